@@ -1,0 +1,43 @@
+#include "engine/core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+
+namespace {
+std::mutex gSinkMutex;
+LogSink gSink;
+}  // namespace
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, args);
+        line.assign(buffer.data(), static_cast<size_t>(length));
+    }
+    va_end(args);
+
+    std::lock_guard<std::mutex> lock(gSinkMutex);
+    if (gSink) {
+        gSink(line);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void setLogSink(LogSink sink) {
+    std::lock_guard<std::mutex> lock(gSinkMutex);
+    gSink = std::move(sink);
+}
+
+}  // namespace engine

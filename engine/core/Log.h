@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+// Printf-style diagnostics: one line per call on standard error. Any thread may log.
+// Tests can install a sink to see the lines a piece of code wrote.
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Replaces where log lines go; an empty function restores standard error.
+using LogSink = std::function<void(const std::string& line)>;
+void setLogSink(LogSink sink);
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#include "engine/platform/FileUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path;
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+FileUtils& FileUtils::getInstance() {
+    static FileUtils instance;
+    return instance;
+}
+
+FileUtils::FileUtils() : searchPaths_{""} {
+    const char* tmp = std::getenv("TMPDIR");
+    writablePath_ = withSlash(tmp != nullptr ? tmp : "/tmp");
+}
+
+void FileUtils::setAssetRoot(const std::string& root) { assetRoot_ = withSlash(root); }
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    searchPaths_.clear();
+    for (const auto& path : paths) {
+        searchPaths_.push_back(path.empty() ? path : withSlash(path));
+    }
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    std::string normalised = path.empty() ? path : withSlash(path);
+    for (const auto& existing : searchPaths_) {
+        if (existing == normalised) {
+            return;
+        }
+    }
+    if (front) {
+        searchPaths_.insert(searchPaths_.begin(), normalised);
+    } else {
+        searchPaths_.push_back(normalised);
+    }
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    if (name.empty()) {
+        return {};
+    }
+    if (isAbsolutePath(name)) {
+        return isRegularFile(name) ? name : std::string();
+    }
+    for (const auto& search : searchPaths_) {
+        std::string candidate =
+            isAbsolutePath(search) ? search + name : assetRoot_ + search + name;
+        if (isRegularFile(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+bool FileUtils::isFileExist(const std::string& name) const {
+    return !fullPathForFilename(name).empty();
+}
+
+std::string FileUtils::getStringFromFile(const std::string& name) const {
+    std::string path = fullPathForFilename(name);
+    if (path.empty()) {
+        log("FileUtils: file not found: %s", name.c_str());
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log("FileUtils: cannot read %s", path.c_str());
+        return {};
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) const {
+    std::string text = getStringFromFile(name);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void FileUtils::setWritablePath(const std::string& path) {
+    writablePath_ = withSlash(path);
+    createDirectories(writablePath_);
+}
+
+bool FileUtils::createDirectories(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return !ec;
+}
+
+bool FileUtils::writeStringToFile(const std::string& data, const std::string& fullPath) {
+    fs::path target(fullPath);
+    if (target.has_parent_path()) {
+        createDirectories(target.parent_path().string());
+    }
+    std::ofstream out(fullPath, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        log("FileUtils: cannot write %s", fullPath.c_str());
+        return false;
+    }
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath) {
+    return writeStringToFile(std::string(data.begin(), data.end()), fullPath);
+}
+
+}  // namespace engine
