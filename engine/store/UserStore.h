@@ -10,9 +10,23 @@ namespace engine {
 
 // The persistent key-value user store, one SQLite database file. Typed entries (text, bool,
 // integer, float) with defaults; every write is durable when it returns. The host opens
-// the shared store in the data directory; tests open their own. Main thread only.
+// the shared store in the data directory; tests open their own.
+//
+// Each entry keeps the type it was written with (dumpJson prints it as that JSON type). A
+// getter of another type converts when the stored value reads as that type (the integer 12
+// reads as the text "12", the text "12" as the integer 12, a bool as 0 or 1) and returns the
+// default otherwise. The file is opened in exclusive locking mode, so a second running copy
+// of the game cannot open it. Meant for the main thread; the few writes that come from other
+// threads are serialised by an internal lock.
 class UserStore {
 public:
+    // Why the last open() failed.
+    enum class OpenError {
+        None,
+        Locked,    // another running copy holds the file
+        Unusable,  // the file or its directory cannot be created, read or written
+    };
+
     UserStore();
     ~UserStore();
     UserStore(const UserStore&) = delete;
@@ -24,10 +38,17 @@ public:
     // Opens (creating if needed) the database file; a damaged file is set aside and a fresh
     // store started. False, with one log line, when the file cannot be used at all (for
     // example locked by a second running copy of the game).
+    // After a failure the store carries on as an empty store in memory.
     bool open(const std::string& path);
+    // Closes the file (checkpointing the write-ahead log into it); the store then carries on
+    // as an empty store in memory.
     void close();
+    // True while a database file is open (false for the in-memory store).
     bool isOpen() const;
     const std::string& path() const { return path_; }
+    OpenError lastOpenError() const { return lastOpenError_; }
+    // Where the last open() moved a damaged file; empty when it moved nothing.
+    const std::string& setAsidePath() const { return setAsidePath_; }
 
     std::string getStringForKey(const std::string& key, const std::string& defaultValue = "");
     bool getBoolForKey(const std::string& key, bool defaultValue = false);
@@ -43,7 +64,9 @@ public:
 
     bool hasKey(const std::string& key);
     void deleteValueForKey(const std::string& key);
-    // Writes are durable already; flush only makes sure the write-ahead log is checkpointed.
+    // Every write is durable when it returns (one transaction per write, synchronous=FULL on
+    // the write-ahead log), so flush has nothing left to write; callers may call it after
+    // every write at no cost. The log is folded into the file automatically and on close.
     void flush();
 
     // Every entry as one JSON object: {"KEY": value, ...}, typed values as JSON types.
@@ -53,6 +76,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string path_;
+    std::string setAsidePath_;
+    OpenError lastOpenError_ = OpenError::None;
 };
 
 }  // namespace engine

@@ -1,0 +1,311 @@
+#include "engine/store/UserStore.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory per test, and the log lines the store wrote.
+class UserStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "omb-store-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        ASSERT_FALSE(dir_.empty());
+        setLogSink([this](const std::string& line) { logLines_.push_back(line); });
+    }
+    void TearDown() override {
+        setLogSink({});
+        Clock::setCurrent(nullptr);
+        fs::remove_all(dir_);
+    }
+    std::string file(const std::string& name = "store.db") const { return dir_ + "/" + name; }
+
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string dir_;
+    std::vector<std::string> logLines_;
+};
+
+TEST_F(UserStoreTest, EveryTypeRoundTripsInMemoryAndAcrossReopening) {
+    {
+        UserStore store;
+        ASSERT_TRUE(store.open(file()));
+        store.setStringForKey("TEXT", "hello");
+        store.setBoolForKey("YES", true);
+        store.setBoolForKey("NO", false);
+        store.setIntegerForKey("MAX", std::numeric_limits<int64_t>::max());
+        store.setIntegerForKey("MIN", std::numeric_limits<int64_t>::min());
+        store.setFloatForKey("FLOAT", 0.1f);
+        store.setDoubleForKey("DOUBLE", 0.1);
+        store.setDoubleForKey("HUGE", -1e300);
+        store.setFloatForKey("NAN", std::nanf(""));
+        EXPECT_EQ(store.getStringForKey("TEXT"), "hello");
+        EXPECT_EQ(store.getFloatForKey("FLOAT"), 0.1f);
+    }
+    UserStore store;
+    ASSERT_TRUE(store.open(file()));
+    EXPECT_EQ(store.getStringForKey("TEXT"), "hello");
+    EXPECT_TRUE(store.getBoolForKey("YES", false));
+    EXPECT_FALSE(store.getBoolForKey("NO", true));
+    EXPECT_EQ(store.getIntegerForKey("MAX"), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(store.getIntegerForKey("MIN"), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(store.getFloatForKey("FLOAT"), 0.1f);
+    EXPECT_EQ(store.getDoubleForKey("DOUBLE"), 0.1);
+    EXPECT_EQ(store.getDoubleForKey("HUGE"), -1e300);
+    EXPECT_TRUE(std::isnan(store.getFloatForKey("NAN", 1.0f)));
+    EXPECT_TRUE(logLines_.empty());
+}
+
+TEST_F(UserStoreTest, MissingKeysGiveTheDefault) {
+    UserStore store;
+    EXPECT_EQ(store.getStringForKey("NONE", "fallback"), "fallback");
+    EXPECT_EQ(store.getStringForKey("NONE"), "");
+    EXPECT_TRUE(store.getBoolForKey("NONE", true));
+    EXPECT_EQ(store.getIntegerForKey("NONE", -7), -7);
+    EXPECT_EQ(store.getFloatForKey("NONE", 2.5f), 2.5f);
+    EXPECT_EQ(store.getDoubleForKey("NONE", 3.25), 3.25);
+    EXPECT_FALSE(store.hasKey("NONE"));
+}
+
+TEST_F(UserStoreTest, OverwriteReplacesValueAndTypeAndDeleteRemoves) {
+    UserStore store;
+    ASSERT_TRUE(store.open(file()));
+    store.setIntegerForKey("K", 1);
+    store.setIntegerForKey("K", 2);
+    EXPECT_EQ(store.getIntegerForKey("K"), 2);
+    store.setStringForKey("K", "now text");
+    EXPECT_EQ(store.getStringForKey("K"), "now text");
+    EXPECT_EQ(store.getIntegerForKey("K", 99), 99);
+    store.deleteValueForKey("K");
+    EXPECT_FALSE(store.hasKey("K"));
+    EXPECT_EQ(store.getStringForKey("K", "gone"), "gone");
+    store.deleteValueForKey("NEVER_SET");
+    store.close();
+    ASSERT_TRUE(store.open(file()));
+    EXPECT_FALSE(store.hasKey("K"));
+}
+
+// A getter of another type reads what makes sense and otherwise gives the default.
+TEST_F(UserStoreTest, GettersOfAnotherTypeConvertOrGiveTheDefault) {
+    UserStore store;
+    store.setIntegerForKey("INT", 12);
+    store.setStringForKey("DIGITS", " 42 ");
+    store.setStringForKey("WORDS", "12abc");
+    store.setStringForKey("REAL", "2.5");
+    store.setBoolForKey("BOOL", true);
+    store.setFloatForKey("FLOAT", 3.75f);
+    store.setDoubleForKey("BIG", 1e30);
+
+    EXPECT_EQ(store.getStringForKey("INT"), "12");
+    EXPECT_EQ(store.getDoubleForKey("INT"), 12.0);
+    EXPECT_EQ(store.getIntegerForKey("DIGITS"), 42);
+    EXPECT_EQ(store.getIntegerForKey("WORDS", -1), -1);
+    EXPECT_EQ(store.getIntegerForKey("REAL", -1), -1);
+    EXPECT_EQ(store.getFloatForKey("REAL"), 2.5f);
+    EXPECT_FALSE(store.getBoolForKey("WORDS", false));
+    EXPECT_EQ(store.getStringForKey("BOOL"), "true");
+    EXPECT_EQ(store.getIntegerForKey("BOOL"), 1);
+    EXPECT_EQ(store.getStringForKey("FLOAT"), "3.75");
+    EXPECT_EQ(store.getIntegerForKey("FLOAT"), 3);
+    EXPECT_EQ(store.getIntegerForKey("BIG", -1), -1);
+}
+
+TEST_F(UserStoreTest, KeysAndValuesWithAnyBytesRoundTrip) {
+    const std::vector<std::string> texts = {
+        "",
+        "\"quoted\" and 'single'",
+        "'); DROP TABLE entries; --",
+        "back\\slash\nnew line\ttab\x01\x1f",
+        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8d\x99",  // 日本語 🍙
+        "%s%n%d",
+        std::string(100000, 'x') + "end",
+    };
+    UserStore store;
+    ASSERT_TRUE(store.open(file()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string key = texts[i] + "#" + std::to_string(i);
+        store.setStringForKey(key, texts[i]);
+    }
+    store.close();
+    ASSERT_TRUE(store.open(file()));
+    rapidjson::Document dump;
+    std::string json = store.dumpJson();
+    ASSERT_FALSE(dump.Parse(json.c_str(), json.size()).HasParseError());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string key = texts[i] + "#" + std::to_string(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(store.getStringForKey(key, "missing"), texts[i]);
+        ASSERT_TRUE(dump.HasMember(key.c_str()));
+        const auto& value = dump[key.c_str()];
+        ASSERT_TRUE(value.IsString());
+        EXPECT_EQ(std::string(value.GetString(), value.GetStringLength()), texts[i]);
+    }
+}
+
+TEST_F(UserStoreTest, DumpPrintsEveryEntryAsItsJsonType) {
+    UserStore store;
+    EXPECT_EQ(store.dumpJson(), "{}");
+    store.setStringForKey("TEXT", "12");
+    store.setBoolForKey("BOOL", false);
+    store.setIntegerForKey("INT", -5);
+    store.setFloatForKey("FLOAT", 0.1f);
+    store.setDoubleForKey("DOUBLE", 1.0 / 3.0);
+    store.setStringForKey("BAD_UTF8",
+                          "a\xff"
+                          "b");
+
+    std::string json = store.dumpJson();
+    rapidjson::Document dump;
+    ASSERT_FALSE(dump.Parse(json.c_str()).HasParseError()) << json;
+    ASSERT_TRUE(dump.IsObject());
+    EXPECT_EQ(dump.MemberCount(), 6u);
+    EXPECT_STREQ(dump["TEXT"].GetString(), "12");
+    EXPECT_TRUE(dump["BOOL"].IsFalse());
+    EXPECT_EQ(dump["INT"].GetInt64(), -5);
+    EXPECT_EQ(dump["FLOAT"].GetDouble(), 0.1);  // printed as the float's shortest form
+    EXPECT_EQ(dump["DOUBLE"].GetDouble(), 1.0 / 3.0);
+    EXPECT_STREQ(dump["BAD_UTF8"].GetString(),
+                 "a\xef\xbf\xbd"
+                 "b");
+}
+
+TEST_F(UserStoreTest, FileIsReadableByItsOwnerOnly) {
+    UserStore store;
+    ASSERT_TRUE(store.open(file("sub/dir/store.db")));
+    store.setIntegerForKey("K", 1);
+    struct stat info {};
+    ASSERT_EQ(stat(file("sub/dir/store.db").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(store.isOpen());
+    EXPECT_EQ(store.path(), file("sub/dir/store.db"));
+}
+
+// Files that are not a usable database: each is moved aside under a time stamp, a fresh store
+// starts, and one line says so.
+TEST_F(UserStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarted) {
+    struct Case {
+        const char* name;
+        void (*damage)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"garbage",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << std::string(5000, '\x5a');
+         }},
+        {"torn pages",
+         [](const std::string& path) {
+             {
+                 UserStore store;
+                 ASSERT_TRUE(store.open(path));
+                 for (int i = 0; i < 400; ++i) {
+                     store.setStringForKey("KEY_" + std::to_string(i), std::string(300, 'v'));
+                 }
+             }
+             std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4096 + 10);
+             f << std::string(3 * 4096, '\x07');
+         }},
+        {"a directory", [](const std::string& path) { fs::create_directory(path); }},
+    };
+    TestClock clock;
+    clock.setLocal(2026, 3, 4, 5, 6, 7);
+    Clock::setCurrent(&clock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = file(std::string(c.name) + ".db");
+        c.damage(path);
+        logLines_.clear();
+        UserStore store;
+        ASSERT_TRUE(store.open(path));
+        EXPECT_TRUE(store.isOpen());
+        EXPECT_EQ(store.setAsidePath(), path + ".damaged-20260304-050607");
+        EXPECT_TRUE(fs::exists(store.setAsidePath()));
+        EXPECT_EQ(store.dumpJson(), "{}");
+        ASSERT_EQ(logLines_.size(), 1u);
+        EXPECT_NE(logLines_[0].find(store.setAsidePath()), std::string::npos);
+        store.setIntegerForKey("AFTER", 3);
+        store.close();
+        ASSERT_TRUE(store.open(path));
+        EXPECT_EQ(store.getIntegerForKey("AFTER"), 3);
+        EXPECT_TRUE(store.setAsidePath().empty());
+    }
+}
+
+TEST_F(UserStoreTest, TwoRecoveriesInOneSecondKeepBothDamagedFiles) {
+    TestClock clock;
+    Clock::setCurrent(&clock);
+    std::string first, second;
+    for (std::string* aside : {&first, &second}) {
+        std::ofstream(file(), std::ios::binary) << "not a database, not at all, no" << *aside;
+        UserStore store;
+        ASSERT_TRUE(store.open(file()));
+        *aside = store.setAsidePath();
+    }
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(second));
+}
+
+TEST_F(UserStoreTest, StoreHeldByAnotherCopyIsReportedAndNotTouched) {
+    UserStore first;
+    ASSERT_TRUE(first.open(file()));
+    first.setIntegerForKey("OWNER", 1);
+
+    UserStore second;
+    EXPECT_FALSE(second.open(file()));
+    EXPECT_EQ(second.lastOpenError(), UserStore::OpenError::Locked);
+    EXPECT_FALSE(second.isOpen());
+    ASSERT_EQ(logLines_.size(), 1u);
+    EXPECT_NE(logLines_[0].find("another running copy"), std::string::npos);
+    EXPECT_TRUE(second.setAsidePath().empty());
+    // The second copy still works, in memory, and the first keeps its file.
+    second.setIntegerForKey("OWNER", 2);
+    EXPECT_EQ(second.getIntegerForKey("OWNER"), 2);
+    first.setIntegerForKey("MORE", 5);
+    EXPECT_EQ(first.getIntegerForKey("OWNER"), 1);
+
+    first.close();
+    ASSERT_TRUE(second.open(file()));
+    EXPECT_EQ(second.getIntegerForKey("OWNER"), 1);
+    EXPECT_EQ(second.getIntegerForKey("MORE"), 5);
+}
+
+TEST_F(UserStoreTest, UnusablePlaceFailsAndKeepsAWorkingStoreInMemory) {
+    std::ofstream(file("plain")) << "x";
+    UserStore store;
+    EXPECT_FALSE(store.open(file("plain") + "/store.db"));
+    EXPECT_EQ(store.lastOpenError(), UserStore::OpenError::Unusable);
+    EXPECT_EQ(logLines_.size(), 1u);
+    store.setStringForKey("K", "v");
+    EXPECT_EQ(store.getStringForKey("K"), "v");
+}
+
+TEST_F(UserStoreTest, SharedStoreWorksInMemoryBeforeTheHostOpensAFile) {
+    UserStore& shared = UserStore::shared();
+    EXPECT_FALSE(shared.isOpen());
+    shared.setBoolForKey("omb_test_shared", true);
+    EXPECT_TRUE(shared.getBoolForKey("omb_test_shared"));
+    shared.deleteValueForKey("omb_test_shared");
+}
+
+}  // namespace
+}  // namespace engine
