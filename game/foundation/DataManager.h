@@ -1,0 +1,85 @@
+#pragma once
+
+#include <string>
+
+namespace engine {
+class UserStore;
+}
+
+// Receives the results of the store's cloud backup. Not owned by DataManager.
+class DataStorageListener {
+public:
+    virtual ~DataStorageListener() = default;
+    // On success `message` is the cloud code as decimal text, otherwise a localised error.
+    virtual void onStorageLoaded(bool success, const std::string& message) = 0;
+    virtual void onStorageSaved(bool success, const std::string& message) = 0;
+};
+
+// The one place through which the game keeps its progress. Every value is stored as text
+// under the caller's key in the platform's key-value store, optionally protected (XXTEA and
+// Base64 under the store key, see DataEncryptor). A missing key gives the caller's default;
+// a damaged protected value gives -1 for integers, true for bool, 0 for floating point and an
+// empty text. Every write is flushed at once. Process-wide; main thread (the cloud load
+// also writes from the game-services thread).
+class DataManager {
+public:
+    static DataManager* getInstance();
+
+    // A manager on a store of the caller's (tests); the singleton uses the shared store.
+    explicit DataManager(engine::UserStore* store);
+    DataManager(const DataManager&) = delete;
+    DataManager& operator=(const DataManager&) = delete;
+
+    // Typed entries; the last argument says whether the stored text is protected.
+    void saveData(const std::string& key, int value, bool protect);
+    void saveData(const std::string& key, long value, bool protect);
+    void saveData(const std::string& key, long long value, bool protect);
+    void saveData(const std::string& key, float value, bool protect);
+    void saveData(const std::string& key, double value, bool protect);
+    void saveData(const std::string& key, bool value, bool protect);
+    void saveData(const std::string& key, const std::string& value, bool protect);
+    // Without this a string literal would pick the bool overload.
+    void saveData(const std::string& key, const char* value, bool protect);
+
+    int loadData(const std::string& key, int defaultValue, bool protect);
+    long loadData(const std::string& key, long defaultValue, bool protect);
+    long long loadData(const std::string& key, long long defaultValue, bool protect);
+    float loadData(const std::string& key, float defaultValue, bool protect);
+    double loadData(const std::string& key, double defaultValue, bool protect);
+    bool loadData(const std::string& key, bool defaultValue, bool protect);
+    std::string loadData(const std::string& key, const std::string& defaultValue, bool protect);
+    std::string loadData(const std::string& key, const char* defaultValue, bool protect);
+
+    // One text entry, written and flushed / read with the default for a missing key.
+    void saveDataLocal(const std::string& key, const std::string& value, bool protect);
+    std::string loadDataLocal(const std::string& key, const std::string& defaultValue,
+                              bool protect);
+
+    // The same as the local entries; the cloud-save switch is not consulted.
+    void saveDataSwitch(const std::string& key, const std::string& value, bool protect);
+    std::string loadDataSwitch(const std::string& key, const std::string& defaultValue,
+                               bool protect);
+
+    // Entries of other back ends this game does not have: nothing stored, empty texts read.
+    std::string loadDataCloud(const std::string& key, const std::string& defaultValue);
+    std::string loadDataDatabase(const std::string& key, const std::string& defaultValue);
+    void saveDataDatabase(const std::string& key, const std::string& value);
+
+    // The cloud-save switch is kept, but nothing consults it.
+    void setCloudSave(bool enabled) { cloudSave_ = enabled; }
+    bool getCloudSave() const { return cloudSave_; }
+    void setDataStorageListener(DataStorageListener* listener) { listener_ = listener; }
+    DataStorageListener* getDataStorageListener() const { return listener_; }
+
+    // The texts a value is stored as before protection ("%.7g" / "%.16g" for floating point).
+    static std::string toText(long long value);
+    static std::string toText(float value);
+    static std::string toText(double value);
+
+    engine::UserStore* getStore() const { return store_; }
+
+private:
+    engine::UserStore* store_;
+    bool cloudSave_ = false;
+    DataStorageListener* listener_ = nullptr;
+};
