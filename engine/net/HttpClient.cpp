@@ -1,0 +1,226 @@
+#include "engine/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
+
+namespace engine {
+
+namespace {
+
+std::mutex gInstanceMutex;
+
+// The queue is touched first so that it outlives the client at exit: a worker finishing a
+// transfer during shutdown must still find it.
+std::unique_ptr<HttpClient>& instanceSlot() {
+    MainThreadQueue::shared();
+    static std::unique_ptr<HttpClient> instance;
+    return instance;
+}
+
+// The address without query or user name, for log lines: either may carry secrets.
+std::string addressForLog(const std::string& url) {
+    std::string address = url.substr(0, url.find_first_of("?#"));
+    size_t scheme = address.find("://");
+    size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t at = address.find('@', hostStart);
+    size_t slash = address.find('/', hostStart);
+    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+        address.erase(hostStart, at + 1 - hostStart);
+    }
+    return address;
+}
+
+// Per-transfer state the curl callbacks write into.
+struct Transfer {
+    HttpResponse* response;
+    size_t maxBytes;
+    bool tooLarge = false;
+    const std::atomic<bool>* stopping;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    std::string& body = t->response->mutableData();
+    if (body.size() + bytes > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;  // makes curl stop with a write error
+    }
+    body.append(data, bytes);
+    return bytes;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    auto& headers = t->response->mutableHeaders();
+    // A status line starts the headers of a new response (after a 100 Continue, say).
+    if (line.rfind("HTTP/", 0) == 0) {
+        headers.clear();
+    } else if (!line.empty()) {
+        headers.push_back(std::move(line));
+    }
+    return bytes;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    return t->stopping->load() ? 1 : 0;
+}
+
+}  // namespace
+
+HttpClient* HttpClient::getInstance() {
+    std::lock_guard<std::mutex> lock(gInstanceMutex);
+    auto& instance = instanceSlot();
+    if (!instance) {
+        instance.reset(new HttpClient());
+    }
+    return instance.get();
+}
+
+void HttpClient::destroyInstance() {
+    std::unique_ptr<HttpClient> old;
+    {
+        std::lock_guard<std::mutex> lock(gInstanceMutex);
+        old = std::move(instanceSlot());
+    }
+}
+
+HttpClient::HttpClient() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    worker_ = std::thread([this] { run(); });
+}
+
+HttpClient::~HttpClient() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void HttpClient::send(HttpRequest request) {
+    Job job{std::move(request), connectTimeoutMillis_.load(), totalTimeoutMillis_.load(),
+            maxResponseBytes_.load()};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void HttpClient::run() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        perform(job);
+    }
+}
+
+void HttpClient::perform(const Job& job) {
+    const HttpRequest& request = job.request;
+    auto response = std::make_shared<HttpResponse>(request);
+    Transfer transfer{response.get(), job.maxResponseBytes, false, &stopping_};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    for (const auto& line : request.getHeaders()) {
+        headers = curl_slist_append(headers, line.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, request.getUrl().c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, job.connectTimeoutMillis);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, job.totalTimeoutMillis);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(job.maxResponseBytes));
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    const std::string& body = request.getRequestData();
+    switch (request.getRequestType()) {
+        case HttpRequest::Type::GET:
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            break;
+        case HttpRequest::Type::POST:
+        case HttpRequest::Type::PUT:
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body.size()));
+            if (request.getRequestType() == HttpRequest::Type::PUT) {
+                curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+            }
+            break;
+        case HttpRequest::Type::DELETE:
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+            break;
+    }
+
+    CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (stopping_) {
+        return;
+    }
+
+    if (rc == CURLE_OK) {
+        response->setSucceed(true);
+        response->setResponseCode(status);
+    } else {
+        std::string text;
+        if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+            text = "response body larger than " + std::to_string(job.maxResponseBytes) + " bytes";
+        } else {
+            text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
+        }
+        response->setResponseCode(status);
+        response->setErrorText(text);
+        response->mutableData().clear();
+        engine::log("HttpClient: request \"%s\" to %s failed: %s", request.getTag().c_str(),
+                    addressForLog(request.getUrl()).c_str(), text.c_str());
+    }
+
+    if (request.getResponseCallback()) {
+        MainThreadQueue::shared().post(
+            [response] { response->getHttpRequest().getResponseCallback()(*response); });
+    }
+}
+
+}  // namespace engine
