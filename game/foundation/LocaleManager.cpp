@@ -1,0 +1,258 @@
+#include "game/foundation/LocaleManager.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "engine/platform/FileUtils.h"
+#include "game/foundation/DataManager.h"
+#include "game/platform/CommonFunction.h"
+
+namespace {
+
+constexpr char kLanguageKey[] = "KEY_LANGUAGE";
+constexpr char kLanguagesKey[] = "TEXT_LANGUAGES";
+constexpr char kRegionsKey[] = "TEXT_REGIONS";
+constexpr char kJapaneseTable[] = "locale/localized_ja.json";
+constexpr int kNoStoredLanguage = -1;
+
+std::unique_ptr<LocaleManager>& instanceSlot() {
+    static std::unique_ptr<LocaleManager> instance;
+    return instance;
+}
+
+struct DeviceLocale {
+    bool set = false;
+    std::string language;
+    std::string country;
+};
+
+DeviceLocale& deviceLocale() {
+    static DeviceLocale locale;
+    return locale;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "ja_JP.UTF-8" -> ("ja", "JP"); "zh-Hans-CN" keeps the last two-letter part as the country.
+void splitLocale(const std::string& locale, std::string& language, std::string& country) {
+    std::string name = locale.substr(0, locale.find_first_of(".@"));
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = name.find_first_of("_-", start);
+        parts.push_back(
+            name.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    language = parts.empty() ? std::string() : lower(parts[0]);
+    country.clear();
+    for (size_t i = 1; i < parts.size(); ++i) {
+        if (parts[i].size() == 2)
+            country = upper(parts[i]);
+    }
+}
+
+}  // namespace
+
+LocaleManager* LocaleManager::getInstance() {
+    std::unique_ptr<LocaleManager>& slot = instanceSlot();
+    if (!slot)
+        slot = std::make_unique<LocaleManager>(DataManager::getInstance(), getDeviceLanguage());
+    return slot.get();
+}
+
+void LocaleManager::replaceInstance(std::unique_ptr<LocaleManager> manager) {
+    instanceSlot() = std::move(manager);
+}
+
+LocaleManager::LocaleManager(DataManager* data, int deviceLanguage) : data_(data) {
+    const int stored = data_->loadData(kLanguageKey, kNoStoredLanguage, true);
+    if (stored == kNoStoredLanguage) {
+        specified_ = false;
+        language_ = isSupported(deviceLanguage) ? deviceLanguage : kEnglish;
+    } else {
+        // A damaged entry reads as -1 too, and counts as no choice. Any other stored id is
+        // used as it stands; the game context turns the ids it does not offer into Japanese.
+        specified_ = true;
+        language_ = stored;
+    }
+    loadTable();
+}
+
+bool LocaleManager::isSupported(int language) {
+    return language == kEnglish || language == kTraditionalChinese ||
+           language == kSimplifiedChinese || language == kJapanese;
+}
+
+std::string LocaleManager::tableFileFor(int language) {
+    switch (language) {
+        case kTraditionalChinese:
+            return "locale/localized_zh.json";
+        case kSimplifiedChinese:
+            return "locale/localized_sh.json";
+        case kJapanese:
+            return kJapaneseTable;
+        default:
+            return "locale/localized_en.json";
+    }
+}
+
+int LocaleManager::languageForDevice(const std::string& languageCode,
+                                     const std::string& countryCode) {
+    const std::string code = lower(languageCode);
+    const std::string country = upper(countryCode);
+    if (code == "sh")
+        return kSimplifiedChinese;
+    if (code == "zh") {
+        return (country == "CN" || country == "SG" || country == "MY") ? kSimplifiedChinese
+                                                                       : kTraditionalChinese;
+    }
+    if (code == "ja")
+        return kJapanese;
+    if (code == "en")
+        return kEnglish;
+    return kUnsupported;
+}
+
+void LocaleManager::setDeviceLocale(const std::string& languageCode,
+                                    const std::string& countryCode) {
+    DeviceLocale& locale = deviceLocale();
+    locale.set = true;
+    locale.language = languageCode;
+    locale.country = countryCode;
+}
+
+int LocaleManager::getDeviceLanguage() {
+    const DeviceLocale& locale = deviceLocale();
+    if (locale.set)
+        return languageForDevice(locale.language, locale.country);
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            std::string language, country;
+            splitLocale(value, language, country);
+            return languageForDevice(language, country);
+        }
+    }
+    return kEnglish;
+}
+
+void LocaleManager::loadTable() {
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    std::string path = tableFileFor(language_);
+    if (!files.isFileExist(path))
+        path = kJapaneseTable;
+    const std::string text = files.getStringFromFile(path);
+    document_ = rapidjson::Document();
+    // A table that does not parse leaves a root that is not an object: every lookup then
+    // gives its default.
+    if (document_.Parse(text.c_str(), text.size()).HasParseError())
+        document_.SetNull();
+}
+
+const rapidjson::Value* LocaleManager::findMember(const std::string& key) const {
+    if (!document_.IsObject())
+        return nullptr;
+    const rapidjson::Value name(rapidjson::StringRef(key.data(), key.size()));
+    const auto member = document_.FindMember(name);
+    return member == document_.MemberEnd() ? nullptr : &member->value;
+}
+
+std::string LocaleManager::fallbackFor(const std::string& key, const std::string& fallback) const {
+    return fallback.empty() ? key : fallback;
+}
+
+std::string LocaleManager::getString(const std::string& key, const std::string& fallback) const {
+    const rapidjson::Value* value = findMember(key);
+    if (!value || !value->IsString())
+        return fallbackFor(key, fallback);
+    return std::string(value->GetString(), value->GetStringLength());
+}
+
+std::string LocaleManager::getString(const std::string& key, const std::vector<int>& path,
+                                     const std::string& fallback) const {
+    const rapidjson::Value* value = findMember(key);
+    if (value && value->IsString())
+        return std::string(value->GetString(), value->GetStringLength());
+    if (!value || !value->IsArray() || path.empty())
+        return fallbackFor(key, fallback);
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (!value->IsArray() || path[i] < 0 ||
+            static_cast<rapidjson::SizeType>(path[i]) >= value->Size()) {
+            return fallbackFor(key, fallback);
+        }
+        value = &(*value)[static_cast<rapidjson::SizeType>(path[i])];
+    }
+    if (!value->IsString())
+        return fallbackFor(key, fallback);
+    return std::string(value->GetString(), value->GetStringLength());
+}
+
+int LocaleManager::getStringArraySize(const std::string& key) const {
+    const rapidjson::Value* value = findMember(key);
+    return value && value->IsArray() ? static_cast<int>(value->Size()) : 0;
+}
+
+std::string LocaleManager::getSpriteName(const std::string& key) const {
+    const rapidjson::Value* value = findMember(key);
+    if (!value || !value->IsString())
+        return {};
+    return std::string(value->GetString(), value->GetStringLength());
+}
+
+bool LocaleManager::setLanguage(int language) {
+    if ((specified_ && language == language_) || !isSupported(language))
+        return false;
+    language_ = language;
+    data_->saveData(kLanguageKey, language, true);
+    loadTable();
+    return true;
+}
+
+std::string LocaleManager::getLanguageString() const {
+    int index = 0;
+    switch (language_) {
+        case kJapanese:
+            index = 1;
+            break;
+        case kTraditionalChinese:
+            index = 2;
+            break;
+        case kSimplifiedChinese:
+            index = 3;
+            break;
+        default:
+            index = 0;
+            break;
+    }
+    return getString(kLanguagesKey, {index}, "");
+}
+
+int LocaleManager::getRegion() const {
+    const std::string country = CommonFunction::getInstance()->getCountryCode();
+    if (country == "JP")
+        return 1;
+    if (country == "CN")
+        return 2;
+    return 0;
+}
+
+std::string LocaleManager::getRegionString() const {
+    return getString(kRegionsKey, {getRegion()}, "");
+}
+
+std::string LocalizedString(const std::string& key, const std::string& fallback) {
+    return LocaleManager::getInstance()->getString(key, fallback);
+}
