@@ -42,3 +42,16 @@ endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/GameSettings.h.in
   ${CMAKE_CURRENT_BINARY_DIR}/include/GameSettings.h @ONLY)
 target_include_directories(game SYSTEM PUBLIC ${RAPIDJSON_INCLUDE_DIR})
+
+# --- The JNI bridge ---------------------------------------------------------------------------
+# Built where a JDK is found (scripts/setup.sh installs one); the phone build links it into
+# the game's shared library, and tests/jvm/ runs it inside a real JVM.
+find_package(JNI COMPONENTS JVM)
+if(JNI_FOUND)
+  file(GLOB_RECURSE GAME_JNI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/jni/*.cpp)
+  add_library(game_jni STATIC ${GAME_JNI_SOURCES})
+  target_include_directories(game_jni SYSTEM PUBLIC ${JNI_INCLUDE_DIRS})
+  target_link_libraries(game_jni PUBLIC game)
+else()
+  message(STATUS "No JDK found: the JNI bridge and its JVM test are not built")
+endif()
