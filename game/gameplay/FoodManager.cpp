@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "game/foundation/GameRandom.h"
+#include "game/foundation/LocaleManager.h"
 #include "game/records/Collection.h"
 #include "game/records/CollectionManager.h"
 
@@ -50,6 +51,15 @@ void FoodManager::addFood(int type, std::unique_ptr<FoodInfo> food) {
     }
     food->type = type;
     groups_[type - 1].push_back(std::move(food));
+}
+
+bool FoodManager::setUp() {
+    const LocaleManager* locale = LocaleManager::getInstance();
+    return setUp([locale](const std::string& key) { return locale->getStringArraySize(key); },
+                 [locale](const std::string& key, int row, int column) {
+                     // An empty fallback makes a missing position answer the key itself.
+                     return locale->getString(key, std::vector<int>{row, column}, "");
+                 });
 }
 
 bool FoodManager::setUp(const PoolRowCount& rowCount, const PoolText& textAt) {

@@ -39,7 +39,7 @@ public:
     void addFood(int type, std::unique_ptr<FoodInfo> food);
 
     // The text pools "STATUS", "RISK" and "EAT_DONE" from the string table of the current
-    // language; true when all three have at least one row.
+    // language (LocaleManager); true when all three have at least one row.
     bool setUp();
     // The same from any string table: the number of rows of an array key, and the text at
     // (row, column), which must answer the key itself for a position that does not exist.

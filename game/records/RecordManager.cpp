@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameRandom.h"
+#include "game/foundation/LocaleManager.h"
 #include "game/gameplay/DataRes.h"
 #include "game/gameplay/FoodManager.h"
 
@@ -99,7 +100,7 @@ std::string RecordManager::localText(const std::string& key) const {
     if (textLookup_) {
         return textLookup_(key);
     }
-    return key;
+    return LocaleManager::getInstance()->getString(key, "");
 }
 
 RecordManager::Entry RecordManager::readEntry(int i) const {
