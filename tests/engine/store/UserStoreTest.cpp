@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Clock.h"
@@ -297,6 +298,24 @@ TEST_F(UserStoreTest, UnusablePlaceFailsAndKeepsAWorkingStoreInMemory) {
     EXPECT_EQ(logLines_.size(), 1u);
     store.setStringForKey("K", "v");
     EXPECT_EQ(store.getStringForKey("K"), "v");
+}
+
+// A restore from the cloud writes from the SDK's thread while scenes write on the main one.
+TEST_F(UserStoreTest, WritesFromTwoThreadsAllLand) {
+    UserStore store;
+    ASSERT_TRUE(store.open(file()));
+    auto writeMany = [&store](const std::string& prefix) {
+        for (int i = 0; i < 100; ++i) {
+            store.setIntegerForKey(prefix + std::to_string(i), i);
+            EXPECT_EQ(store.getIntegerForKey(prefix + std::to_string(i)), i);
+        }
+    };
+    std::thread other(writeMany, "OTHER_");
+    writeMany("MAIN_");
+    other.join();
+    rapidjson::Document dump;
+    dump.Parse(store.dumpJson().c_str());
+    EXPECT_EQ(dump.MemberCount(), 200u);
 }
 
 TEST_F(UserStoreTest, SharedStoreWorksInMemoryBeforeTheHostOpensAFile) {
