@@ -146,6 +146,16 @@ void HttpClient::perform(const Job& job) {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        response->setErrorText("cannot start a transfer");
+        engine::log("HttpClient: request \"%s\" failed: cannot start a transfer",
+                    request.getTag().c_str());
+        if (request.getResponseCallback()) {
+            MainThreadQueue::shared().post(
+                [response] { response->getHttpRequest().getResponseCallback()(*response); });
+        }
+        return;
+    }
     curl_slist* headers = nullptr;
     for (const auto& line : request.getHeaders()) {
         headers = curl_slist_append(headers, line.c_str());
