@@ -1,0 +1,85 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Types.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+class Texture;
+
+// Where a font name leads: a font file in the assets, else the installed font the alias table
+// (through fontconfig) names for it.
+struct FontFace {
+    std::string path;
+    int index = 0;
+    bool operator<(const FontFace& o) const {
+        return path != o.path ? path < o.path : index < o.index;
+    }
+};
+
+class FontResolver {
+public:
+    // The face for a font file or family name; empty path when nothing at all is installed.
+    static FontFace resolve(const std::string& font);
+    // The faces tried for glyphs the font lacks: CJK, then colour emoji.
+    static const std::vector<FontFace>& fallbacks();
+    // Adds or replaces an alias: font file name -> fontconfig pattern.
+    static void setAlias(const std::string& fontFile, const std::string& pattern);
+};
+
+// The glyphs of one font at one pixel size, rendered on demand with SDL_ttf into shared atlas
+// pages (white with alpha, so that labels tint them; colour-emoji glyphs keep their colours).
+// Glyphs the font lacks come from the fallback faces. Metrics are in pixels. Cached for the
+// life of the process; main thread only.
+class FontAtlas {
+public:
+    struct Glyph {
+        bool hasBitmap = false;
+        bool colored = false;
+        std::shared_ptr<Texture> page;
+        Rect rect;           // in the page, pixels, top-left origin
+        float left = 0.0f;   // from the pen to the bitmap's left edge
+        float top = 0.0f;    // from the baseline up to the bitmap's top edge
+        float width = 0.0f;  // drawn size (pixels; emoji are scaled to the font size)
+        float height = 0.0f;
+        float advance = 0.0f;
+    };
+
+    // Null (logged once) when the font cannot be opened and no fallback exists.
+    static FontAtlas* get(const std::string& font, int pixelSize);
+    static void clearCache();
+
+    const Glyph& glyph(char32_t codepoint);
+    float kerning(char32_t left, char32_t right);
+    float ascent() const { return ascent_; }
+    float descent() const { return descent_; }  // positive, below the baseline
+    float lineHeight() const { return lineHeight_; }
+    int pixelSize() const { return pixelSize_; }
+    ~FontAtlas();
+
+private:
+    FontAtlas() = default;
+    bool render(char32_t codepoint, Glyph& out);
+    bool place(int w, int h, int& x, int& y, std::shared_ptr<Texture>& page);
+
+    TTF_Font* font_ = nullptr;
+    std::vector<TTF_Font*> fallbackFonts_;
+    std::vector<float> fallbackScales_;
+    int pixelSize_ = 0;
+    float ascent_ = 0, descent_ = 0, lineHeight_ = 0;
+    std::map<char32_t, Glyph> glyphs_;
+    std::shared_ptr<Texture> page_;
+    int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
+};
+
+// UTF-8 to code points; invalid bytes become U+FFFD. Returns false when any byte was invalid.
+bool utf8ToCodepoints(const std::string& text, std::u32string& out);
+std::string codepointsToUtf8(const std::u32string& text);
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Pixels in memory: RGBA, 8 bits a channel, rows top to bottom. Loads PNG/JPEG files (asset
+// names or full paths) and writes PNG files. A failed load leaves an empty image and logs one
+// line. Any thread (it touches no shared state).
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height);
+
+    // By asset name or full path; false (logged) when missing or not an image.
+    bool initWithImageFile(const std::string& name);
+    // Encoded file contents (PNG, JPEG, ...).
+    bool initWithImageData(const uint8_t* data, size_t size);
+    bool initWithRawData(const uint8_t* rgba, int width, int height);
+    // PNG; false (logged) on failure.
+    bool saveToFile(const std::string& fullPath) const;
+
+    bool isEmpty() const { return width_ <= 0 || height_ <= 0; }
+    int getWidth() const { return width_; }
+    int getHeight() const { return height_; }
+    const uint8_t* getData() const { return pixels_.data(); }
+    uint8_t* getData() { return pixels_.data(); }
+    size_t getDataLen() const { return pixels_.size(); }
+    // RGBA of one pixel (0 outside).
+    uint32_t getPixel(int x, int y) const;
+    void setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    void fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    // Copies `src` with its top-left corner at (x, y), clipped.
+    void blit(const Image& src, int x, int y);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint8_t> pixels_;
+};
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Types.h"
+
+namespace engine {
+
+class Image;
+class Texture;
+
+// One corner of a triangle: position, texture coordinate (0..1) and colour.
+struct Vertex {
+    Vec2 position;
+    Vec2 uv;
+    Color4B color;
+};
+
+// The drawing backend interface. Nodes draw in design units through the helpers below, which
+// map to the backend's pixels with the design-to-pixel transform the director sets from the
+// view; a backend only fills triangles in pixels (y down), clips and reads its pixels back.
+// Backends: the SDL renderer on a window, and the same SDL renderer on an offscreen surface
+// (software, no display). Main thread only.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    // Size of the target in pixels.
+    virtual int getPixelWidth() const = 0;
+    virtual int getPixelHeight() const = 0;
+    virtual void beginFrame(const Color4B& clear) = 0;
+    virtual void endFrame() = 0;
+    // Triangles in pixel coordinates; texture null fills with the vertex colours.
+    virtual void drawTriangles(Texture* texture, const Vertex* vertices, int vertexCount,
+                               const int* indices, int indexCount) = 0;
+    // Clip rectangle in pixels (x, y from the top-left); null clears it.
+    virtual void setPixelClip(const Rect* pixelRect) = 0;
+    // The target's current pixels.
+    virtual bool readPixels(Image& out) = 0;
+
+    // --- Design-unit helpers used by the nodes ------------------------------------------------
+    // Design units (y up) to pixels (y down).
+    void setDesignToPixel(const AffineTransform& transform) { designToPixel_ = transform; }
+    const AffineTransform& getDesignToPixel() const { return designToPixel_; }
+    // A textured quad: world corners in design units (bottom-left, bottom-right, top-left,
+    // top-right) with their texture coordinates.
+    void drawQuad(Texture* texture, const Vec2 corners[4], const Vec2 uvs[4], const Color4B& color);
+    // A filled quad (no texture).
+    void drawSolidQuad(const Vec2 corners[4], const Color4B& color);
+    // Narrows drawing to a world rectangle (design units) until the matching popClip.
+    void pushClip(const Rect& worldRect);
+    void popClip();
+    // Counters of the current frame (for tests and benchmarks).
+    int getQuadCount() const { return quadCount_; }
+
+protected:
+    void resetFrameCounters() {
+        quadCount_ = 0;
+        clips_.clear();
+    }
+
+private:
+    void applyClip();
+    AffineTransform designToPixel_;
+    std::vector<Rect> clips_;
+    int quadCount_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,308 @@
+#include "engine/render/SdlRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/Image.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+namespace {
+// Destroying a renderer frees its textures; textures that outlive it must not free them again.
+struct Alive {
+    bool alive = true;
+};
+}  // namespace
+
+struct SdlRenderer::NativeTexture : Texture::BackendData {
+    SDL_Texture* texture = nullptr;
+    uint64_t version = 0;
+    std::shared_ptr<Alive> owner;
+    ~NativeTexture() override {
+        if (texture != nullptr && owner && owner->alive) {
+            SDL_DestroyTexture(texture);
+        }
+    }
+};
+
+struct SdlRenderer::State {
+    std::shared_ptr<Alive> alive = std::make_shared<Alive>();
+    SDL_Texture* target = nullptr;  // window mode: the frame is drawn here, then letterboxed
+    SDL_Window* window = nullptr;
+    std::vector<SDL_Vertex> vertices;
+};
+
+std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, int frameWidth,
+                                                          int frameHeight, bool vsync) {
+    if (window == nullptr) {
+        return nullptr;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (vsync) {
+        flags |= SDL_RENDERER_PRESENTVSYNC;
+    }
+    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, flags);
+    if (sdl == nullptr) {
+        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (sdl == nullptr) {
+        log("SdlRenderer: cannot create a renderer: %s", SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<SdlRenderer> r(new SdlRenderer());
+    r->state_ = std::make_unique<State>();
+    r->renderer_ = sdl;
+    r->state_->window = window;
+    r->setFrameSize(frameWidth, frameHeight);
+    if (r->state_->target == nullptr) {
+        return nullptr;
+    }
+    return r;
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) {
+        log("SdlRenderer: cannot create a %dx%d surface: %s", width, height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    if (sdl == nullptr) {
+        log("SdlRenderer: cannot create the software renderer: %s", SDL_GetError());
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    std::unique_ptr<SdlRenderer> r(new SdlRenderer());
+    r->state_ = std::make_unique<State>();
+    r->renderer_ = sdl;
+    r->surface_ = surface;
+    r->width_ = width;
+    r->height_ = height;
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    return r;
+}
+
+SdlRenderer::~SdlRenderer() {
+    state_->alive->alive = false;
+    if (state_->target != nullptr && renderer_ != nullptr) {
+        SDL_DestroyTexture(state_->target);
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+    }
+    if (surface_ != nullptr) {
+        SDL_FreeSurface(surface_);
+    }
+}
+
+void SdlRenderer::setFrameSize(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (surface_ != nullptr) {
+        if (width == width_ && height == height_) {
+            return;
+        }
+        // Offscreen: a new surface and software renderer of the new size.
+        auto& st = (*state_);
+        st.alive->alive = false;
+        st.alive = std::make_shared<Alive>();
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer_ = surface_ != nullptr ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+        if (renderer_ != nullptr) {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
+        width_ = width;
+        height_ = height;
+        return;
+    }
+    auto& st = (*state_);
+    if (st.target != nullptr) {
+        SDL_DestroyTexture(st.target);
+    }
+    st.target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                  width, height);
+    if (st.target == nullptr) {
+        log("SdlRenderer: cannot create the frame target: %s", SDL_GetError());
+    } else {
+        SDL_SetTextureScaleMode(st.target, SDL_ScaleModeLinear);
+    }
+    width_ = width;
+    height_ = height;
+}
+
+void SdlRenderer::beginFrame(const Color4B& clear) {
+    resetFrameCounters();
+    if (renderer_ == nullptr) {
+        return;
+    }
+    auto& st = (*state_);
+    if (st.target != nullptr) {
+        SDL_SetRenderTarget(renderer_, st.target);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::endFrame() {
+    if (renderer_ == nullptr) {
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    auto& st = (*state_);
+    if (st.target == nullptr) {
+        SDL_RenderFlush(renderer_);
+        return;
+    }
+    present();
+}
+
+void SdlRenderer::present() {
+    auto& st = (*state_);
+    if (renderer_ == nullptr || st.target == nullptr) {
+        return;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect box = letterbox();
+    SDL_RenderCopy(renderer_, st.target, nullptr, &box);
+    SDL_RenderPresent(renderer_);
+}
+
+SDL_Rect SdlRenderer::letterbox() const {
+    int ow = width_, oh = height_;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    float scale = std::min(static_cast<float>(ow) / width_, static_cast<float>(oh) / height_);
+    int w = std::max(1, static_cast<int>(width_ * scale + 0.5f));
+    int h = std::max(1, static_cast<int>(height_ * scale + 0.5f));
+    return SDL_Rect{(ow - w) / 2, (oh - h) / 2, w, h};
+}
+
+Vec2 SdlRenderer::outputToFrame(const Vec2& output) const {
+    if (surface_ != nullptr || renderer_ == nullptr) {
+        return output;
+    }
+    SDL_Rect box = letterbox();
+    return Vec2((output.x - box.x) * width_ / static_cast<float>(box.w),
+                (output.y - box.y) * height_ / static_cast<float>(box.h));
+}
+
+SdlRenderer::NativeTexture* SdlRenderer::nativeFor(Texture* texture) {
+    auto& st = (*state_);
+    auto* native = static_cast<NativeTexture*>(texture->backendData(st.alive.get()));
+    const Image& image = texture->getImage();
+    if (image.isEmpty()) {
+        return nullptr;
+    }
+    if (native == nullptr) {
+        auto created = std::make_unique<NativeTexture>();
+        created->owner = st.alive;
+        created->texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                              image.getWidth(), image.getHeight());
+        if (created->texture == nullptr) {
+            log("SdlRenderer: cannot create a %dx%d texture: %s", image.getWidth(),
+                image.getHeight(), SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(created->texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(created->texture, SDL_ScaleModeLinear);
+        native = created.get();
+        texture->setBackendData(st.alive.get(), std::move(created));
+    }
+    if (native->version != texture->getVersion()) {
+        SDL_UpdateTexture(native->texture, nullptr, image.getData(), image.getWidth() * 4);
+        native->version = texture->getVersion();
+    }
+    return native;
+}
+
+void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int vertexCount,
+                                const int* indices, int indexCount) {
+    if (renderer_ == nullptr || vertexCount <= 0) {
+        return;
+    }
+    SDL_Texture* sdlTexture = nullptr;
+    if (texture != nullptr) {
+        NativeTexture* native = nativeFor(texture);
+        if (native == nullptr) {
+            return;
+        }
+        sdlTexture = native->texture;
+    }
+    auto& verts = (*state_).vertices;
+    verts.resize(static_cast<size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        verts[i].position = SDL_FPoint{v.position.x, v.position.y};
+        verts[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
+        verts[i].color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
+    }
+    SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices, indexCount);
+}
+
+void SdlRenderer::setPixelClip(const Rect* pixelRect) {
+    if (renderer_ == nullptr) {
+        return;
+    }
+    if (pixelRect == nullptr) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect r{static_cast<int>(std::floor(pixelRect->origin.x)),
+               static_cast<int>(std::floor(pixelRect->origin.y)),
+               static_cast<int>(std::ceil(pixelRect->size.width)),
+               static_cast<int>(std::ceil(pixelRect->size.height))};
+    if (r.w <= 0 || r.h <= 0) {
+        // An empty clip: SDL treats a zero rectangle as "no clip", so clip to a corner pixel
+        // outside any content instead.
+        r = SDL_Rect{-2, -2, 1, 1};
+    }
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+bool SdlRenderer::readPixels(Image& out) {
+    if (renderer_ == nullptr) {
+        return false;
+    }
+    out = Image(width_, height_);
+    if (surface_ != nullptr) {
+        SDL_RenderFlush(renderer_);
+        SDL_LockSurface(surface_);
+        for (int y = 0; y < height_; ++y) {
+            std::memcpy(out.getData() + static_cast<size_t>(y) * width_ * 4,
+                        static_cast<const uint8_t*>(surface_->pixels) +
+                            static_cast<size_t>(y) * surface_->pitch,
+                        static_cast<size_t>(width_) * 4);
+        }
+        SDL_UnlockSurface(surface_);
+        return true;
+    }
+    auto& st = (*state_);
+    SDL_SetRenderTarget(renderer_, st.target);
+    int rc =
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.getData(), width_ * 4);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (rc != 0) {
+        log("SdlRenderer: cannot read pixels: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,353 @@
+#include "engine/render/SpriteFrameCache.h"
+
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <map>
+#include <variant>
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/SpriteFrame.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
+
+namespace engine {
+
+namespace {
+
+// The parts of a property list an atlas uses.
+struct PlistValue;
+using PlistDict = std::map<std::string, PlistValue>;
+struct PlistValue {
+    std::variant<std::string, double, bool, PlistDict, std::vector<PlistValue>> value;
+
+    const PlistDict* dict() const { return std::get_if<PlistDict>(&value); }
+    std::string text() const {
+        if (const auto* s = std::get_if<std::string>(&value)) {
+            return *s;
+        }
+        if (const auto* d = std::get_if<double>(&value)) {
+            return std::to_string(*d);
+        }
+        return {};
+    }
+    double number() const {
+        if (const auto* d = std::get_if<double>(&value)) {
+            return *d;
+        }
+        if (const auto* s = std::get_if<std::string>(&value)) {
+            return std::atof(s->c_str());
+        }
+        if (const auto* b = std::get_if<bool>(&value)) {
+            return *b ? 1.0 : 0.0;
+        }
+        return 0.0;
+    }
+    bool boolean() const {
+        if (const auto* b = std::get_if<bool>(&value)) {
+            return *b;
+        }
+        return number() != 0.0;
+    }
+};
+
+PlistValue parseValue(const tinyxml2::XMLElement* e) {
+    PlistValue v;
+    std::string tag = e->Name();
+    if (tag == "dict") {
+        PlistDict d;
+        for (const auto* k = e->FirstChildElement(); k != nullptr; k = k->NextSiblingElement()) {
+            if (std::string(k->Name()) != "key") {
+                continue;
+            }
+            const auto* val = k->NextSiblingElement();
+            if (val == nullptr) {
+                break;
+            }
+            d[k->GetText() != nullptr ? k->GetText() : ""] = parseValue(val);
+            k = val;
+        }
+        v.value = std::move(d);
+    } else if (tag == "array") {
+        std::vector<PlistValue> a;
+        for (const auto* c = e->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) {
+            a.push_back(parseValue(c));
+        }
+        v.value = std::move(a);
+    } else if (tag == "true" || tag == "false") {
+        v.value = tag == "true";
+    } else if (tag == "integer" || tag == "real") {
+        v.value = std::atof(e->GetText() != nullptr ? e->GetText() : "0");
+    } else {
+        v.value = std::string(e->GetText() != nullptr ? e->GetText() : "");
+    }
+    return v;
+}
+
+// "{{1,2},{3,4}}" -> 1 2 3 4.
+std::vector<float> numbersIn(const std::string& s) {
+    std::vector<float> out;
+    const char* p = s.c_str();
+    while (*p != '\0') {
+        if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.' || *p == '+') {
+            char* end = nullptr;
+            float f = std::strtof(p, &end);
+            if (end == p) {
+                ++p;
+                continue;
+            }
+            out.push_back(f);
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    return out;
+}
+
+Rect rectFrom(const std::string& s) {
+    auto n = numbersIn(s);
+    return n.size() >= 4 ? Rect(n[0], n[1], n[2], n[3]) : Rect();
+}
+Vec2 pointFrom(const std::string& s) {
+    auto n = numbersIn(s);
+    return n.size() >= 2 ? Vec2(n[0], n[1]) : Vec2();
+}
+Size sizeFrom(const std::string& s) {
+    auto n = numbersIn(s);
+    return n.size() >= 2 ? Size(n[0], n[1]) : Size();
+}
+
+std::string get(const PlistDict& d, const std::string& key) {
+    auto it = d.find(key);
+    return it != d.end() ? it->second.text() : std::string();
+}
+double num(const PlistDict& d, const std::string& key) {
+    auto it = d.find(key);
+    return it != d.end() ? it->second.number() : 0.0;
+}
+bool flag(const PlistDict& d, const std::string& key) {
+    auto it = d.find(key);
+    return it != d.end() && it->second.boolean();
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool parsePlist(const std::string& text, PlistDict& root, const std::string& source) {
+    tinyxml2::XMLDocument doc;
+    if (text.empty() || doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        log("SpriteFrameCache: malformed plist %s", source.c_str());
+        return false;
+    }
+    const tinyxml2::XMLElement* top = doc.RootElement();
+    if (top != nullptr && std::string(top->Name()) == "plist") {
+        top = top->FirstChildElement("dict");
+    }
+    if (top == nullptr || std::string(top->Name()) != "dict") {
+        log("SpriteFrameCache: %s holds no dictionary", source.c_str());
+        return false;
+    }
+    PlistValue v = parseValue(top);
+    root = *v.dict();
+    return true;
+}
+
+}  // namespace
+
+SpriteFrameCache& SpriteFrameCache::getInstance() {
+    static SpriteFrameCache* cache = new SpriteFrameCache();
+    return *cache;
+}
+
+size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
+    return addSpriteFramesWithFile(plist, "");
+}
+
+size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
+                                                 const std::string& textureFile) {
+    if (isSpriteFramesWithFileLoaded(plist)) {
+        return framesByFile_[plist].size();
+    }
+    FileUtils& files = FileUtils::getInstance();
+    std::string fullPath = files.fullPathForFilename(plist);
+    if (fullPath.empty()) {
+        log("SpriteFrameCache: atlas not found: %s", plist.c_str());
+        return 0;
+    }
+    std::string text = files.getStringFromFile(fullPath);
+    PlistDict root;
+    if (!parsePlist(text, root, plist)) {
+        return 0;
+    }
+    std::string texturePath = textureFile;
+    if (texturePath.empty()) {
+        auto meta = root.find("metadata");
+        if (meta != root.end() && meta->second.dict() != nullptr) {
+            std::string name = get(*meta->second.dict(), "textureFileName");
+            if (name.empty()) {
+                name = get(*meta->second.dict(), "realTextureFileName");
+            }
+            if (!name.empty()) {
+                texturePath = directoryOf(fullPath) + name;
+            }
+        }
+    }
+    if (texturePath.empty()) {
+        size_t dot = fullPath.find_last_of('.');
+        texturePath = fullPath.substr(0, dot) + ".png";
+    }
+    std::shared_ptr<Texture> texture = TextureCache::getInstance().addImage(texturePath);
+    if (!texture) {
+        log("SpriteFrameCache: texture of %s missing: %s", plist.c_str(), texturePath.c_str());
+        return 0;
+    }
+    size_t before = framesByFile_[plist].size();
+    std::string source = plist;
+    size_t added = addSpriteFramesWithContent(text, texture, source);
+    (void)before;
+    return added;
+}
+
+size_t SpriteFrameCache::addSpriteFramesWithContent(const std::string& plistText,
+                                                    std::shared_ptr<Texture> texture,
+                                                    const std::string& source) {
+    if (!texture) {
+        log("SpriteFrameCache: no texture for %s", source.c_str());
+        return 0;
+    }
+    PlistDict root;
+    if (!parsePlist(plistText, root, source)) {
+        return 0;
+    }
+    auto framesIt = root.find("frames");
+    if (framesIt == root.end() || framesIt->second.dict() == nullptr) {
+        log("SpriteFrameCache: %s has no frames", source.c_str());
+        return 0;
+    }
+    int format = 0;
+    auto meta = root.find("metadata");
+    if (meta != root.end() && meta->second.dict() != nullptr) {
+        format = static_cast<int>(num(*meta->second.dict(), "format"));
+    }
+    if (format < 0 || format > 3) {
+        log("SpriteFrameCache: %s has unsupported format %d", source.c_str(), format);
+        return 0;
+    }
+    size_t added = 0;
+    for (const auto& [name, value] : *framesIt->second.dict()) {
+        const PlistDict* d = value.dict();
+        if (d == nullptr) {
+            continue;
+        }
+        auto frame = std::make_shared<SpriteFrame>();
+        frame->texture = texture;
+        frame->name = name;
+        std::vector<std::string> aliases;
+        if (format == 0) {
+            frame->rect =
+                Rect(static_cast<float>(num(*d, "x")), static_cast<float>(num(*d, "y")),
+                     static_cast<float>(num(*d, "width")), static_cast<float>(num(*d, "height")));
+            frame->offset = Vec2(static_cast<float>(num(*d, "offsetX")),
+                                 static_cast<float>(num(*d, "offsetY")));
+            frame->originalSize = Size(static_cast<float>(num(*d, "originalWidth")),
+                                       static_cast<float>(num(*d, "originalHeight")));
+        } else if (format == 1 || format == 2) {
+            frame->rect = rectFrom(get(*d, "frame"));
+            frame->rotated = format == 2 && flag(*d, "rotated");
+            frame->offset = pointFrom(get(*d, "offset"));
+            frame->originalSize = sizeFrom(get(*d, "sourceSize"));
+        } else {
+            Size spriteSize = sizeFrom(get(*d, "spriteSize"));
+            Rect textureRect = rectFrom(get(*d, "textureRect"));
+            frame->rect =
+                Rect(textureRect.origin, spriteSize.width > 0 ? spriteSize : textureRect.size);
+            frame->rotated = flag(*d, "textureRotated");
+            frame->offset = pointFrom(get(*d, "spriteOffset"));
+            frame->originalSize = sizeFrom(get(*d, "spriteSourceSize"));
+            auto al = d->find("aliases");
+            if (al != d->end()) {
+                if (const auto* list = std::get_if<std::vector<PlistValue>>(&al->second.value)) {
+                    for (const auto& a : *list) {
+                        aliases.push_back(a.text());
+                    }
+                }
+            }
+        }
+        if (frame->originalSize.width <= 0 || frame->originalSize.height <= 0) {
+            frame->originalSize = frame->rect.size;
+        }
+        // A frame outside its texture would read garbage: refuse it.
+        float w = frame->rotated ? frame->rect.size.height : frame->rect.size.width;
+        float h = frame->rotated ? frame->rect.size.width : frame->rect.size.height;
+        if (frame->rect.origin.x < 0 || frame->rect.origin.y < 0 || w <= 0 || h <= 0 ||
+            frame->rect.origin.x + w > texture->getPixelsWide() + 0.5f ||
+            frame->rect.origin.y + h > texture->getPixelsHigh() + 0.5f) {
+            log("SpriteFrameCache: frame %s of %s lies outside its texture", name.c_str(),
+                source.c_str());
+            continue;
+        }
+        frames_[name] = frame;
+        reportedMissing_.erase(name);
+        framesByFile_[source].push_back(name);
+        for (const auto& alias : aliases) {
+            frames_[alias] = frame;
+            framesByFile_[source].push_back(alias);
+        }
+        ++added;
+    }
+    return added;
+}
+
+bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) const {
+    auto it = framesByFile_.find(plist);
+    return it != framesByFile_.end() && !it->second.empty();
+}
+
+void SpriteFrameCache::addSpriteFrame(std::shared_ptr<SpriteFrame> frame, const std::string& name) {
+    if (frame) {
+        frames_[name] = std::move(frame);
+        reportedMissing_.erase(name);
+    }
+}
+
+std::shared_ptr<SpriteFrame> SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+    auto it = frames_.find(name);
+    if (it != frames_.end()) {
+        return it->second;
+    }
+    if (reportedMissing_.insert(name).second) {
+        log("SpriteFrameCache: no sprite frame named %s", name.c_str());
+    }
+    return nullptr;
+}
+
+bool SpriteFrameCache::hasSpriteFrame(const std::string& name) const {
+    return frames_.count(name) > 0;
+}
+
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+    frames_.erase(name);
+}
+
+void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
+    auto it = framesByFile_.find(plist);
+    if (it == framesByFile_.end()) {
+        return;
+    }
+    for (const auto& name : it->second) {
+        frames_.erase(name);
+    }
+    framesByFile_.erase(it);
+}
+
+void SpriteFrameCache::removeSpriteFrames() {
+    frames_.clear();
+    framesByFile_.clear();
+    reportedMissing_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Types.h"
+
+namespace engine {
+
+struct SpriteFrame;
+class Texture;
+
+// Sprite frames by name, read from plist atlases as atlas packers write them (formats 0 to 3:
+// frame / textureRect, offset / spriteOffset, rotated / textureRotated, sourceSize /
+// spriteSourceSize, sourceColorRect, aliases). The texture is the plist's own
+// "textureFileName" next to it, else the plist's name with ".png". Bad files log one line and
+// add nothing. Main thread only.
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache& getInstance();
+
+    // Returns how many frames were added (0 on failure, logged).
+    size_t addSpriteFramesWithFile(const std::string& plist);
+    size_t addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
+    // From the plist text and a texture already loaded.
+    size_t addSpriteFramesWithContent(const std::string& plistText,
+                                      std::shared_ptr<Texture> texture,
+                                      const std::string& source = "");
+    bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
+    void addSpriteFrame(std::shared_ptr<SpriteFrame> frame, const std::string& name);
+
+    // Null (logged once per name) when missing.
+    std::shared_ptr<SpriteFrame> getSpriteFrameByName(const std::string& name) const;
+    bool hasSpriteFrame(const std::string& name) const;
+    void removeSpriteFrameByName(const std::string& name);
+    void removeSpriteFramesFromFile(const std::string& plist);
+    void removeSpriteFrames();
+    size_t getSpriteFrameCount() const { return frames_.size(); }
+
+private:
+    std::map<std::string, std::shared_ptr<SpriteFrame>> frames_;
+    std::map<std::string, std::vector<std::string>> framesByFile_;
+    mutable std::set<std::string> reportedMissing_;
+};
+
+}  // namespace engine
