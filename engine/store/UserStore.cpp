@@ -514,8 +514,8 @@ bool UserStore::open(const std::string& path) {
             aside = path + ".damaged-" + timeStamp() + "-" + std::to_string(n);
         }
         if (::rename(path.c_str(), aside.c_str()) == 0) {
-            // The log belongs to the damaged file; left in place it would be replayed into
-            // the fresh one.
+            // A log left beside it belongs to the damaged file and goes aside with it; the
+            // fresh store would only throw it away.
             ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
             ::unlink((path + "-shm").c_str());
             setAsidePath_ = aside;

@@ -251,6 +251,34 @@ TEST_F(UserStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarted) {
     }
 }
 
+// A damaged file left with its write-ahead log by a crash: nothing of either reaches the fresh
+// store.
+TEST_F(UserStoreTest, DamagedFileWithItsLogLeavesNothingInTheFreshStore) {
+    {
+        UserStore running;
+        ASSERT_TRUE(running.open(file("live.db")));
+        for (int i = 0; i < 200; ++i) {
+            running.setStringForKey("OLD_" + std::to_string(i), std::string(300, 'o'));
+        }
+        running.close();
+        ASSERT_TRUE(running.open(file("live.db")));
+        running.setStringForKey("NEW", "in the log only");
+        // What a crash leaves behind: the file and its log, as they are while running.
+        fs::copy_file(file("live.db"), file("store.db"));
+        fs::copy_file(file("live.db-wal"), file("store.db-wal"));
+    }
+    {
+        std::fstream f(file("store.db"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 * 2);
+        f << std::string(4096 * 3, '\x07');
+    }
+    UserStore store;
+    ASSERT_TRUE(store.open(file()));
+    ASSERT_FALSE(store.setAsidePath().empty());
+    EXPECT_TRUE(fs::exists(store.setAsidePath()));
+    EXPECT_EQ(store.dumpJson(), "{}");
+}
+
 TEST_F(UserStoreTest, TwoRecoveriesInOneSecondKeepBothDamagedFiles) {
     TestClock clock;
     Clock::setCurrent(&clock);
