@@ -1,8 +1,8 @@
 #include "game/foundation/LocaleManager.h"
 
 #include <cctype>
-#include <cstdlib>
 
+#include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "game/foundation/DataManager.h"
 #include "game/platform/CommonFunction.h"
@@ -20,17 +20,6 @@ std::unique_ptr<LocaleManager>& instanceSlot() {
     return instance;
 }
 
-struct DeviceLocale {
-    bool set = false;
-    std::string language;
-    std::string country;
-};
-
-DeviceLocale& deviceLocale() {
-    static DeviceLocale locale;
-    return locale;
-}
-
 std::string lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -41,27 +30,6 @@ std::string upper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-// "ja_JP.UTF-8" -> ("ja", "JP"); "zh-Hans-CN" keeps the last two-letter part as the country.
-void splitLocale(const std::string& locale, std::string& language, std::string& country) {
-    std::string name = locale.substr(0, locale.find_first_of(".@"));
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = name.find_first_of("_-", start);
-        parts.push_back(
-            name.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    language = parts.empty() ? std::string() : lower(parts[0]);
-    country.clear();
-    for (size_t i = 1; i < parts.size(); ++i) {
-        if (parts[i].size() == 2)
-            country = upper(parts[i]);
-    }
 }
 
 }  // namespace
@@ -126,27 +94,9 @@ int LocaleManager::languageForDevice(const std::string& languageCode,
     return kUnsupported;
 }
 
-void LocaleManager::setDeviceLocale(const std::string& languageCode,
-                                    const std::string& countryCode) {
-    DeviceLocale& locale = deviceLocale();
-    locale.set = true;
-    locale.language = languageCode;
-    locale.country = countryCode;
-}
-
 int LocaleManager::getDeviceLanguage() {
-    const DeviceLocale& locale = deviceLocale();
-    if (locale.set)
-        return languageForDevice(locale.language, locale.country);
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) {
-            std::string language, country;
-            splitLocale(value, language, country);
-            return languageForDevice(language, country);
-        }
-    }
-    return kEnglish;
+    return languageForDevice(engine::Device::getLanguageCode(),
+                             engine::Device::getLanguageRegion());
 }
 
 void LocaleManager::loadTable() {

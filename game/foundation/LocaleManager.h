@@ -58,10 +58,7 @@ public:
     // and country: "zh" in CN, SG or MY is Simplified Chinese.
     static int languageForDevice(const std::string& languageCode, const std::string& countryCode);
 
-    // The device language the singleton is created with. The host sets it from its command
-    // line or the system locale before the first getInstance(); unset, the process locale
-    // (LC_ALL, LC_MESSAGES, LANG) decides.
-    static void setDeviceLocale(const std::string& languageCode, const std::string& countryCode);
+    // The device's language id (from the platform's device language and region).
     static int getDeviceLanguage();
 
 private:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/store/UserStore.h"
 #include "game/foundation/DataManager.h"
@@ -76,10 +77,18 @@ TEST_F(LocaleManagerTest, DeviceLanguageCodes) {
 }
 
 TEST_F(LocaleManagerTest, DeviceLocaleFromTheHost) {
-    LocaleManager::setDeviceLocale("zh", "SG");
-    EXPECT_EQ(LocaleManager::getDeviceLanguage(), LocaleManager::kSimplifiedChinese);
-    LocaleManager::setDeviceLocale("fr", "FR");
-    EXPECT_EQ(LocaleManager::getDeviceLanguage(), LocaleManager::kUnsupported);
+    struct Case {
+        std::string tag;
+        int id;
+    };
+    const std::vector<Case> cases = {{"zh-SG", 2}, {"zh_TW", 1},
+                                     {"zh", 1},    {"ja-JP", 10},
+                                     {"en-US", 0}, {"fr-FR", LocaleManager::kUnsupported}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(engine::Device::setDeviceLanguage(c.tag));
+        EXPECT_EQ(LocaleManager::getDeviceLanguage(), c.id) << c.tag;
+    }
+    engine::Device::resetFromEnvironment();
 }
 
 TEST_F(LocaleManagerTest, FirstStartTakesTheDeviceLanguage) {
