@@ -1,0 +1,329 @@
+#include "tools/artgen/Atlas.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#define STB_RECT_PACK_IMPLEMENTATION
+#include <stb_rect_pack.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+namespace artgen {
+
+namespace {
+
+constexpr int kPad = 2;  // gap + repeated edge on each side of a frame
+constexpr int kMaxPage = 4096;
+
+struct Trimmed {
+    std::vector<uint8_t> rgba;           // straight RGBA of the picture
+    int w = 0, h = 0;                    // picture size
+    int tx = 0, ty = 0, tw = 0, th = 0;  // kept box
+};
+
+Trimmed trim(const PackInput& in) {
+    Trimmed t;
+    t.rgba = in.image->toRgba8();
+    t.w = in.image->width;
+    t.h = in.image->height;
+    int x0 = t.w, y0 = t.h, x1 = -1, y1 = -1;
+    if (in.trim) {
+        for (int y = 0; y < t.h; ++y) {
+            for (int x = 0; x < t.w; ++x) {
+                if (t.rgba[(static_cast<size_t>(y) * t.w + x) * 4 + 3] != 0) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+            }
+        }
+    }
+    if (!in.trim || x1 < 0) {  // kept whole (also a fully transparent picture)
+        x0 = y0 = 0;
+        x1 = t.w - 1;
+        y1 = t.h - 1;
+    }
+    t.tx = x0;
+    t.ty = y0;
+    t.tw = x1 - x0 + 1;
+    t.th = y1 - y0 + 1;
+    return t;
+}
+
+bool tryPack(std::vector<stbrp_rect>& rects, int w, int h) {
+    std::vector<stbrp_node> nodes(w);
+    stbrp_context ctx;
+    stbrp_init_target(&ctx, w, h, nodes.data(), w);
+    for (auto& r : rects)
+        r.was_packed = 0;
+    return stbrp_pack_rects(&ctx, rects.data(), static_cast<int>(rects.size())) == 1;
+}
+
+std::string xmlEscape(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        if (c == '&') {
+            o += "&amp;";
+        } else if (c == '<') {
+            o += "&lt;";
+        } else if (c == '>') {
+            o += "&gt;";
+        } else {
+            o += c;
+        }
+    }
+    return o;
+}
+
+std::string num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+}  // namespace
+
+bool packAtlas(const std::vector<PackInput>& inputs, AtlasPage& page, std::string& error) {
+    std::vector<Trimmed> pics;
+    pics.reserve(inputs.size());
+    long long area = 0;
+    for (const auto& in : inputs) {
+        pics.push_back(trim(in));
+        area += static_cast<long long>(pics.back().tw + 2 * kPad) * (pics.back().th + 2 * kPad);
+    }
+
+    // Candidate page sizes by growing area; for each, packing upright and with tall pictures
+    // turned. The first size that holds everything wins.
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 64; w <= kMaxPage; w += 64) {
+        for (int h = 64; h <= kMaxPage; h += 64) {
+            if (static_cast<long long>(w) * h >= area && h <= 2 * w && w <= 2 * h) {
+                sizes.push_back({w, h});
+            }
+        }
+    }
+    std::sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
+        long long aa = static_cast<long long>(a.first) * a.second;
+        long long bb = static_cast<long long>(b.first) * b.second;
+        return aa != bb ? aa < bb : a.first > b.first;
+    });
+    std::vector<stbrp_rect> rects(pics.size());
+    std::vector<bool> turned(pics.size(), false);
+    bool packed = false;
+    int pw = 0, ph = 0;
+    for (auto [w, h] : sizes) {
+        for (int mode = 0; mode < 2 && !packed; ++mode) {
+            for (size_t i = 0; i < pics.size(); ++i) {
+                bool turn = mode == 1 && pics[i].th > pics[i].tw;
+                turned[i] = turn;
+                rects[i].id = static_cast<int>(i);
+                rects[i].w = (turn ? pics[i].th : pics[i].tw) + 2 * kPad;
+                rects[i].h = (turn ? pics[i].tw : pics[i].th) + 2 * kPad;
+            }
+            if (tryPack(rects, w, h)) {
+                packed = true;
+                pw = w;
+                ph = h;
+            }
+        }
+        if (packed)
+            break;
+    }
+    if (!packed) {
+        error = "the pictures do not fit in one " + std::to_string(kMaxPage) + "x" +
+                std::to_string(kMaxPage) + " page; move some to another atlas";
+        return false;
+    }
+
+    page.width = pw;
+    page.height = ph;
+    page.rgba.assign(static_cast<size_t>(pw) * ph * 4, 0);
+    page.frames.clear();
+    for (const auto& r : rects) {
+        const Trimmed& t = pics[r.id];
+        bool turn = turned[r.id];
+        Frame f;
+        f.names = inputs[r.id].names;
+        f.x = r.x + kPad;
+        f.y = r.y + kPad;
+        f.w = t.tw;
+        f.h = t.th;
+        f.rotated = turn;
+        f.sourceW = t.w;
+        f.sourceH = t.h;
+        f.trimX = t.tx;
+        f.trimY = t.ty;
+        // Stored size in the page, and the page position of upright pixel (u, v); the edge
+        // ring repeats the nearest stored pixel.
+        int sw = turn ? t.th : t.tw, sh = turn ? t.tw : t.th;
+        auto source = [&](int px, int py) -> const uint8_t* {
+            px = std::clamp(px, 0, sw - 1);
+            py = std::clamp(py, 0, sh - 1);
+            int u = turn ? py : px;
+            int v = turn ? t.th - 1 - px : py;
+            return &t.rgba[(static_cast<size_t>(t.ty + v) * t.w + t.tx + u) * 4];
+        };
+        for (int py = -1; py <= sh; ++py) {
+            for (int px = -1; px <= sw; ++px) {
+                int gx = f.x + px, gy = f.y + py;
+                if (gx < 0 || gy < 0 || gx >= pw || gy >= ph)
+                    continue;
+                std::memcpy(&page.rgba[(static_cast<size_t>(gy) * pw + gx) * 4], source(px, py), 4);
+            }
+        }
+        page.frames.push_back(f);
+    }
+    std::sort(page.frames.begin(), page.frames.end(),
+              [](const Frame& a, const Frame& b) { return a.names[0] < b.names[0]; });
+    return true;
+}
+
+std::string plistText(const AtlasPage& page, const std::string& textureFile) {
+    std::vector<std::pair<std::string, const Frame*>> named;
+    for (const auto& f : page.frames) {
+        for (const auto& n : f.names)
+            named.push_back({n, &f});
+    }
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string o;
+    o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    o += "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    o += "<plist version=\"1.0\">\n<dict>\n\t<key>frames</key>\n\t<dict>\n";
+    for (const auto& [name, f] : named) {
+        // Offset: centre of the kept box relative to the picture's centre, y upwards.
+        double ox = f->trimX + f->w / 2.0 - f->sourceW / 2.0;
+        double oy = f->sourceH / 2.0 - (f->trimY + f->h / 2.0);
+        o += "\t\t<key>" + xmlEscape(name) + "</key>\n\t\t<dict>\n";
+        o += "\t\t\t<key>frame</key>\n\t\t\t<string>{{" + num(f->x) + "," + num(f->y) + "},{" +
+             num(f->w) + "," + num(f->h) + "}}</string>\n";
+        o += "\t\t\t<key>offset</key>\n\t\t\t<string>{" + num(ox) + "," + num(oy) + "}</string>\n";
+        o += std::string("\t\t\t<key>rotated</key>\n\t\t\t<") + (f->rotated ? "true" : "false") +
+             "/>\n";
+        o += "\t\t\t<key>sourceColorRect</key>\n\t\t\t<string>{{" + num(f->trimX) + "," +
+             num(f->trimY) + "},{" + num(f->w) + "," + num(f->h) + "}}</string>\n";
+        o += "\t\t\t<key>sourceSize</key>\n\t\t\t<string>{" + num(f->sourceW) + "," +
+             num(f->sourceH) + "}</string>\n";
+        o += "\t\t</dict>\n";
+    }
+    o += "\t</dict>\n\t<key>metadata</key>\n\t<dict>\n";
+    o += "\t\t<key>format</key>\n\t\t<integer>2</integer>\n";
+    o +=
+        "\t\t<key>realTextureFileName</key>\n\t\t<string>" + xmlEscape(textureFile) + "</string>\n";
+    o += "\t\t<key>size</key>\n\t\t<string>{" + num(page.width) + "," + num(page.height) +
+         "}</string>\n";
+    o += "\t\t<key>textureFileName</key>\n\t\t<string>" + xmlEscape(textureFile) + "</string>\n";
+    o += "\t</dict>\n</dict>\n</plist>\n";
+    return o;
+}
+
+bool readPlist(const std::string& path, std::vector<Frame>& frames, std::string& textureFile,
+               int& width, int& height, std::string& error) {
+    tinyxml2::XMLDocument doc;
+    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
+        error = path + ": not a readable XML file";
+        return false;
+    }
+    auto* root = doc.FirstChildElement("plist");
+    auto* top = root ? root->FirstChildElement("dict") : nullptr;
+    if (!top) {
+        error = path + ": no plist dict";
+        return false;
+    }
+    auto valueOf = [](tinyxml2::XMLElement* dict, const char* key) -> tinyxml2::XMLElement* {
+        for (auto* k = dict->FirstChildElement("key"); k; k = k->NextSiblingElement("key")) {
+            if (k->GetText() && std::strcmp(k->GetText(), key) == 0) {
+                return k->NextSiblingElement();
+            }
+        }
+        return nullptr;
+    };
+    auto* fr = valueOf(top, "frames");
+    auto* meta = valueOf(top, "metadata");
+    if (!fr || !meta) {
+        error = path + ": frames or metadata missing";
+        return false;
+    }
+    auto* tex = valueOf(meta, "textureFileName");
+    auto* size = valueOf(meta, "size");
+    if (!tex || !tex->GetText() || !size || !size->GetText() ||
+        std::sscanf(size->GetText(), "{%d,%d}", &width, &height) != 2) {
+        error = path + ": metadata lacks textureFileName or size";
+        return false;
+    }
+    textureFile = tex->GetText();
+    frames.clear();
+    for (auto* k = fr->FirstChildElement("key"); k; k = k->NextSiblingElement("key")) {
+        auto* d = k->NextSiblingElement("dict");
+        Frame f;
+        f.names = {k->GetText() ? k->GetText() : ""};
+        auto* frame = valueOf(d, "frame");
+        auto* rot = valueOf(d, "rotated");
+        auto* scr = valueOf(d, "sourceColorRect");
+        auto* ss = valueOf(d, "sourceSize");
+        auto* off = valueOf(d, "offset");
+        float ox = 0, oy = 0;
+        if (!frame || !rot || !scr || !ss || !off || !frame->GetText() || !scr->GetText() ||
+            !ss->GetText() || !off->GetText() ||
+            std::sscanf(frame->GetText(), "{{%d,%d},{%d,%d}}", &f.x, &f.y, &f.w, &f.h) != 4 ||
+            std::sscanf(scr->GetText(), "{{%d,%d},", &f.trimX, &f.trimY) != 2 ||
+            std::sscanf(ss->GetText(), "{%d,%d}", &f.sourceW, &f.sourceH) != 2 ||
+            std::sscanf(off->GetText(), "{%f,%f}", &ox, &oy) != 2) {
+            error = path + ": frame " + f.names[0] + " lacks frame/offset/rotated/sourceSize";
+            return false;
+        }
+        f.rotated = std::strcmp(rot->Name(), "true") == 0;
+        frames.push_back(f);
+    }
+    return true;
+}
+
+std::vector<uint8_t> extractFrame(const uint8_t* page, int pageW, int pageH, const Frame& f) {
+    std::vector<uint8_t> out(static_cast<size_t>(f.sourceW) * f.sourceH * 4, 0);
+    for (int v = 0; v < f.h; ++v) {
+        for (int u = 0; u < f.w; ++u) {
+            int gx = f.rotated ? f.x + (f.h - 1 - v) : f.x + u;
+            int gy = f.rotated ? f.y + u : f.y + v;
+            int dx = f.trimX + u, dy = f.trimY + v;
+            if (gx < 0 || gy < 0 || gx >= pageW || gy >= pageH)
+                continue;
+            if (dx < 0 || dy < 0 || dx >= f.sourceW || dy >= f.sourceH)
+                continue;
+            std::memcpy(&out[(static_cast<size_t>(dy) * f.sourceW + dx) * 4],
+                        &page[(static_cast<size_t>(gy) * pageW + gx) * 4], 4);
+        }
+    }
+    return out;
+}
+
+bool writePng(const std::string& path, const uint8_t* rgba, int w, int h, std::string& error) {
+    if (!stbi_write_png(path.c_str(), w, h, 4, rgba, w * 4)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool readPng(const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h,
+             std::string& error) {
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!data) {
+        error = "cannot read " + path + ": " + stbi_failure_reason();
+        return false;
+    }
+    rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return true;
+}
+
+}  // namespace artgen

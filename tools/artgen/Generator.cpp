@@ -1,0 +1,276 @@
+#include "tools/artgen/Generator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "tools/artgen/ArtSource.h"
+#include "tools/artgen/Atlas.h"
+#include "tools/artgen/Catalogue.h"
+#include "tools/artgen/Renderer.h"
+
+namespace fs = std::filesystem;
+
+namespace artgen {
+
+namespace {
+
+// Bump when the drawing code changes what it draws, so every atlas is rebuilt.
+const char* const kGeneratorVersion = "artgen 1";
+
+uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool writeFile(const fs::path& p, const std::string& text, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        error = "cannot write " + p.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct Generator::Unit {
+    std::string atlas;  // "" = plain image files
+    std::vector<const Picture*> pictures;
+    std::string hash;
+    long long cost = 0;
+};
+
+bool Generator::load(std::string& error) {
+    ArtSource art;
+    if (!art.loadDirectory(options_.artDir, error))
+        return false;
+    std::vector<CatalogueFood> foods;
+    std::error_code ec;
+    if (!options_.dataFile.empty() && fs::exists(options_.dataFile, ec)) {
+        if (!readCatalogue(options_.dataFile, foods, error))
+            return false;
+    } else {
+        foods = defaultCatalogue();
+        if (!options_.quiet) {
+            std::printf("artgen: no food data file yet, drawing 30 foods per group\n");
+        }
+    }
+    std::vector<std::string> fallbacks;
+    if (!buildCatalogueTable(art, foods, fallbacks, error))
+        return false;
+    if (!fallbacks.empty() && !options_.quiet) {
+        std::string list;
+        for (size_t i = 0; i < fallbacks.size() && i < 12; ++i)
+            list += " " + fallbacks[i];
+        std::printf("artgen: %zu foods have no emoji of their own in art/ (group pool used):%s%s\n",
+                    fallbacks.size(), list.c_str(), fallbacks.size() > 12 ? " ..." : "");
+    }
+    pictures_.clear();
+    return art.expand(pictures_, error);
+}
+
+bool Generator::run(Result& result, std::string& error) {
+    auto say = [&](const std::string& line) {
+        if (options_.quiet)
+            return;
+        if (report_) {
+            report_(line);
+        } else {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        }
+    };
+    fs::path out(options_.outDir);
+    std::error_code ec;
+    fs::create_directories(out / ".cache", ec);
+    if (ec) {
+        error = "cannot create " + (out / ".cache").string() + ": " + ec.message();
+        return false;
+    }
+
+    // The font licence travels with the pictures drawn from those fonts.
+    fs::path ofl = fs::path(options_.artDir) / "OFL.txt";
+    if (!fs::exists(ofl, ec)) {
+        error = ofl.string() + " is missing (the SIL Open Font License text)";
+        return false;
+    }
+    std::string oflText = readFile(ofl);
+    if (readFile(out / "OFL.txt") != oflText && !writeFile(out / "OFL.txt", oflText, error)) {
+        return false;
+    }
+
+    std::map<std::string, Unit> units;
+    for (const auto& p : pictures_) {
+        Unit& u = units[p.atlas];
+        u.atlas = p.atlas;
+        u.pictures.push_back(&p);
+        u.cost += static_cast<long long>(p.width) * p.height;
+    }
+    std::string fonts = FontSet::identity();
+    std::vector<Unit*> todo;
+    for (auto& [name, u] : units) {
+        std::sort(u.pictures.begin(), u.pictures.end(),
+                  [](const Picture* a, const Picture* b) { return a->name < b->name; });
+        uint64_t h = fnv1a(std::string(kGeneratorVersion) + "\n" + fonts + "\n");
+        for (const Picture* p : u.pictures)
+            h = fnv1a(describe(*p), h);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+        u.hash = buf;
+        std::string label = name.empty() ? "plain" : name;
+        fs::path stamp = out / ".cache" / (label + ".hash");
+        bool present = true;
+        if (name.empty()) {
+            for (const Picture* p : u.pictures)
+                present = present && fs::exists(out / p->name, ec);
+        } else {
+            present =
+                fs::exists(out / (name + ".plist"), ec) && fs::exists(out / (name + ".png"), ec);
+        }
+        if (!options_.force && present && readFile(stamp) == u.hash) {
+            ++result.skipped;
+            say("artgen: " + label + " is up to date");
+            if (!name.empty()) {
+                std::vector<Frame> frames;
+                std::string tex, err;
+                int w = 0, hgt = 0;
+                if (readPlist((out / (name + ".plist")).string(), frames, tex, w, hgt, err)) {
+                    result.pageBytes += 4LL * w * hgt;
+                }
+            }
+            continue;
+        }
+        todo.push_back(&u);
+    }
+    // Biggest first, so the long atlases start early.
+    std::sort(todo.begin(), todo.end(), [](Unit* a, Unit* b) { return a->cost > b->cost; });
+
+    int jobs = options_.jobs > 0
+                   ? options_.jobs
+                   : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    jobs = std::min<int>(jobs, static_cast<int>(todo.size()));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::atomic<int> done{0};
+    std::atomic<long long> bytes{0};
+    std::mutex m;
+    std::string firstError;
+    auto worker = [&] {
+        for (;;) {
+            if (failed)
+                return;
+            size_t i = next++;
+            if (i >= todo.size())
+                return;
+            Unit& u = *todo[i];
+            std::string label = u.atlas.empty() ? "plain" : u.atlas;
+            fs::remove(out / ".cache" / (label + ".hash"), ec);
+            auto t0 = std::chrono::steady_clock::now();
+            long long pageBytes = 0;
+            std::string err;
+            if (!buildUnit(u, pageBytes, err)) {
+                std::lock_guard<std::mutex> lock(m);
+                if (!failed.exchange(true))
+                    firstError = err;
+                return;
+            }
+            std::string e2;
+            writeFile(out / ".cache" / (label + ".hash"), u.hash, e2);
+            bytes += pageBytes;
+            double secs =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            char line[256];
+            std::snprintf(line, sizeof line, "artgen: [%d/%zu] %s: %zu pictures (%.2f s)", ++done,
+                          todo.size(), label.c_str(), u.pictures.size(), secs);
+            std::lock_guard<std::mutex> lock(m);
+            say(line);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < jobs; ++t)
+        threads.emplace_back(worker);
+    for (auto& t : threads)
+        t.join();
+    if (failed) {
+        error = firstError;
+        return false;
+    }
+    result.built = static_cast<int>(todo.size());
+    result.pageBytes += bytes;
+    return true;
+}
+
+bool Generator::buildUnit(const Unit& unit, long long& pageBytes, std::string& error) {
+    // Each thread has its own fonts; the set lives as long as the thread's unit.
+    FontSet fonts;
+    Renderer renderer(fonts);
+    fs::path out(options_.outDir);
+    std::vector<Image> images(unit.pictures.size());
+    for (size_t i = 0; i < unit.pictures.size(); ++i) {
+        if (!renderer.render(*unit.pictures[i], images[i], error))
+            return false;
+    }
+    if (unit.atlas.empty()) {
+        for (size_t i = 0; i < unit.pictures.size(); ++i) {
+            fs::path p = out / unit.pictures[i]->name;
+            std::error_code ec;
+            fs::create_directories(p.parent_path(), ec);
+            std::vector<uint8_t> rgba = images[i].toRgba8();
+            if (!writePng(p.string(), rgba.data(), images[i].width, images[i].height, error)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::vector<PackInput> inputs;
+    for (size_t i = 0; i < unit.pictures.size(); ++i) {
+        const Picture& p = *unit.pictures[i];
+        PackInput in;
+        in.image = &images[i];
+        in.trim = p.trim;
+        in.names.push_back(p.name);
+        // A picture without text answers under every language directory.
+        if (!p.localised) {
+            in.names.push_back("zh/" + p.name);
+            in.names.push_back("sh/" + p.name);
+        }
+        inputs.push_back(in);
+    }
+    AtlasPage page;
+    if (!packAtlas(inputs, page, error)) {
+        error = "atlas " + unit.atlas + ": " + error;
+        return false;
+    }
+    std::string png = unit.atlas + ".png";
+    if (!writePng((out / png).string(), page.rgba.data(), page.width, page.height, error)) {
+        return false;
+    }
+    if (!writeFile(out / (unit.atlas + ".plist"), plistText(page, png), error))
+        return false;
+    pageBytes = 4LL * page.width * page.height;
+    return true;
+}
+
+}  // namespace artgen
