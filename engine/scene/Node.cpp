@@ -75,6 +75,7 @@ void Node::addChildImpl(std::unique_ptr<Node> child, int z, int tag, const std::
         raw->onEnterTransitionDidFinish();
     }
     markDirty();
+    onChildrenChanged();
 }
 
 std::vector<Node*> Node::getChildren() const {
@@ -142,6 +143,7 @@ std::unique_ptr<Node> Node::takeChild(Node* child) {
     }
     owned->parent_ = nullptr;
     markDirty();
+    onChildrenChanged();
     return owned;
 }
 

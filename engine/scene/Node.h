@@ -236,8 +236,13 @@ protected:
     void sortChildrenIfNeeded();
     const std::vector<std::unique_ptr<Node>>& childrenStorage() const { return children_; }
 
+    // Every addChild ends here; containers that hold their children elsewhere (a scroll view's
+    // inner container) override it and pass the child on.
+    virtual void addChildImpl(std::unique_ptr<Node> child, int z, int tag, const std::string* name);
+    // Called after a child was added or removed.
+    virtual void onChildrenChanged() {}
+
 private:
-    void addChildImpl(std::unique_ptr<Node> child, int z, int tag, const std::string* name);
     std::unique_ptr<Node> takeChild(Node* child);
 
     Node* parent_ = nullptr;

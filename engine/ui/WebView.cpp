@@ -1,0 +1,59 @@
+#include "engine/ui/WebView.h"
+
+#include "engine/render/Label.h"
+#include "engine/render/Renderer.h"
+
+namespace engine::ui {
+
+WebView::WebView() {
+    auto caption = Label::createWithTTF("", "", 20);
+    caption->setTextColor(Color4B(90, 90, 90, 255));
+    caption->setAlignment(TextHAlignment::CENTER, TextVAlignment::CENTER);
+    caption_ = addChild(std::move(caption));
+}
+
+WebView::~WebView() = default;
+
+std::unique_ptr<WebView> WebView::create() {
+    return std::make_unique<WebView>();
+}
+
+void WebView::loadURL(const std::string& url) {
+    url_ = url;
+    loaded_ = false;
+    caption_->setString(url);
+    onContentSizeChanged();
+    scheduleOnce(
+        [this](float) {
+            loaded_ = true;
+            if (auto cb = onFinished_) {
+                cb(this, url_);
+            }
+        },
+        0.0f, "web-view-load");
+}
+
+void WebView::reload() {
+    if (!url_.empty()) {
+        loadURL(url_);
+    }
+}
+
+void WebView::onContentSizeChanged() {
+    const Size& s = getContentSize();
+    caption_->setDimensions(std::max(0.0f, s.width - 20.0f), 0);
+    caption_->setPosition(s.width / 2.0f, s.height / 2.0f);
+}
+
+void WebView::draw(Renderer& renderer, const DrawState& state) {
+    const Size& s = getContentSize();
+    if (s.width <= 0 || s.height <= 0) {
+        return;
+    }
+    const AffineTransform& t = state.transform;
+    Vec2 corners[4] = {t.apply({0, 0}), t.apply({s.width, 0}), t.apply({0, s.height}),
+                       t.apply({s.width, s.height})};
+    renderer.drawSolidQuad(corners, Color4B(245, 245, 240, state.opacity));
+}
+
+}  // namespace engine::ui
