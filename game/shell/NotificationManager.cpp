@@ -1,0 +1,33 @@
+#include "game/shell/NotificationManager.h"
+
+#include "engine/store/UserStore.h"
+#include "game/platform/CommonFunction.h"
+
+namespace {
+constexpr char kNotificationSwitchKey[] = "KEY_NOTIF";
+}
+
+NotificationManager* NotificationManager::getInstance() {
+    static NotificationManager instance(&engine::UserStore::shared());
+    return &instance;
+}
+
+NotificationManager::NotificationManager(engine::UserStore* store)
+    : store_(store), enabled_(store->getBoolForKey(kNotificationSwitchKey, true)) {}
+
+void NotificationManager::grantPermission() {
+    CommonFunction::getInstance()->grantNotificationPermission();
+}
+
+void NotificationManager::scheduleNotification(const std::string& text,
+                                               const std::string& identifier, int delayMinutes,
+                                               int reserved, bool repeats, int intervalMinutes) {
+    if (!enabled_)
+        return;
+    CommonFunction::getInstance()->scheduleNotification(text, identifier, delayMinutes, reserved,
+                                                        repeats, intervalMinutes);
+}
+
+void NotificationManager::cancelAllNotifications() {
+    CommonFunction::getInstance()->cancelAllNotifications();
+}
