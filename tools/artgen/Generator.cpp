@@ -78,7 +78,9 @@ bool Generator::load(std::string& error) {
         }
     }
     std::vector<std::string> fallbacks;
-    if (!buildCatalogueTable(art, foods, fallbacks, error))
+    // Sources without food tables (tests, partial art) draw no food pictures.
+    bool drawsFoods = !art.table("foodemoji").empty() || !art.table("foodpool").empty();
+    if (drawsFoods && !buildCatalogueTable(art, foods, fallbacks, error))
         return false;
     if (!fallbacks.empty() && !options_.quiet) {
         std::string list;

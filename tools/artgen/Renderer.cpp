@@ -397,6 +397,11 @@ std::string FontSet::identity() {
     return o.str();
 }
 
+FontSet::FontSet() {
+    static std::once_flag once;
+    std::call_once(once, [] { TTF_Init(); });
+}
+
 FontSet::~FontSet() {
     std::lock_guard<std::mutex> lock(fontMutex());
     for (auto& [k, f] : fonts_)

@@ -32,7 +32,7 @@ struct Image {
 // opening and closing are serialised because the font library is shared.
 class FontSet {
 public:
-    FontSet() = default;
+    FontSet();  // starts the font library on first use
     ~FontSet();
     FontSet(const FontSet&) = delete;
     FontSet& operator=(const FontSet&) = delete;

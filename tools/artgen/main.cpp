@@ -4,9 +4,6 @@
 //   onemorebite-artgen --art DIR [--data FILE] --list
 //   onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh] [--filter TEXT] OUT.png
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,10 +68,6 @@ int main(int argc, char** argv) {
             return usage(("bad argument " + a).c_str());
         }
     }
-    if (TTF_Init() != 0) {
-        std::fprintf(stderr, "onemorebite-artgen: cannot start SDL_ttf: %s\n", TTF_GetError());
-        return 1;
-    }
     std::string error;
     if (sheet) {
         if (sheetOut.empty())
@@ -126,6 +119,5 @@ int main(int argc, char** argv) {
         std::ofstream s(stamp);
         s << "ok\n";
     }
-    TTF_Quit();
     return 0;
 }

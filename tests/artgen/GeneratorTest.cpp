@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/artgen/Atlas.h"
+#include "tools/artgen/Generator.h"
+
+namespace fs = std::filesystem;
+using artgen::Generator;
+
+namespace {
+
+// A small art directory of its own in a temporary folder, and the artworks it builds.
+class GeneratorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("artgen_gen_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "art");
+        std::ofstream(root_ / "art" / "OFL.txt") << "licence text\n";
+        write("a.art",
+              "text HI ja=\"やあ\" zh=\"你好\" sh=\"你好\"\n"
+              "atlas One\n"
+              "picture dot.png 20x20\n  circle 10 10 6 fill=#ff0000\nend\n"
+              "picture hi.png 80x40 localised\n  text 40 20 @HI size=20\nend\n"
+              "atlas Two\n"
+              "picture sq.png 10x10\n  rect 2 2 6 6 fill=#00ff00\nend\n"
+              "plain\n"
+              "picture file.png 8x8\n  rect 0 0 8 8 fill=#0000ff\nend\n");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(root_ / "art" / name) << text;
+    }
+    bool build(Generator::Result& r, std::string& error) {
+        Generator::Options o;
+        o.artDir = (root_ / "art").string();
+        o.dataFile = (root_ / "no_food_data.xml").string();
+        o.outDir = (root_ / "out").string();
+        o.jobs = 2;
+        o.quiet = true;
+        Generator g(o);
+        return g.load(error) && g.run(r, error);
+    }
+    fs::path root_;
+};
+
+}  // namespace
+
+TEST_F(GeneratorTest, BuildsAtlasesPlainFilesAndTheLicence) {
+    Generator::Result r;
+    std::string error;
+    ASSERT_TRUE(build(r, error)) << error;
+    EXPECT_EQ(r.built, 3);  // One, Two and the plain files
+    for (const char* f : {"One.plist", "One.png", "Two.plist", "Two.png", "file.png", "OFL.txt"}) {
+        EXPECT_TRUE(fs::exists(root_ / "out" / f)) << f;
+    }
+    std::vector<artgen::Frame> frames;
+    std::string tex;
+    int w = 0, h = 0;
+    ASSERT_TRUE(
+        artgen::readPlist((root_ / "out" / "One.plist").string(), frames, tex, w, h, error));
+    std::vector<std::string> names;
+    for (const auto& f : frames)
+        names.push_back(f.names[0]);
+    std::sort(names.begin(), names.end());
+    // The picture without text answers under every language directory; the localised one
+    // has a picture of its own in each.
+    EXPECT_EQ(names, (std::vector<std::string>{"dot.png", "hi.png", "sh/dot.png", "sh/hi.png",
+                                               "zh/dot.png", "zh/hi.png"}));
+}
+
+TEST_F(GeneratorTest, RebuildsOnlyTheAtlasWhoseSourceChanged) {
+    Generator::Result r;
+    std::string error;
+    ASSERT_TRUE(build(r, error)) << error;
+    auto before = fs::last_write_time(root_ / "out" / "One.png");
+
+    Generator::Result again;
+    ASSERT_TRUE(build(again, error)) << error;
+    EXPECT_EQ(again.built, 0);
+    EXPECT_EQ(again.skipped, 3);
+
+    write("b.art", "atlas Two\npicture extra.png 6x6\n  rect 0 0 6 6 fill=#123456\nend\n");
+    Generator::Result changed;
+    ASSERT_TRUE(build(changed, error)) << error;
+    EXPECT_EQ(changed.built, 1);
+    EXPECT_EQ(changed.skipped, 2);
+    EXPECT_EQ(fs::last_write_time(root_ / "out" / "One.png"), before);
+
+    // A deleted page is drawn again even though its source did not change.
+    fs::remove(root_ / "out" / "One.png");
+    Generator::Result restored;
+    ASSERT_TRUE(build(restored, error)) << error;
+    EXPECT_EQ(restored.built, 1);
+    EXPECT_TRUE(fs::exists(root_ / "out" / "One.png"));
+}
+
+TEST_F(GeneratorTest, BrokenPicturesFailWithTheirName) {
+    struct Case {
+        const char* source;
+        const char* mentions;
+    } cases[] = {
+        {"atlas Two\npicture broken.png 10x10\n  circle 1 1\nend\n", "broken.png"},
+        // A code point the emoji font lacks would otherwise draw an empty box.
+        {"atlas Two\npicture noglyph.png 10x10\n  emoji 5 5 8 E000\nend\n", "noglyph.png"},
+        {"atlas Two\npicture big1.png 3000x1500 notrim\nend\n"
+         "picture big2.png 3000x1500 notrim\nend\npicture big3.png 3000x1500 notrim\nend\n",
+         "atlas Two"},
+    };
+    for (const auto& c : cases) {
+        write("b.art", c.source);
+        Generator::Result r;
+        std::string error;
+        EXPECT_FALSE(build(r, error)) << c.source;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+    fs::remove(root_ / "art" / "OFL.txt");
+    fs::remove(root_ / "art" / "b.art");
+    Generator::Result r;
+    std::string error;
+    EXPECT_FALSE(build(r, error));
+    EXPECT_NE(error.find("OFL.txt"), std::string::npos) << error;
+}

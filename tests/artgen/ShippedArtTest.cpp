@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "tools/artgen/ArtSource.h"
+#include "tools/artgen/Atlas.h"
+#include "tools/artgen/Catalogue.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every atlas frame name the game asks for, apart from the numbered families.
+const char* const kFrames[] = {
+    // home scene and shared header
+    "bg_home.png", "paper_home.png", "humanbg.png", "title.png", "title_logo.png",
+    "btn_start_off.png", "btn_start_on.png", "btn_jump_clct_off.png", "btn_jump_clct_on.png",
+    "btn_record.png", "btn_share.png", "btn_app.png", "btn_header_home.png",
+    "btn_header_sound_on.png", "btn_header_sound_off.png", "black.png", "none.png",
+    // game scene
+    "bg_paper_normal.png", "bg_paper_dead.png", "bg_die.png", "human_1.png", "human_2_1.png",
+    "human_2_2.png", "human_3_1.png", "human_3_2.png", "human_4_1.png", "human_4_2.png",
+    "btn_eat_off.png", "btn_eat_on.png", "btn_dont_eat_off.png", "btn_dont_eat_on.png",
+    "turupwr_off.png", "turupwr_on.png", "turupwr_none.png", "btn_next_off.png", "btn_next_on.png",
+    "btn_twitter_off.png", "btn_twitter_on.png", "btn_retry_off.png", "btn_retry_on.png",
+    "btn_record_g.png", "btn_bonus_result.png", "turupwr_sign_result.png", "btn_yame_off.png",
+    "btn_yame_on.png", "bg_review.png", "btn_review_off.png", "btn_review_on.png", "btn_no_off.png",
+    "btn_no_on.png",
+    // Turu power and revive panels
+    "turupower/turupwr_bg.png", "turupower/turupwr_bg2.png", "turupower/turupwr_bg_point.png",
+    "turupower/turupwr_eff1_off.png", "turupower/turupwr_eff1_on.png",
+    "turupower/turupwr_eff2_off.png", "turupower/turupwr_eff2_on.png",
+    "turupower/btn_cancel_off.png", "turupower/btn_cancel_on.png", "turupower/btn_ok_off.png",
+    "turupower/btn_ok_on.png", "turupower/btn_watch_off.png", "turupower/btn_watch_on.png",
+    "turupower/btn_reborn_off.png", "turupower/btn_reborn_on.png",
+    "turupower/btn_reborn_cancel_off.png", "turupower/btn_reborn_cancel_on.png",
+    // record scene
+    "bg_paper_record.png", "btn_record_off.png", "btn_record_on.png", "btn_record_.png",
+    "btn_dead_off.png", "btn_dead_on.png", "btn_dead.png", "btn_ranking_off.png",
+    "btn_ranking_on.png", "btn_ranking.png", "arrow_01.png", "arrow_02.png", "turupwr_clct_off.png",
+    "btn_online_ranking_off.png", "btn_online_ranking_on.png", "btn_back_off.png",
+    "btn_back_on.png", "btn_no_show_off.png", "btn_no_show_on.png", "btn_show_off.png",
+    "btn_show_on.png", "no_show_sign_.png", "turupwr_eff3_off.png", "turupwr_eff3_on.png",
+    "turupwr_eff3_none.png", "turupwr_eff3_tutorial.png", "close_2_off.png", "close_2_on.png",
+    "new.png", "turupwr_sign_clct.png", "btn_bonus_clct.png", "clct_icon/clct_00_000.png"};
+
+// Plain image files (not looked up under a language directory, except the share picture).
+const char* const kFiles[] = {"language/bg_language.png",
+                              "language/btn_select_jp_off.png",
+                              "language/btn_select_jp_on.png",
+                              "language/btn_select_cn1_off.png",
+                              "language/btn_select_cn1_on.png",
+                              "language/btn_select_cn2_off.png",
+                              "language/btn_select_cn2_on.png",
+                              "black.png",
+                              "none.png",
+                              "btn_moreapps_back.png",
+                              "share_image.png",
+                              "zh/share_image.png",
+                              "sh/share_image.png"};
+
+const char* const kAtlases[] = {"Death-1", "Home",     "Review",   "Food-1",   "Food-2",
+                                "Food-3",  "Food-4",   "Food-5",   "Food-6",   "Food-7",
+                                "Food-8",  "Game-1",   "Game-2",   "Game-3",   "Game-4",
+                                "Game-5",  "Record-1", "Record-2", "Record-3", "Record-4"};
+
+std::string fmt(const char* f, int a, int b = 0) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, f, a, b);
+    return buf;
+}
+
+// The names of every frame the game can ask for with the shipped catalogue.
+std::vector<std::string> expectedFrames() {
+    std::vector<std::string> names(std::begin(kFrames), std::end(kFrames));
+    std::vector<artgen::CatalogueFood> foods;
+    std::string error;
+    if (!artgen::readCatalogue(OMB_FOOD_DATA, foods, error))
+        foods = artgen::defaultCatalogue();
+    for (const auto& f : foods) {
+        if (f.type > 6)
+            continue;
+        names.push_back(fmt("food%02d_%03d.png", f.type, f.id));
+        names.push_back(fmt("turupower/sub_silhouette/food%02d_%03d.png", f.type, f.id));
+        names.push_back(fmt("turupower/sub_silhouette_on/food%02d_%03d.png", f.type, f.id));
+        names.push_back(fmt("clct_icon/clct_%02d_%03d.png", f.type, f.id));
+        names.push_back(fmt("clct_icon_on/clct_%02d_%03d_on.png", f.type, f.id));
+    }
+    for (int i = 1; i <= 40; ++i)
+        names.push_back(fmt("death_%02d.png", i));
+    for (int i = 0; i <= 40; ++i)
+        names.push_back(fmt("rec_death_%02d.png", i));
+    return names;
+}
+
+}  // namespace
+
+// The sources alone (no drawing): every name is made, in every language directory.
+TEST(ShippedArt, SourcesMakeEveryPictureTheGameNames) {
+    artgen::ArtSource art;
+    std::string error;
+    ASSERT_TRUE(art.loadDirectory(OMB_ART_DIR, error)) << error;
+    std::vector<artgen::CatalogueFood> foods;
+    ASSERT_TRUE(artgen::readCatalogue(OMB_FOOD_DATA, foods, error)) << error;
+    std::vector<std::string> fallbacks;
+    ASSERT_TRUE(artgen::buildCatalogueTable(art, foods, fallbacks, error)) << error;
+    EXPECT_TRUE(fallbacks.empty()) << fallbacks.size() << " foods lack an emoji of their own";
+    std::vector<artgen::Picture> pictures;
+    ASSERT_TRUE(art.expand(pictures, error)) << error;
+
+    std::set<std::string> frames, files;
+    std::set<std::string> atlases;
+    for (const auto& p : pictures) {
+        if (p.atlas.empty()) {
+            files.insert(p.name);
+            continue;
+        }
+        atlases.insert(p.atlas);
+        frames.insert(p.name);
+        if (!p.localised) {
+            frames.insert("zh/" + p.name);
+            frames.insert("sh/" + p.name);
+        }
+    }
+    for (const auto& n : expectedFrames()) {
+        for (const char* dir : {"", "zh/", "sh/"}) {
+            EXPECT_TRUE(frames.count(dir + n)) << dir << n;
+        }
+    }
+    for (const char* f : kFiles)
+        EXPECT_TRUE(files.count(f)) << f;
+    EXPECT_EQ(atlases, std::set<std::string>(std::begin(kAtlases), std::end(kAtlases)));
+}
+
+// The generated directory of the build: the atlases the splash scene loads, well formed,
+// holding every name, with the font licence beside them.
+TEST(ShippedArt, GeneratedAtlasesAreCompleteAndWellFormed) {
+    fs::path dir(OMB_ARTWORKS_DIR);
+    ASSERT_TRUE(fs::exists(dir / "OFL.txt")) << "the SIL Open Font License text must ship";
+    std::map<std::string, std::string> where;  // frame name -> atlas
+    for (const char* atlas : kAtlases) {
+        std::vector<artgen::Frame> frames;
+        std::string tex, error;
+        int w = 0, h = 0;
+        ASSERT_TRUE(artgen::readPlist((dir / (std::string(atlas) + ".plist")).string(), frames, tex,
+                                      w, h, error))
+            << error;
+        EXPECT_EQ(tex, std::string(atlas) + ".png");
+        EXPECT_TRUE(fs::exists(dir / tex)) << tex;
+        EXPECT_LE(w, 4096);
+        EXPECT_LE(h, 4096);
+        for (const auto& f : frames) {
+            int sw = f.rotated ? f.h : f.w, sh = f.rotated ? f.w : f.h;
+            EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + sw <= w && f.y + sh <= h)
+                << atlas << ": " << f.names[0] << " lies outside its page";
+            EXPECT_TRUE(f.trimX >= 0 && f.trimY >= 0 && f.trimX + f.w <= f.sourceW &&
+                        f.trimY + f.h <= f.sourceH)
+                << atlas << ": " << f.names[0] << " is larger than its picture";
+            auto [it, fresh] = where.emplace(f.names[0], atlas);
+            EXPECT_TRUE(fresh) << f.names[0] << " is in " << it->second << " and " << atlas;
+        }
+    }
+    for (const auto& n : expectedFrames()) {
+        for (const char* d : {"", "zh/", "sh/"}) {
+            EXPECT_TRUE(where.count(d + n)) << "no frame " << d << n;
+        }
+    }
+    for (const char* f : kFiles)
+        EXPECT_TRUE(fs::exists(dir / f)) << f;
+}
