@@ -84,6 +84,18 @@ public:
     // At every return to the foreground: the social-media promotion's next alert, when due.
     void showSocialMediaPromotion();
 
+    // --- Game services and the store review (GameServices.cpp); nothing in the China release --
+    // Submits a score (days survived) and asks for the player's rank around it.
+    void postLeaderboardScore(const std::string& leaderboard, long score);
+    // Signed in: the leaderboard screen (all leaderboards with showAll); otherwise only the
+    // SDK's sign-in starts.
+    void showLeaderboard(const std::string& leaderboard, bool showAll);
+    // Asks the SDK for the saved games (the cloud load).
+    void loadFromCloud();
+    // Opens this app's page in the public store.
+    void review();
+    static std::string storePageAddress(const std::string& packageName);
+
     // "1,234,567" for 1234567.
     static std::string getDecimalString(long long n);
     // Attribution events: `name` with "af_quantity" = "1"; the bonus event with its content.
