@@ -1,0 +1,322 @@
+#include "host/DesktopBridge.h"
+
+#include <SDL.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "GameSettings.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/OpenUrl.h"
+#include "engine/store/UserStore.h"
+#include "host/DesktopWorker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A frame whose long side is less than 1.5 times its short side is tablet-shaped (4:3, 16:10
+// is not); phones are 3:2 or longer.
+constexpr float kTabletRatio = 1.5f;
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::string readFirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+bool writeText(const fs::path& path, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+DesktopBridge::DesktopBridge(Options options)
+    : options_(std::move(options)), worker_(std::make_unique<DesktopWorker>()) {
+    options_.dataDir = withSlash(options_.dataDir);
+}
+
+DesktopBridge::~DesktopBridge() {
+    // The worker delivers what is queued before it stops.
+    worker_.reset();
+}
+
+void DesktopBridge::send(const std::string& command, const std::string& value) {
+    worker_->post([this, command, value] {
+        CommonCallback handler;
+        {
+            std::lock_guard<std::mutex> lock(handlerMutex_);
+            handler = handler_;
+        }
+        if (handler)
+            handler(command, value);
+    });
+}
+
+void DesktopBridge::waitForCallbacks() {
+    worker_->waitIdle();
+}
+
+void DesktopBridge::setCommonCallback(CommonCallback handler) {
+    std::lock_guard<std::mutex> lock(handlerMutex_);
+    handler_ = std::move(handler);
+}
+
+int DesktopBridge::ask(const std::string& title, const std::string& message,
+                       const std::string& first, const std::string& second) {
+    if (dialog_)
+        return dialog_(title, message, first, second);
+    if (!options_.dialogs || SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return -1;
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, second.c_str()},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, first.c_str()},
+    };
+    const SDL_MessageBoxData data = {
+        SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(), 2, buttons, nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        engine::log("DesktopBridge: cannot show a dialog (%s)", SDL_GetError());
+        return -1;
+    }
+    return pressed;
+}
+
+// --- Sharing -----------------------------------------------------------------------------------
+
+void DesktopBridge::setGameShareInfo(const std::string& text, const std::string& link,
+                                     const std::string& hashtag, const std::string& imagePath) {
+    shareText_ = text;
+    shareLink_ = link;
+    shareHashtag_ = hashtag;
+    shareImage_ = imagePath;
+}
+
+std::string DesktopBridge::shareDirectory() const {
+    return options_.dataDir + "share/";
+}
+
+void DesktopBridge::showGameShare() {
+    const fs::path dir = shareDirectory();
+    std::string text = shareText_;
+    if (!shareLink_.empty())
+        text += "\n" + shareLink_;
+    if (!shareHashtag_.empty())
+        text += "\n" + shareHashtag_;
+    bool ok = writeText(dir / "share.txt", text + "\n");
+
+    if (!shareImage_.empty()) {
+        // The picture is a file the game wrote (a screen capture) or an asset.
+        std::string source = shareImage_;
+        if (!engine::FileUtils::isAbsolutePath(source)) {
+            const std::string written = engine::FileUtils::getInstance().getWritablePath() + source;
+            source = fs::exists(written)
+                         ? written
+                         : engine::FileUtils::getInstance().fullPathForFilename(source);
+        }
+        std::error_code ec;
+        if (source.empty() || !fs::is_regular_file(source, ec)) {
+            engine::log("DesktopBridge: share picture %s not found", shareImage_.c_str());
+        } else {
+            fs::copy_file(source, dir / fs::path(source).filename(),
+                          fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                engine::log("DesktopBridge: cannot copy the share picture (%s)",
+                            ec.message().c_str());
+                ok = false;
+            }
+        }
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_SetClipboardText(text.c_str());
+    send("GameShare", ok ? "1" : "0");
+}
+
+// --- Device facts --------------------------------------------------------------------------------
+
+void DesktopBridge::setDeepLinkSource(const std::string& source) {
+    deepLinkSource_ = source;
+}
+void DesktopBridge::setDeepLinkCampaign(const std::string& campaign) {
+    deepLinkCampaign_ = campaign;
+}
+bool DesktopBridge::isChinaRelease() {
+    return OMB_CHINA_RELEASE;
+}
+
+bool DesktopBridge::isTablet() {
+    if (options_.tablet || engine::Device::isTablet())
+        return true;
+    const float longSide = static_cast<float>(std::max(options_.frameWidth, options_.frameHeight));
+    const float shortSide =
+        static_cast<float>(std::max(1, std::min(options_.frameWidth, options_.frameHeight)));
+    return longSide / shortSide < kTabletRatio;
+}
+
+std::string DesktopBridge::getPackageName() {
+    return OMB_PACKAGE_NAME;
+}
+std::string DesktopBridge::getPackageVersion() {
+    return options_.packageVersion;
+}
+
+std::string DesktopBridge::getOSVersion() {
+    utsname system{};
+    if (uname(&system) != 0)
+        return {};
+    return std::string(system.sysname) + " " + system.release;
+}
+
+std::string DesktopBridge::getModelName() {
+    const std::string product = readFirstLine("/sys/devices/virtual/dmi/id/product_name");
+    if (!product.empty())
+        return product;
+    utsname system{};
+    return uname(&system) == 0 ? std::string(system.machine) : std::string();
+}
+
+std::string DesktopBridge::getCountryCode() {
+    return engine::Device::getCountryCode();
+}
+
+// No app of the phone is installed on the desktop.
+bool DesktopBridge::isAppInstalled(const std::string&) {
+    return false;
+}
+
+// --- Consent and alerts
+// ----------------------------------------------------------------------------
+
+void DesktopBridge::setUserConsent(bool granted) {
+    consent_ = granted;
+}
+
+void DesktopBridge::showUserConsentDialog(const std::string& title, const std::string& message,
+                                          const std::string& yes, const std::string& no) {
+    const int pressed = ask(title, message, yes, no);
+    const std::string answer = pressed < 0 ? options_.headlessConsent : (pressed == 0 ? "1" : "0");
+    if (pressed < 0)
+        engine::log("DesktopBridge: consent answered %s without a dialog", answer.c_str());
+    send("UserConsent", answer);
+}
+
+void DesktopBridge::showAlert(const std::string& tag, const std::string& title,
+                              const std::string& message, const std::string& cancel,
+                              const std::string& accept, const std::string& link) {
+    const int pressed = ask(title, message, accept, cancel);
+    const bool accepted = pressed < 0 ? options_.headlessAlertAccept : pressed == 0;
+    if (!accepted)
+        return;  // a cancelled alert sends nothing back
+    if (!link.empty())
+        engine::OpenUrl::open(link);
+    send(tag, "1");
+}
+
+// --- Notifications
+// ---------------------------------------------------------------------------------
+
+std::string DesktopBridge::notificationsPath() const {
+    return options_.dataDir + "notifications.json";
+}
+
+namespace {
+
+rapidjson::Document readNotifications(const std::string& path) {
+    rapidjson::Document document;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string json = text.str();
+    if (json.empty() || document.Parse(json.c_str(), json.size()).HasParseError() ||
+        !document.IsObject()) {
+        document.SetObject();
+    }
+    auto& a = document.GetAllocator();
+    if (!document.HasMember("scheduled") || !document["scheduled"].IsArray()) {
+        document.RemoveMember("scheduled");
+        document.AddMember("scheduled", rapidjson::Value(rapidjson::kArrayType), a);
+    }
+    if (!document.HasMember("cancelled") || !document["cancelled"].IsArray()) {
+        document.RemoveMember("cancelled");
+        document.AddMember("cancelled", rapidjson::Value(rapidjson::kArrayType), a);
+    }
+    return document;
+}
+
+void writeNotifications(const std::string& path, const rapidjson::Document& document) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    if (!writeText(path, std::string(buffer.GetString(), buffer.GetSize()) + "\n")) {
+        engine::log("DesktopBridge: cannot write %s", path.c_str());
+    }
+}
+
+}  // namespace
+
+void DesktopBridge::scheduleNotification(const std::string& text, const std::string& identifier,
+                                         int delayMinutes, int reserved, bool repeats,
+                                         int intervalMinutes) {
+    rapidjson::Document document = readNotifications(notificationsPath());
+    auto& a = document.GetAllocator();
+    rapidjson::Value& scheduled = document["scheduled"];
+    // One notification per identifier: a new one replaces the old.
+    for (auto it = scheduled.Begin(); it != scheduled.End();) {
+        if (it->IsObject() && it->HasMember("identifier") &&
+            (*it)["identifier"] == identifier.c_str()) {
+            it = scheduled.Erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const int64_t now = engine::Clock::current().nowSeconds();
+    rapidjson::Value entry(rapidjson::kObjectType);
+    entry.AddMember("identifier", rapidjson::Value(identifier.c_str(), a), a);
+    entry.AddMember("text", rapidjson::Value(text.c_str(), a), a);
+    entry.AddMember("delayMinutes", delayMinutes, a);
+    entry.AddMember("reserved", reserved, a);
+    entry.AddMember("repeats", repeats, a);
+    entry.AddMember("intervalMinutes", intervalMinutes, a);
+    entry.AddMember("scheduledAt", now, a);
+    entry.AddMember("firesAt", now + int64_t{delayMinutes} * 60, a);
+    scheduled.PushBack(entry, a);
+    writeNotifications(notificationsPath(), document);
+}
+
+void DesktopBridge::cancelAllNotifications() {
+    rapidjson::Document document = readNotifications(notificationsPath());
+    auto& a = document.GetAllocator();
+    document["scheduled"].Clear();
+    document["cancelled"].PushBack(engine::Clock::current().nowSeconds(), a);
+    // Only the latest cancellations are of interest.
+    while (document["cancelled"].Size() > 20)
+        document["cancelled"].Erase(document["cancelled"].Begin());
+    writeNotifications(notificationsPath(), document);
+}
+
+std::string DesktopBridge::getSavedDataJsonString() {
+    return engine::UserStore::shared().dumpJson();
+}

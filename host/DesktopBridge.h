@@ -1,0 +1,92 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "game/platform/Bridge.h"
+
+class DesktopWorker;
+
+// The desktop's answers to the phone's Java part. Device facts come from the command line,
+// the window and the system; sharing writes the text and picture into the data directory and
+// copies the text to the clipboard; the consent dialog and alerts are native message boxes
+// (answered by fixed choices when there is no display); notifications are kept in
+// "notifications.json" in the data directory. Results come back through the common callback
+// from a worker thread, as the Java part's do. Created and called on the main thread.
+class DesktopBridge : public Bridge {
+public:
+    struct Options {
+        std::string dataDir;   // where the bridge writes its files
+        bool tablet = false;   // --tablet
+        int frameWidth = 640;  // the window, for the tablet shape
+        int frameHeight = 960;
+        bool dialogs = true;                // show message boxes (false: headless)
+        std::string packageVersion;         // the build's version text
+        std::string headlessConsent = "1";  // the consent answer without dialogs
+        bool headlessAlertAccept = false;   // the alert answer without dialogs
+    };
+
+    explicit DesktopBridge(Options options);
+    ~DesktopBridge() override;
+
+    void initLoadingIndicator() override {}
+    void initGameShare() override {}
+    void setGameShareInfo(const std::string& text, const std::string& link,
+                          const std::string& hashtag, const std::string& imagePath) override;
+    void showGameShare() override;
+    void setCommonCallback(CommonCallback handler) override;
+    void setDeepLinkSource(const std::string& source) override;
+    void setDeepLinkCampaign(const std::string& campaign) override;
+    bool isChinaRelease() override;
+    bool isTablet() override;
+    std::string getPackageName() override;
+    std::string getPackageVersion() override;
+    std::string getOSVersion() override;
+    std::string getModelName() override;
+    std::string getADID() override { return {}; }
+    std::string getCountryCode() override;
+    bool isAppInstalled(const std::string& urlScheme) override;
+    void initUserConsent() override {}
+    void setUserConsent(bool granted) override;
+    void showUserConsentDialog(const std::string& title, const std::string& message,
+                               const std::string& yes, const std::string& no) override;
+    void showAlert(const std::string& tag, const std::string& title, const std::string& message,
+                   const std::string& cancel, const std::string& accept,
+                   const std::string& link) override;
+    void scheduleNotification(const std::string& text, const std::string& identifier,
+                              int delayMinutes, int reserved, bool repeats,
+                              int intervalMinutes) override;
+    void cancelAllNotifications() override;
+    std::string getSavedDataJsonString() override;
+
+    // What the desktop knows beyond the Java part's contract.
+    bool getUserConsent() const { return consent_; }
+    const std::string& getDeepLinkSource() const { return deepLinkSource_; }
+    const std::string& getDeepLinkCampaign() const { return deepLinkCampaign_; }
+    std::string notificationsPath() const;
+    std::string shareDirectory() const;
+    // Blocks until every callback sent so far has been delivered (tests).
+    void waitForCallbacks();
+
+    // Shows a message box; returns the index of the button pressed, or -1 when none could be
+    // shown. Replaceable so tests can answer.
+    using Dialog = std::function<int(const std::string& title, const std::string& message,
+                                     const std::string& first, const std::string& second)>;
+    void setDialog(Dialog dialog) { dialog_ = std::move(dialog); }
+
+private:
+    void send(const std::string& command, const std::string& value);
+    int ask(const std::string& title, const std::string& message, const std::string& first,
+            const std::string& second);
+
+    Options options_;
+    std::unique_ptr<DesktopWorker> worker_;
+    std::mutex handlerMutex_;
+    CommonCallback handler_;
+    Dialog dialog_;
+    std::string shareText_, shareLink_, shareHashtag_, shareImage_;
+    std::string deepLinkSource_, deepLinkCampaign_;
+    bool consent_ = false;
+};

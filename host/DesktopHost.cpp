@@ -1,0 +1,444 @@
+#include "host/DesktopHost.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/View.h"
+#include "engine/render/Label.h"
+#include "engine/render/SdlRenderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneRegistry.h"
+#include "engine/store/UserStore.h"
+#include "host/AppFactory.h"
+#include "host/FrameworkDemo.h"
+#include "host/ScriptRunner.h"
+
+#ifndef OMB_BUILD_ASSET_DIR
+#define OMB_BUILD_ASSET_DIR ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kFrameDt = 1.0f / 60.0f;
+constexpr int kDefaultHeadlessFrames = 60;
+const char* kStoreFileName = "UserStore.sqlite";
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// The parts of the host both loops share.
+struct HostState {
+    const HostOptions& options;
+    std::unique_ptr<engine::Application> app;
+    std::unique_ptr<engine::SdlRenderer> renderer;
+    engine::View view;
+    ScriptRunner script;
+    bool hasScript = false;
+    int frames = 0;
+    double gameTime = 0.0;
+    bool inBackground = false;
+
+    explicit HostState(const HostOptions& o) : options(o) {}
+
+    // True once every limit given has been reached.
+    bool finished() const {
+        engine::Director& director = engine::Director::getInstance();
+        if (director.isEnding()) {
+            return true;
+        }
+        bool scriptDone = !hasScript || script.isDone();
+        bool framesDone = options.frames < 0 || frames >= options.frames;
+        bool secondsDone = options.seconds < 0 || gameTime + 1e-6 >= options.seconds;
+        if (options.frames < 0 && options.seconds < 0) {
+            if (hasScript) {
+                return scriptDone;
+            }
+            return options.headless && frames >= kDefaultHeadlessFrames;
+        }
+        return scriptDone && framesDone && secondsDone;
+    }
+
+    void step(float dt) {
+        if (hasScript) {
+            script.advance(dt);
+        }
+        engine::Director::getInstance().mainLoop(dt);
+        ++frames;
+        gameTime += dt;
+    }
+
+    void background() {
+        if (!inBackground && app) {
+            inBackground = true;
+            app->applicationDidEnterBackground();
+        }
+    }
+    void foreground() {
+        if (inBackground && app) {
+            inBackground = false;
+            app->applicationWillEnterForeground();
+        }
+    }
+};
+
+int finish(HostState& host) {
+    engine::Director& director = engine::Director::getInstance();
+    int code = 0;
+    if (!host.options.screenshot.empty()) {
+        if (!director.captureScreen(host.options.screenshot)) {
+            std::fprintf(stderr, "onemorebite: cannot write screenshot %s\n",
+                         host.options.screenshot.c_str());
+            code = 1;
+        }
+    }
+    if (host.hasScript && host.script.failures() > 0) {
+        std::fprintf(stderr, "onemorebite: %d script command(s) failed\n", host.script.failures());
+        code = 1;
+    }
+    director.reset();
+    director.setRenderer(nullptr);
+    director.setView(nullptr);
+    host.app.reset();
+    host.renderer.reset();
+    return code;
+}
+
+int runHeadless(HostState& host) {
+    while (!host.finished()) {
+        host.step(kFrameDt);
+    }
+    return finish(host);
+}
+
+void toggleFullScreen(SDL_Window* window) {
+    Uint32 flags = SDL_GetWindowFlags(window);
+    bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Window coordinates (points) to design units, through the letterbox.
+engine::Vec2 toDesign(HostState& host, SDL_Window* window, float wx, float wy) {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(host.renderer->sdlRenderer(), &ow, &oh);
+    engine::Vec2 output(wx * ow / std::max(1, ww), wy * oh / std::max(1, wh));
+    engine::Vec2 frame = host.renderer->outputToFrame(output);
+    return host.view.convertToDesign(frame);
+}
+
+engine::KeyCode keyCodeFor(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return engine::KeyCode::BACK;
+        case SDLK_RETURN:
+            return engine::KeyCode::ENTER;
+        case SDLK_SPACE:
+            return engine::KeyCode::SPACE;
+        case SDLK_LEFT:
+            return engine::KeyCode::LEFT;
+        case SDLK_RIGHT:
+            return engine::KeyCode::RIGHT;
+        case SDLK_UP:
+            return engine::KeyCode::UP;
+        case SDLK_DOWN:
+            return engine::KeyCode::DOWN;
+        case SDLK_F11:
+            return engine::KeyCode::F11;
+        default:
+            return engine::KeyCode::OTHER;
+    }
+}
+
+int runWindowed(HostState& host, SDL_Window* window) {
+    engine::Director& director = engine::Director::getInstance();
+    bool mouseDown = false;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    bool quit = false;
+    while (!quit && !host.finished()) {
+        bool presentAgain = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    quit = true;
+                    break;
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            host.background();
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        case SDL_WINDOWEVENT_RESTORED:
+                            host.foreground();
+                            presentAgain = true;
+                            break;
+                        case SDL_WINDOWEVENT_EXPOSED:
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            presentAgain = true;
+                            break;
+                        default:
+                            break;
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                        mouseDown = true;
+                        director.injectTouchBegan(0,
+                                                  toDesign(host, window, e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID) {
+                        director.injectTouchMoved(0,
+                                                  toDesign(host, window, e.motion.x, e.motion.y));
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
+                        mouseDown = false;
+                        director.injectTouchEnded(0,
+                                                  toDesign(host, window, e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP: {
+                    int ww = 1, wh = 1;
+                    SDL_GetWindowSize(window, &ww, &wh);
+                    engine::Vec2 p = toDesign(host, window, e.tfinger.x * ww, e.tfinger.y * wh);
+                    int id = 1 + static_cast<int>(e.tfinger.fingerId % 1000);
+                    if (e.type == SDL_FINGERDOWN) {
+                        director.injectTouchBegan(id, p);
+                    } else if (e.type == SDL_FINGERMOTION) {
+                        director.injectTouchMoved(id, p);
+                    } else {
+                        director.injectTouchEnded(id, p);
+                    }
+                    break;
+                }
+                case SDL_KEYDOWN:
+                    if (e.key.repeat == 0) {
+                        engine::KeyCode key = keyCodeFor(e.key.keysym.sym);
+                        if (key == engine::KeyCode::F11) {
+                            toggleFullScreen(window);
+                        }
+                        director.getEventDispatcher()->keyPressed(key);
+                    }
+                    break;
+                case SDL_KEYUP:
+                    director.getEventDispatcher()->keyReleased(keyCodeFor(e.key.keysym.sym));
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (quit) {
+            break;
+        }
+        Uint64 now = SDL_GetPerformanceCounter();
+        float dt = static_cast<float>((now - last) / frequency);
+        last = now;
+        dt = std::clamp(dt, 0.0f, 0.1f);
+        uint64_t drawsBefore = director.getDrawCount();
+        host.step(dt);
+        if (host.hasScript && host.script.takeFullScreenToggle()) {
+            toggleFullScreen(window);
+        }
+        if (presentAgain && director.getDrawCount() == drawsBefore) {
+            host.renderer->present();
+        }
+        if (director.getDrawCount() == drawsBefore) {
+            // Nothing changed: no redraw, and no busy loop either.
+            SDL_WaitEventTimeout(nullptr, 15);
+        }
+    }
+    return finish(host);
+}
+
+}  // namespace
+
+std::string findAssetRoot() {
+    for (const char* candidate : {"assets", "../assets"}) {
+        if (isDirectory(candidate)) {
+            return absolute(candidate);
+        }
+    }
+    std::string built = OMB_BUILD_ASSET_DIR;
+    if (!built.empty() && isDirectory(built)) {
+        return built;
+    }
+    return absolute("assets");
+}
+
+std::string dataDirectoryFor(const HostOptions& options) {
+    if (!options.dataDir.empty()) {
+        return absolute(options.dataDir);
+    }
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && *xdg == '/') {
+        return std::string(xdg) + "/onemorebite";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+        return std::string(home) + "/.local/share/onemorebite";
+    }
+    return absolute(".onemorebite");
+}
+
+int runDesktopHost(const HostOptions& options) {
+    // Device facts first: the application reads them while it starts.
+    if (!options.deviceLanguage.empty()) {
+        engine::Device::setDeviceLanguage(options.deviceLanguage);
+    }
+    if (!options.country.empty()) {
+        engine::Device::setCountryCode(options.country);
+    }
+    engine::Device::setTablet(options.tablet);
+
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    files.setAssetRoot(findAssetRoot());
+    std::string dataDir = dataDirectoryFor(options);
+    if (!engine::FileUtils::createDirectories(dataDir)) {
+        std::fprintf(stderr, "onemorebite: cannot create the data directory %s\n", dataDir.c_str());
+        return 1;
+    }
+    files.setWritablePath(dataDir);
+    engine::UserStore& store = engine::UserStore::shared();
+    if (!store.open(files.getWritablePath() + kStoreFileName)) {
+        std::fprintf(stderr, "onemorebite: cannot open the store in %s\n", dataDir.c_str());
+        if (store.lastOpenError() == engine::UserStore::OpenError::Locked) {
+            std::fprintf(stderr, "onemorebite: is another copy of the game running?\n");
+        }
+        return 1;
+    }
+    if (options.dumpStore) {
+        std::printf("%s\n", store.dumpJson().c_str());
+        store.close();
+        return 0;
+    }
+
+    HostState host(options);
+    if (!options.script.empty()) {
+        std::string error;
+        if (!host.script.load(options.script, error)) {
+            std::fprintf(stderr, "onemorebite: %s\n", error.c_str());
+            store.close();
+            return 2;
+        }
+        host.hasScript = true;
+    }
+    registerFrameworkDemo();
+
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_Window* window = nullptr;
+    if (options.headless) {
+        engine::AudioEngine::useNullBackend();
+        if (SDL_Init(0) != 0) {
+            std::fprintf(stderr, "onemorebite: SDL cannot start: %s\n", SDL_GetError());
+            return 1;
+        }
+        host.renderer =
+            engine::SdlRenderer::createOffscreen(options.frameWidth, options.frameHeight);
+    } else {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "onemorebite: cannot open a window: %s\n(try --headless)\n",
+                         SDL_GetError());
+            return 1;
+        }
+        // The window starts at the frame's shape, as large as fits the screen.
+        SDL_Rect usable{0, 0, 1280, 1024};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        float fit =
+            std::min(0.9f * usable.w / options.frameWidth, 0.9f * usable.h / options.frameHeight);
+        fit = std::min(fit, 1.0f);
+        int ww = std::max(160, static_cast<int>(options.frameWidth * fit));
+        int wh = std::max(160, static_cast<int>(options.frameHeight * fit));
+        window = SDL_CreateWindow("One More Bite", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  ww, wh, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (window == nullptr) {
+            std::fprintf(stderr, "onemorebite: cannot open a window: %s\n(try --headless)\n",
+                         SDL_GetError());
+            SDL_Quit();
+            return 1;
+        }
+        host.renderer = engine::SdlRenderer::createForWindow(window, options.frameWidth,
+                                                             options.frameHeight, true);
+    }
+    if (!host.renderer) {
+        std::fprintf(stderr, "onemorebite: cannot create the renderer\n");
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        SDL_Quit();
+        return 1;
+    }
+
+    engine::Director& director = engine::Director::getInstance();
+    host.view.setFrameSize(static_cast<float>(options.frameWidth),
+                           static_cast<float>(options.frameHeight));
+    host.view.setDesignResolutionSize(
+        640, 960, engine::View::choosePolicy(host.view.getFrameSize(), {640, 960}));
+    director.setView(&host.view);
+    director.setRenderer(host.renderer.get());
+
+    // Text is rendered at the view's scale so that it stays sharp on large frames.
+    engine::Label::setGlyphScale(std::max(host.view.getScaleX(), host.view.getScaleY()));
+    host.app = createApplication(options);
+    int code = 0;
+    if (!host.app || !host.app->applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "onemorebite: the application did not start\n");
+        code = 1;
+    } else {
+        if (!options.scene.empty()) {
+            std::unique_ptr<engine::Scene> scene =
+                engine::SceneRegistry::getInstance().create(options.scene);
+            if (!scene) {
+                std::string names;
+                for (const auto& n : engine::SceneRegistry::getInstance().names()) {
+                    names += " " + n;
+                }
+                std::fprintf(stderr, "onemorebite: no scene named '%s' (known:%s)\n",
+                             options.scene.c_str(), names.c_str());
+                code = 2;
+            } else if (director.getRunningScene() == nullptr) {
+                director.runWithScene(std::move(scene));
+            } else {
+                director.replaceScene(std::move(scene));
+            }
+        }
+    }
+    if (code == 0) {
+        code = options.headless ? runHeadless(host) : runWindowed(host, window);
+    } else {
+        finish(host);
+    }
+    store.close();
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    SDL_Quit();
+    return code;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "host/HostOptions.h"
+
+// The desktop program around the framework: finds the assets, opens the data directory and the
+// store, creates the window (or the offscreen target with --headless), starts the application
+// from createApplication and runs the frame loop with the mouse as a finger, Esc as the back
+// key, F11 for full screen, and focus or minimising as background and foreground. Returns the
+// process exit code.
+int runDesktopHost(const HostOptions& options);
+
+// The asset root the host uses: ./assets or ../assets when they exist (run from build/ or
+// build/bin/), else the one the build laid out.
+std::string findAssetRoot();
+// --data-dir, else $XDG_DATA_HOME/onemorebite, else ~/.local/share/onemorebite.
+std::string dataDirectoryFor(const HostOptions& options);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What the command line of `onemorebite` asked for. Filled by parseHostOptions; the host reads
+// it, and createApplication (AppFactory.cpp) hands it to the game.
+struct HostOptions {
+    bool headless = false;
+    int frames = -1;         // stop after this many frames (-1: no limit)
+    double seconds = -1.0;   // stop after this much game time (-1: no limit)
+    std::string screenshot;  // PNG of the last frame, written at exit
+    std::string script;
+    std::string dataDir;  // store and writable files; empty: the XDG data directory
+    std::optional<uint32_t> seed;
+    int frameWidth = 640;
+    int frameHeight = 960;
+    bool tablet = false;
+    std::string country;
+    std::string deviceLanguage;
+    std::string scene;
+    bool dumpStore = false;
+    bool help = false;
+    bool version = false;
+};
+
+enum class ParseResult { Run, ExitSuccess, ExitFailure };
+
+// Parses argv. On a bad option `message` says what is wrong (ExitFailure); --help and --version
+// put their text in `message` (ExitSuccess).
+ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& options,
+                             std::string& message);
+
+// The --help text.
+std::string hostUsage();

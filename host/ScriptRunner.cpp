@@ -1,0 +1,184 @@
+#include "host/ScriptRunner.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+bool keyFor(const std::string& name, engine::KeyCode& key) {
+    std::string n;
+    for (char c : name) {
+        n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    using engine::KeyCode;
+    if (n == "back" || n == "esc" || n == "escape") {
+        key = KeyCode::BACK;
+    } else if (n == "enter" || n == "return") {
+        key = KeyCode::ENTER;
+    } else if (n == "space") {
+        key = KeyCode::SPACE;
+    } else if (n == "left") {
+        key = KeyCode::LEFT;
+    } else if (n == "right") {
+        key = KeyCode::RIGHT;
+    } else if (n == "up") {
+        key = KeyCode::UP;
+    } else if (n == "down") {
+        key = KeyCode::DOWN;
+    } else if (n == "f11") {
+        key = KeyCode::F11;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool number(const std::string& s, double& out) {
+    if (s.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end != nullptr && *end == '\0';
+}
+
+}  // namespace
+
+bool ScriptRunner::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read script " + path;
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return parse(buffer.str(), error);
+}
+
+bool ScriptRunner::parse(const std::string& text, std::string& error) {
+    commands_.clear();
+    next_ = 0;
+    waitLeft_ = 0.0;
+    std::istringstream lines(text);
+    std::string line;
+    int number_ = 0;
+    while (std::getline(lines, line)) {
+        ++number_;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            w.push_back(word);
+        }
+        if (w.empty() || w[0][0] == '#') {
+            continue;
+        }
+        auto bad = [&](const std::string& why) {
+            error = "script line " + std::to_string(number_) + ": " + why + ": " + line;
+            return false;
+        };
+        Command c;
+        c.line = number_;
+        double a = 0, b = 0;
+        if (w[0] == "wait") {
+            if (w.size() != 2 || !number(w[1], a) || a < 0) {
+                return bad("wait needs a number of seconds");
+            }
+            c.kind = Kind::Wait;
+            c.seconds = a;
+        } else if (w[0] == "tap") {
+            if (w.size() == 3 && number(w[1], a) && number(w[2], b)) {
+                c.kind = Kind::TapPoint;
+                c.point = engine::Vec2(static_cast<float>(a), static_cast<float>(b));
+            } else if (w.size() == 2) {
+                c.kind = Kind::TapName;
+                c.text = w[1];
+            } else {
+                return bad("tap needs a node name or X Y");
+            }
+        } else if (w[0] == "key") {
+            engine::KeyCode key;
+            if (w.size() != 2 || !keyFor(w[1], key)) {
+                return bad("key needs one of back, enter, space, left, right, up, down, f11");
+            }
+            c.kind = Kind::Key;
+            c.text = w[1];
+        } else if (w[0] == "shot") {
+            if (w.size() != 2) {
+                return bad("shot needs a file name");
+            }
+            c.kind = Kind::Shot;
+            c.text = w[1];
+        } else {
+            return bad("unknown command '" + w[0] + "'");
+        }
+        commands_.push_back(c);
+    }
+    return true;
+}
+
+bool ScriptRunner::advance(float dt) {
+    if (waitLeft_ > 0.0) {
+        waitLeft_ -= dt;
+        if (waitLeft_ > 1e-6) {
+            return true;
+        }
+        waitLeft_ = 0.0;
+    }
+    while (next_ < commands_.size()) {
+        const Command& c = commands_[next_++];
+        if (c.kind == Kind::Wait) {
+            waitLeft_ = c.seconds;
+            if (waitLeft_ > 0.0) {
+                return true;
+            }
+            continue;
+        }
+        run(c);
+    }
+    return false;
+}
+
+void ScriptRunner::run(const Command& c) {
+    engine::Director& director = engine::Director::getInstance();
+    switch (c.kind) {
+        case Kind::TapPoint:
+            director.tap(c.point);
+            break;
+        case Kind::TapName: {
+            engine::Scene* scene = director.getRunningScene();
+            engine::Node* node = scene != nullptr ? scene->findChildByName(c.text) : nullptr;
+            if (node == nullptr) {
+                engine::log("script line %d: no node named %s on screen", c.line, c.text.c_str());
+                ++failures_;
+                break;
+            }
+            const engine::Size& s = node->getContentSize();
+            director.tap(node->convertToWorldSpace(engine::Vec2(s.width / 2, s.height / 2)));
+            break;
+        }
+        case Kind::Key: {
+            engine::KeyCode key;
+            keyFor(c.text, key);
+            if (key == engine::KeyCode::F11) {
+                fullScreenToggle_ = true;
+            }
+            director.injectKey(key);
+            break;
+        }
+        case Kind::Shot:
+            if (!director.captureScreen(c.text)) {
+                ++failures_;
+            }
+            break;
+        case Kind::Wait:
+            break;
+    }
+}
