@@ -1,6 +1,7 @@
 #include "game/shell/Game.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <string>
 #include <thread>
@@ -453,6 +454,24 @@ TEST_F(GameTest, AttributionEvents) {
         attribution->events[1].second,
         (AttributionSdk::EventValues{{OMB_BONUS_CONTENT_KEY, "movReborn"}, {"af_quantity", "1"}}));
     AttributionSdk::setInstance(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameServicesConfigurationTest, ShippedFilesOpenWithTheConfigurationKey) {
+    for (const std::string name :
+         {OMB_GAME_SERVICES_CONFIG_FILE, OMB_GAME_SERVICES_CONFIG_FILE_CHINA}) {
+        const std::string enciphered = engine::FileUtils::getInstance().getStringFromFile(
+            std::string(OMB_ASSET_DIR) + "/" + name);
+        ASSERT_FALSE(enciphered.empty()) << name;
+        const std::string plain = DataEncryptor::getInstance()->decrypt(enciphered, OMB_CONFIG_KEY);
+        rapidjson::Document document;
+        EXPECT_FALSE(document.Parse(plain.c_str()).HasParseError()) << name;
+        EXPECT_TRUE(document.IsObject()) << name;
+        EXPECT_EQ(DataEncryptor::getInstance()->decrypt(enciphered, "another key, 19 ch"), "");
+    }
 }
 
 }  // namespace
