@@ -23,7 +23,7 @@ namespace artgen {
 namespace {
 
 // Bump when the drawing code changes what it draws, so every atlas is rebuilt.
-const char* const kGeneratorVersion = "artgen 1";
+const char* const kGeneratorVersion = "artgen 2";
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : s) {
@@ -246,18 +246,35 @@ bool Generator::buildUnit(const Unit& unit, long long& pageBytes, std::string& e
         }
         return true;
     }
+    // Pictures that come out pixel for pixel the same (a word written alike in both Chinese
+    // scripts) share one frame under all their names.
     std::vector<PackInput> inputs;
+    std::map<std::pair<uint64_t, std::pair<int, int>>, size_t> byPixels;
     for (size_t i = 0; i < unit.pictures.size(); ++i) {
         const Picture& p = *unit.pictures[i];
+        std::vector<std::string> names = {p.name};
+        // A picture without text answers under every language directory.
+        if (!p.localised) {
+            names.push_back("zh/" + p.name);
+            names.push_back("sh/" + p.name);
+        }
+        std::vector<uint8_t> rgba = images[i].toRgba8();
+        uint64_t h = fnv1a(std::string(rgba.begin(), rgba.end()) + (p.trim ? "t" : "n"));
+        auto key = std::make_pair(h, std::make_pair(images[i].width, images[i].height));
+        auto same = byPixels.find(key);
+        if (same != byPixels.end() && images[same->second].px == images[i].px) {
+            for (auto& input : inputs) {
+                if (input.image == &images[same->second]) {
+                    input.names.insert(input.names.end(), names.begin(), names.end());
+                }
+            }
+            continue;
+        }
+        byPixels[key] = i;
         PackInput in;
         in.image = &images[i];
         in.trim = p.trim;
-        in.names.push_back(p.name);
-        // A picture without text answers under every language directory.
-        if (!p.localised) {
-            in.names.push_back("zh/" + p.name);
-            in.names.push_back("sh/" + p.name);
-        }
+        in.names = names;
         inputs.push_back(in);
     }
     AtlasPage page;
