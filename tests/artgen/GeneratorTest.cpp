@@ -108,8 +108,9 @@ TEST_F(GeneratorTest, BrokenPicturesFailWithTheirName) {
         {"atlas Two\npicture broken.png 10x10\n  circle 1 1\nend\n", "broken.png"},
         // A code point the emoji font lacks would otherwise draw an empty box.
         {"atlas Two\npicture noglyph.png 10x10\n  emoji 5 5 8 E000\nend\n", "noglyph.png"},
-        {"atlas Two\npicture big1.png 3000x1500 notrim\nend\n"
-         "picture big2.png 3000x1500 notrim\nend\npicture big3.png 3000x1500 notrim\nend\n",
+        {"atlas Two\npicture big1.png 3000x1500 notrim\n  rect 0 0 1 1 fill=#f00\nend\n"
+         "picture big2.png 3000x1500 notrim\n  rect 0 0 1 1 fill=#0f0\nend\n"
+         "picture big3.png 3000x1500 notrim\n  rect 0 0 1 1 fill=#00f\nend\n",
          "atlas Two"},
     };
     for (const auto& c : cases) {
