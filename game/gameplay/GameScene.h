@@ -1,0 +1,322 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Types.h"
+#include "engine/scene/Scene.h"
+#include "game/shell/GameCenterListener.h"
+#include "game/shell/SocialShareListener.h"
+
+namespace engine {
+class Label;
+class Menu;
+class MenuItem;
+class Sprite;
+}  // namespace engine
+
+class CollectionManager;
+class FoodInfo;
+class FoodManager;
+class Player;
+class RecordManager;
+class TuruPowerLayer;
+class TuruRebornLayer;
+
+// One run of the game: the character lives day by day on whatever food is offered, until it
+// dies; the death screen records the life, pays out the Turu power points earned and offers
+// the revive, the points bonus, sharing for points and the ways back. A layer of its own scene,
+// created anew for every run; it builds every node of the screen (each named, buttons after
+// their handlers), owns the Turu power and revive panels, and holds plain pointers to the
+// context's catalogue, player and stores. Main thread only; game-services and share results
+// reach it through the context on the main thread.
+class GameScene : public engine::Layer, public GameCenterListener, public SocialShareListener {
+public:
+    // --- Times of the sequences, in seconds from their start ----------------------------------
+    static constexpr float kFoodFadeSeconds = 0.5f;
+    static constexpr float kFoodNameAt = 1.0f;
+    static constexpr float kGaugesAt = 1.5f;
+    static constexpr float kRiskTextAt = 2.0f;
+    static constexpr float kDayStartSeconds = 2.5f;
+    static constexpr float kResultTextsAt = 0.5f;
+    static constexpr float kResultDeltasAt = 1.0f;
+    static constexpr float kResultSeconds = 1.5f;
+    static constexpr float kDeathSlideSeconds = 1.0f;
+    static constexpr float kDeadTagAt = 0.5f;
+    static constexpr float kDeathReasonAt = 1.0f;
+    static constexpr float kDeathReasonFadeSeconds = 0.5f;
+    static constexpr float kDeathMenusAt = 1.5f;
+    static constexpr float kDeathMenusFadeSeconds = 0.5f;
+    static constexpr float kDeathSeconds = kDeathMenusAt + kDeathMenusFadeSeconds;
+    static constexpr float kBonusBounceStepSeconds = 0.2f;
+    static constexpr float kBonusBounceLastSeconds = 0.25f;
+    static constexpr float kBonusBounceHeight = 25.0f;
+    static constexpr int kBonusBounceSteps = 6;
+    static constexpr float kRebornTagsAt = 0.5f;
+    static constexpr float kRebornValuesAt = 1.0f;
+    static constexpr float kRebornSeconds = 1.5f;
+    static constexpr float kBalanceRefreshDelay = 0.1f;
+
+    // --- Rules --------------------------------------------------------------------------------
+    static constexpr int kTuruPowerCost = 10;
+    static constexpr int kShareReward = 10;
+    static constexpr int kReviveCooldownSeconds = 1800;
+    static constexpr int kReviveAfterDay = 10;
+    static constexpr int kMilestoneStep = 100;
+    static constexpr int kReviewEveryDeaths = 5;
+    static constexpr const char* kLeaderboard = "score_ranking";
+    // Pictures of our own choosing (under the language directory).
+    static constexpr const char* kBonusButtonFrame = "btn_bonus.png";
+    static constexpr const char* kTitleLogoFrame = "title_logo_small.png";
+
+    enum class BonusKind { Points, Revive };
+
+    // --- Creation -----------------------------------------------------------------------------
+    // A new run in a scene of its own, ready for Director::replaceScene.
+    static std::unique_ptr<engine::Scene> scene();
+    static std::unique_ptr<GameScene> create();
+    // The sprite atlases the scene draws from, loaded when they are not yet.
+    static void loadAtlases();
+    // The live run (the panels call back through it); null when none is on screen.
+    static GameScene* getInstance();
+
+    GameScene();
+    ~GameScene() override;
+
+    void onEnterTransitionDidFinish() override;
+    void onExitTransitionDidStart() override;
+    void onExit() override;
+
+    // --- Buttons ------------------------------------------------------------------------------
+    void eatBtnCallback();
+    void notEatBtnCallback();
+    void turuPowerBtnCallback();
+    void nextDayBtnCallback();
+    void retryBtnCallback();
+    void recordBtnCallback();
+    void homeBtnCallback();
+    void mySoundBtnCallback();
+
+    // Share for points.
+    void twitterBtnCallback();
+    void screenshotCallback(bool succeeded, const std::string& path);
+    void setGameShareInfo(const std::string& imagePath);
+    void onSocialShareSuccess() override;
+    void onSocialShareFailed() override;
+
+    // Points bonus and its dialogs.
+    void bonusBtnCallback();
+    void bonusAcceptBtnCallback();
+    void bonusCancelBtnCallback();
+    void rewardOkBtnCallback();
+    void grantBonus();
+
+    // Review prompt.
+    void reviewDialogReviewBtnCallback();
+    void reviewDialogCancelBtnCallback();
+
+    // --- What the Turu power panel reports ----------------------------------------------------
+    void turuLeftFoodBtnCallback();
+    void turuRightFoodBtnCallback();
+    void turuSameFoodBtnCallback(int reduction);
+    void turuAnotherFoodBtnCallback();
+    void turuCancelBtnCallback();
+    // Draws both candidates anew for the current day.
+    void randomFood();
+    // Candidate 1 for 1, candidate 2 for any other value.
+    FoodInfo* getFood(int which) const;
+
+    // --- What the revive panel reports --------------------------------------------------------
+    bool gameCanReborn() const;
+    void turuRebornBonusBtnCallback();
+    void turuRebornOKBtnCallback();
+    void turuRebornCancelBtnCallback();
+
+    // --- Game services ------------------------------------------------------------------------
+    void onGameCenterRankRetrieved(const std::string& leaderboard, long rank) override;
+
+    // --- Ends of the sequences ----------------------------------------------------------------
+    void eatSuccessAnimationEnd();
+    void eatFailAnimationEnd();
+    void showDaysAnimationEnd();
+
+    // --- Screen refresh -----------------------------------------------------------------------
+    void updateFoodLabel();
+    void updateFoodCountLabel();
+    void hideAllContent();
+    static engine::Color3B getStringColor(int value);
+
+    // --- Rules the screen follows (pure, for the tests) ---------------------------------------
+    // Skipping today's meal would kill: stamina 40 or less with food in the stomach, 80 or
+    // less with an empty one.
+    static bool skippingWouldKill(int stamina, int stomach);
+    // The character's frame for a stomach value; `draw` picks variant 1 or 2.
+    static std::string characterFrameFor(int stomach, int draw);
+    // The "MOVIE_COUNT_KEY" rule: whether this death shows the points-bonus offer, and the
+    // count to store.
+    struct BonusOffer {
+        bool offered;
+        int nextCount;
+    };
+    static BonusOffer pointsBonusOffer(int count, int draw);
+    // The "eat" milestones still to report for this many distinct foods eaten, after the last
+    // one sent (100, 200, ...).
+    static std::vector<int> milestonesDue(int sent, int distinctEaten);
+    // The extra points of the points bonus (x1.5, truncated).
+    static int pointsBonusExtra(int runTuruPoints);
+    // "+12", "-30": a gauge change as the result shows it.
+    static std::string deltaText(int value);
+    // A localised format with one "%d" and / or one "%s"; any other "%" is shown as written.
+    static std::string formatLocalised(const std::string& format, long long number,
+                                       const std::string& text);
+
+    // --- State, for the tests and the host's script -------------------------------------------
+    int getDay() const { return day_; }
+    bool isBusy() const { return busy_; }
+    FoodInfo* getCurrentFood() const { return currentFood_; }
+    int getRunTuruPoints() const { return runTuruPoints_; }
+    int getShownEarnedPoints() const { return shownEarnedPoints_; }
+    bool isContinuedLife() const { return continuedLife_; }
+    bool isRunOver() const { return runOver_; }
+    BonusKind getBonusKind() const { return bonusKind_; }
+    long getRank() const { return rank_; }
+    int getDistinctEatenCount() const { return distinctEatenCount_; }
+    TuruPowerLayer* getTuruPowerLayer() const { return turuPowerLayer_.get(); }
+    TuruRebornLayer* getTuruRebornLayer() const { return turuRebornLayer_.get(); }
+
+private:
+    struct Metrics;
+    static Metrics screenMetrics(bool tablet);
+
+    bool init();
+    // Building the screen.
+    void buildScreen();
+    void buildResultMenu(const Metrics& m);
+    void buildRewardDialog(const Metrics& m);
+    void buildBonusConfirmDialog(const Metrics& m);
+    void buildReviewDialog(const Metrics& m);
+    void buildPanels();
+    void addTouchBlocker(engine::Node* parent, int z, const Metrics& m);
+    std::string localisedFrame(const std::string& name) const;
+    std::unique_ptr<engine::Sprite> frameSprite(const std::string& name) const;
+    std::unique_ptr<engine::Label> makeLabel(const std::string& content, float size,
+                                             const engine::Color3B& color,
+                                             const engine::Vec2& anchor) const;
+    engine::Menu* addMenu(const std::string& name, int z, engine::Node* parent = nullptr);
+    engine::MenuItem* addButton(engine::Menu* menu, const std::string& normal,
+                                const std::string& pressed, const engine::Vec2& position,
+                                const std::string& name, std::function<void()> handler);
+    void setSoundItemFrame(const std::string& frame);
+
+    // The day loop.
+    FoodInfo* drawFood(int day);
+    void startDay();
+    void die();
+    void catchUpMilestones();
+    void checkMilestone();
+    void logMilestone(int value);
+    void recordEating();
+    void recordDeath();
+    void reviewPromptAfterDeath();
+    bool offerPointsBonus();
+    void takeCandidate(int which);
+    void changeBalance(int delta);
+    void saveBalance();
+    void showBalance();
+    void refreshBalanceSoon();
+    void goToFreshRun();
+
+    // The sequences.
+    void playTransitionAnimation();
+    void playEatResultAnimation(bool ate);
+    void playNoFoodTransitionAnimation();
+    void playEatDieAnimation(bool offerBonus);
+    void playRebornAnimation();
+
+    // Look.
+    void setCharacterByStomach();
+    void setDeathLook();
+    void setLivingLook();
+    engine::Label* foodNameInUse() const;
+    void showMenu(engine::Menu* menu, bool shown);
+    void setRiskTextWidth();
+
+    // The context's objects (not owned).
+    FoodManager* foodManager_ = nullptr;
+    Player* player_ = nullptr;
+    RecordManager* records_ = nullptr;
+    CollectionManager* collection_ = nullptr;
+    std::string languageDirectory_;
+    std::string fontFile_;
+    int language_ = 10;
+    bool tablet_ = false;
+
+    // Run state.
+    int day_ = 1;
+    FoodInfo* currentFood_ = nullptr;
+    FoodInfo* candidateFoods_[2] = {nullptr, nullptr};
+    int distinctEatenCount_ = 0;
+    bool busy_ = false;
+    bool stomachWasEmpty_ = false;
+    int runTuruPoints_ = 0;
+    int shownEarnedPoints_ = 0;
+    bool continuedLife_ = false;
+    bool runOver_ = false;
+    BonusKind bonusKind_ = BonusKind::Points;
+    long rank_ = 0;
+    bool sharePending_ = false;
+
+    // Nodes (owned by the tree).
+    engine::Sprite* background_ = nullptr;
+    engine::Sprite* paper_ = nullptr;
+    engine::Sprite* foodImage_ = nullptr;
+    engine::Sprite* character_ = nullptr;
+    engine::Vec2 characterPosition_;
+    engine::Menu* choiceMenu_ = nullptr;
+    engine::Menu* turuMenu_ = nullptr;
+    engine::Sprite* turuOffSign_ = nullptr;
+    engine::Label* turuCountLabel_ = nullptr;
+    engine::Menu* nextDayMenu_ = nullptr;
+    engine::Menu* shareMenu_ = nullptr;
+    engine::Menu* resultMenu_ = nullptr;
+    engine::Label* earnedPointsLabel_ = nullptr;
+    engine::Label* remainingPointsLabel_ = nullptr;
+    engine::Menu* bonusMenu_ = nullptr;
+    engine::Sprite* bonusSign_ = nullptr;
+    engine::Vec2 bonusSignPosition_;
+    engine::Menu* headerMenu_ = nullptr;
+    engine::MenuItem* soundItem_ = nullptr;
+    engine::Sprite* titleLogo_ = nullptr;
+    engine::Label* dayLabel_ = nullptr;
+    engine::Label* foodNameLabel_ = nullptr;
+    engine::Label* foodNameWideLabel_ = nullptr;
+    bool wideNameInUse_ = false;
+    engine::Label* riskTagLabel_ = nullptr;
+    engine::Label* riskPercentLabel_ = nullptr;
+    engine::Label* stomachTagLabel_ = nullptr;
+    engine::Label* stomachValueLabel_ = nullptr;
+    engine::Label* staminaTagLabel_ = nullptr;
+    engine::Label* staminaValueLabel_ = nullptr;
+    engine::Label* stomachDeltaLabel_ = nullptr;
+    engine::Label* staminaDeltaLabel_ = nullptr;
+    engine::Label* riskTextLabel_ = nullptr;
+    engine::Label* rankLabel_ = nullptr;
+    engine::Label* deadTagLabel_ = nullptr;
+    engine::Label* resultTitleLabel_ = nullptr;
+    engine::Label* resultTextLabel_ = nullptr;
+    engine::Label* hungerWarningLabel_ = nullptr;
+
+    engine::Node* rewardDialog_ = nullptr;
+    engine::Label* rewardText_ = nullptr;
+    engine::Menu* rewardOkMenu_ = nullptr;
+    engine::Node* bonusConfirmDialog_ = nullptr;
+    engine::Menu* bonusConfirmMenu_ = nullptr;
+    engine::Node* reviewDialog_ = nullptr;
+
+    std::unique_ptr<TuruPowerLayer> turuPowerLayer_;
+    std::unique_ptr<TuruRebornLayer> turuRebornLayer_;
+
+    static GameScene* instance_;
+};

@@ -1,0 +1,328 @@
+#include "game/gameplay/TuruPowerLayer.h"
+
+#include <cstdio>
+
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Menu.h"
+#include "game/foundation/AudioManager.h"
+#include "game/foundation/GameRandom.h"
+#include "game/foundation/LocaleManager.h"
+#include "game/gameplay/FoodInfo.h"
+#include "game/gameplay/GameScene.h"
+#include "game/gameplay/Player.h"
+#include "game/shell/Game.h"
+
+using engine::Color3B;
+using engine::Color4B;
+using engine::Label;
+using engine::Menu;
+using engine::MenuItem;
+using engine::Node;
+using engine::Sprite;
+using engine::Vec2;
+
+namespace {
+
+constexpr Color3B kBlack{0, 0, 0};
+constexpr Color3B kRed{255, 0, 0};
+constexpr uint8_t kOverlayOpacity = 200;
+constexpr int kZText = 20;
+constexpr const char* kSoundTuru = "sound_turu_button";
+
+bool isChinese(int language) {
+    return language == LocaleManager::kTraditionalChinese ||
+           language == LocaleManager::kSimplifiedChinese;
+}
+
+std::string silhouette(const char* folder, const FoodInfo* food) {
+    char name[96];
+    std::snprintf(name, sizeof name, "turupower/%s/food%02d_%03d.png", folder,
+                  food != nullptr ? food->type : 0, food != nullptr ? food->id : 0);
+    return name;
+}
+
+}  // namespace
+
+TuruPowerLayer::TuruPowerLayer(Node* root, engine::Layer* scene) : root_(root), scene_(scene) {
+    Game* game = Game::getInstance();
+    player_ = game->getPlayer();
+    languageDirectory_ = game->languageDirectory;
+    fontFile_ = game->fontFile;
+    build();
+}
+
+TuruPowerLayer::~TuruPowerLayer() = default;
+
+void TuruPowerLayer::build() {
+    const Vec2 C(Game::SCREEN_CENTER.x, Game::SCREEN_CENTER.y);
+    const engine::Size screen(Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
+    const bool chinese = isChinese(LocaleManager::getInstance()->getLanguage());
+
+    auto label = [this](const std::string& content, float size, const Color3B& color,
+                        const char* name, const Vec2& position) {
+        auto made = Label::createWithTTF(content, fontFile_, size);
+        made->setTextColor(Color4B(color));
+        made->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+        made->setHorizontalAlignment(engine::TextHAlignment::CENTER);
+        made->setName(name);
+        made->setPosition(position);
+        return root_->addChild(std::move(made), kZText);
+    };
+    auto menu = [this](const char* name) {
+        auto made = Menu::create();
+        made->setPosition(Vec2::ZERO);
+        made->setName(name);
+        return root_->addChild(std::move(made), 1);
+    };
+    auto button = [](Menu* parent, const std::string& normal, const std::string& pressed,
+                     const Vec2& position, const char* name, std::function<void()> handler) {
+        auto item = engine::MenuItemSprite::create(Sprite::createWithSpriteFrameName(normal),
+                                                   Sprite::createWithSpriteFrameName(pressed),
+                                                   nullptr, [handler](Node*) { handler(); });
+        item->setPosition(position);
+        item->setName(name);
+        return parent->addChild(std::move(item));
+    };
+
+    // The dimming overlay and a blocker that keeps touches off the scene below.
+    auto overlay = engine::ui::Button::create("black.png", "black.png", "black.png");
+    overlay->setName("overlay");
+    overlay->setPosition(C);
+    const engine::Size cover = overlay->getContentSize();
+    if (cover.width > 0 && cover.height > 0) {
+        overlay->setScale(screen.width / cover.width, screen.height / cover.height);
+    }
+    overlay->setOpacity(kOverlayOpacity);
+    overlay->addClickEventListener([](engine::Node*) {});
+    overlay_ = root_->addChild(std::move(overlay), 0);
+
+    auto blocker = Menu::create();
+    blocker->setPosition(Vec2::ZERO);
+    blocker->setName("touchBlocker");
+    auto clear = Sprite::create("none.png");
+    const engine::Size clearSize = clear->getContentSize();
+    if (clearSize.width > 0 && clearSize.height > 0) {
+        clear->setScale(screen.width / clearSize.width, screen.height / clearSize.height);
+    }
+    auto clearItem =
+        engine::MenuItemSprite::create(std::move(clear), nullptr, nullptr, [](Node*) {});
+    clearItem->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    clearItem->setPosition(Vec2::ZERO);
+    blocker->addChild(std::move(clearItem));
+    touchBlocker_ = root_->addChild(std::move(blocker), 0);
+
+    panelBackground_ = root_->addChild(
+        Sprite::createWithSpriteFrameName(localised("turupower/turupwr_bg.png")), 0);
+    panelBackground_->setName("panelBackground");
+    panelBackground_->setPosition(Vec2(C.x, C.y + 80));
+    resultBackground_ = root_->addChild(
+        Sprite::createWithSpriteFrameName(localised("turupower/turupwr_bg2.png")), 0);
+    resultBackground_->setName("resultBackground");
+    resultBackground_->setPosition(Vec2(C.x, C.y + 80));
+    resultBackground_->setVisible(false);
+
+    optionsMenu_ = menu("optionsMenu");
+    button(optionsMenu_, localised("turupower/turupwr_eff1_off.png"),
+           localised("turupower/turupwr_eff1_on.png"), Vec2(C.x, C.y + 65), "sameFood",
+           [this] { sameFoodBtnCallback(); });
+    button(optionsMenu_, localised("turupower/turupwr_eff2_off.png"),
+           localised("turupower/turupwr_eff2_on.png"), Vec2(C.x, C.y - 25), "otherFood",
+           [this] { otherFoodBtnCallback(); });
+    button(optionsMenu_, localised("turupower/btn_cancel_off.png"),
+           localised("turupower/btn_cancel_on.png"), Vec2(C.x, C.y - 110), "cancel",
+           [this] { cancelBtnCallback(); });
+    MenuItem* point = button(optionsMenu_, localised("turupower/turupwr_bg_point.png"),
+                             localised("turupower/turupwr_bg_point.png"),
+                             Vec2(C.x + 165, C.y + 220), "balanceSign", [] {});
+    point->setEnabled(false);
+    auto balance = Label::createWithTTF("0", fontFile_, 30);
+    balance->setTextColor(Color4B(kBlack));
+    balance->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    balanceText_ = balance.get();
+    auto balanceItem = engine::MenuItemLabel::create(std::move(balance));
+    balanceItem->setName("balanceLabel");
+    balanceItem->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    balanceItem->setPosition(Vec2(C.x + 190, C.y + 220));
+    balanceItem->setEnabled(false);
+    balanceLabel_ = optionsMenu_->addChild(std::move(balanceItem), kZText);
+
+    questionLabel_ = label(LocalizedString("USE_WHAT_DIALOG"), 28, kBlack, "questionLabel",
+                           Vec2(C.x, C.y + 175));
+    helpLabel_ = label(LocalizedString("TURU_POWER_HELP_DIALOG"), 20, kBlack, "helpLabel",
+                       Vec2(C.x, C.y + 120));
+    costLabel_ = label("10", 20, kRed, "costLabel",
+                       chinese ? Vec2(C.x - 120, C.y + 120) : Vec2(C.x - 83, C.y + 120));
+    sameFoodTextLabel_ = label(LocalizedString("SAME_FOOD_DESC"), 28, kBlack, "sameFoodTextLabel",
+                               chinese ? Vec2(C.x + 20, C.y + 40) : Vec2(C.x, C.y + 50));
+    reductionTextLabel_ = label(LocalizedString("REDUCE_DEATH_CHANCE_CONTENT"), 28, kBlack,
+                                "reductionTextLabel", Vec2(C.x, C.y - 30));
+    reductionLabel_ = label("999%", 62, kRed, "reductionLabel", Vec2(C.x + 20, C.y - 33));
+    otherFoodTextLabel_ = label(LocalizedString("OTHER_FOOD_DIALOG"), 26, kBlack,
+                                "otherFoodTextLabel", Vec2(C.x + 75, C.y + 95));
+    chooseLabel_ =
+        label(LocalizedString("CHOOSE_EITHER"), 22, kBlack, "chooseLabel", Vec2(C.x, C.y - 95));
+    for (Node* page :
+         std::initializer_list<Node*>{sameFoodTextLabel_, reductionTextLabel_, reductionLabel_,
+                                      otherFoodTextLabel_, chooseLabel_}) {
+        page->setVisible(false);
+    }
+
+    choiceMenu_ = menu("choiceMenu");
+    leftChoice_ = button(choiceMenu_, silhouette("sub_silhouette", nullptr),
+                         silhouette("sub_silhouette_on", nullptr), Vec2(C.x - 100, C.y), "eatLeft",
+                         [this] { eatLeftBtnCallback(); });
+    rightChoice_ = button(choiceMenu_, silhouette("sub_silhouette", nullptr),
+                          silhouette("sub_silhouette_on", nullptr), Vec2(C.x + 100, C.y),
+                          "eatRight", [this] { eatRightBtnCallback(); });
+    showMenu(choiceMenu_, false);
+
+    okMenu_ = menu("okMenu");
+    button(okMenu_, localised("turupower/btn_ok_off.png"), localised("turupower/btn_ok_on.png"),
+           Vec2(C.x, C.y - 150), "ok", [this] { okBtnCallback(); });
+    showMenu(okMenu_, false);
+}
+
+void TuruPowerLayer::showMenu(Menu* menu, bool shown) {
+    menu->setVisible(shown);
+    menu->setEnabled(shown);
+}
+
+void TuruPowerLayer::show() {
+    mode_ = kNone;
+    balanceText_->setString(std::to_string(player_->getAnotherFoodCount()));
+    panelBackground_->setVisible(true);
+    questionLabel_->setVisible(true);
+    helpLabel_->setVisible(true);
+    costLabel_->setVisible(true);
+    resultBackground_->setVisible(false);
+    root_->setVisible(true);
+    for (Node* page :
+         std::initializer_list<Node*>{reductionTextLabel_, sameFoodTextLabel_, otherFoodTextLabel_,
+                                      chooseLabel_, reductionLabel_}) {
+        page->setVisible(false);
+    }
+    showMenu(optionsMenu_, true);
+    showMenu(choiceMenu_, false);
+    balanceLabel_->setVisible(true);
+    overlay_->setOpacity(kOverlayOpacity);
+    overlay_->setEnabled(true);
+    visible_ = true;
+}
+
+void TuruPowerLayer::hide() {
+    root_->setVisible(false);
+    showMenu(optionsMenu_, false);
+    showMenu(choiceMenu_, false);
+    overlay_->setOpacity(0);
+    overlay_->setEnabled(false);
+    visible_ = false;
+}
+
+void TuruPowerLayer::sameFoodBtnCallback() {
+    AudioManager::getInstance()->playSfx(kSoundTuru, false);
+    GameScene* scene = GameScene::getInstance();
+    if (!player_->useAnotherFoodCount()) {
+        // Nothing to spend: the panel closes as a cancel would.
+        cancelBtnCallback();
+        return;
+    }
+    scene->updateFoodCountLabel();
+
+    reduction_ = GameRandom::next() % kReductionSteps * kReductionStep + kReductionStep;
+    reductionLabel_->setString(std::to_string(reduction_) + "%");
+
+    mode_ = kSameFood;
+    reductionTextLabel_->setVisible(true);
+    sameFoodTextLabel_->setVisible(true);
+    reductionLabel_->setVisible(true);
+    questionLabel_->setVisible(false);
+    helpLabel_->setVisible(false);
+    costLabel_->setVisible(false);
+    showMenu(optionsMenu_, false);
+    panelBackground_->setVisible(false);
+    resultBackground_->setVisible(true);
+    chooseLabel_->setVisible(false);
+    otherFoodTextLabel_->setVisible(false);
+    showMenu(choiceMenu_, false);
+    showMenu(okMenu_, true);
+    balanceLabel_->setVisible(false);
+}
+
+void TuruPowerLayer::otherFoodBtnCallback() {
+    AudioManager::getInstance()->playSfx(kSoundTuru, false);
+    GameScene* scene = GameScene::getInstance();
+    if (!player_->useAnotherFoodCount()) {
+        cancelBtnCallback();
+        return;
+    }
+    scene->updateFoodCountLabel();
+
+    mode_ = kOtherFood;
+    questionLabel_->setVisible(false);
+    helpLabel_->setVisible(false);
+    costLabel_->setVisible(false);
+    showMenu(optionsMenu_, false);
+    showMenu(choiceMenu_, true);
+    panelBackground_->setVisible(false);
+    resultBackground_->setVisible(true);
+    chooseLabel_->setVisible(true);
+    otherFoodTextLabel_->setVisible(true);
+    balanceLabel_->setVisible(false);
+    setChoice();
+}
+
+void TuruPowerLayer::setChoice() {
+    GameScene* scene = GameScene::getInstance();
+    auto dress = [](MenuItem* choice, const FoodInfo* food) {
+        auto* item = static_cast<engine::MenuItemSprite*>(choice);
+        item->setNormalImage(Sprite::createWithSpriteFrameName(silhouette("sub_silhouette", food)));
+        item->setSelectedImage(
+            Sprite::createWithSpriteFrameName(silhouette("sub_silhouette_on", food)));
+    };
+    dress(leftChoice_, scene->getFood(1));
+    dress(rightChoice_, scene->getFood(2));
+}
+
+void TuruPowerLayer::closeSecondPage(Menu* pageMenu) {
+    showMenu(pageMenu, false);
+    hide();
+}
+
+void TuruPowerLayer::eatLeftBtnCallback() {
+    if (mode_ != kOtherFood) {
+        return;
+    }
+    GameScene* scene = GameScene::getInstance();
+    scene->turuLeftFoodBtnCallback();
+    scene->randomFood();
+    closeSecondPage(choiceMenu_);
+}
+
+void TuruPowerLayer::eatRightBtnCallback() {
+    if (mode_ != kOtherFood) {
+        return;
+    }
+    GameScene* scene = GameScene::getInstance();
+    scene->turuRightFoodBtnCallback();
+    scene->randomFood();
+    closeSecondPage(choiceMenu_);
+}
+
+void TuruPowerLayer::okBtnCallback() {
+    GameScene* scene = GameScene::getInstance();
+    if (mode_ != kSameFood) {
+        scene->turuAnotherFoodBtnCallback();
+        return;
+    }
+    scene->turuSameFoodBtnCallback(reduction_);
+    closeSecondPage(okMenu_);
+}
+
+void TuruPowerLayer::cancelBtnCallback() {
+    GameScene::getInstance()->turuCancelBtnCallback();
+    root_->setVisible(false);
+    hide();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Types.h"
+
+namespace engine {
+namespace ui {
+class Button;
+}
+class Label;
+class Layer;
+class Menu;
+class MenuItem;
+class Node;
+class Sprite;
+}  // namespace engine
+class Player;
+
+// The Turu power panel of the game scene: with 10 points to spend, the player lowers today's
+// death chance by a random amount (same food) or swaps today's food for one of two others shown
+// as silhouettes (other food). It builds its pages into a node the scene gives it, charges the
+// points and hands the outcome back to the live GameScene. Owned by the scene and reused for
+// the whole run; main thread only.
+class TuruPowerLayer {
+public:
+    enum Mode { kNone = 0, kSameFood = 1, kOtherFood = 2 };
+    static constexpr int kReductionSteps = 8;
+    static constexpr int kReductionStep = 10;
+
+    TuruPowerLayer(engine::Node* root, engine::Layer* scene);
+    ~TuruPowerLayer();
+
+    void show();
+    void hide();
+    bool isVisible() const { return visible_; }
+
+    // First page.
+    void sameFoodBtnCallback();
+    void otherFoodBtnCallback();
+    void cancelBtnCallback();
+    // Second pages.
+    void eatLeftBtnCallback();
+    void eatRightBtnCallback();
+    void okBtnCallback();
+    void setChoice();
+
+    int getMode() const { return mode_; }
+    int getReduction() const { return reduction_; }
+    engine::Node* getRoot() const { return root_; }
+
+private:
+    void build();
+    std::string localised(const std::string& name) const { return languageDirectory_ + name; }
+    void showMenu(engine::Menu* menu, bool shown);
+    void closeSecondPage(engine::Menu* pageMenu);
+
+    Player* player_ = nullptr;
+    engine::Node* root_ = nullptr;
+    engine::Layer* scene_ = nullptr;
+    engine::Sprite* panelBackground_ = nullptr;
+    engine::Sprite* resultBackground_ = nullptr;
+    engine::Node* balanceLabel_ = nullptr;
+    engine::Label* balanceText_ = nullptr;
+    engine::Label* questionLabel_ = nullptr;
+    engine::Label* helpLabel_ = nullptr;
+    engine::Label* costLabel_ = nullptr;
+    engine::Label* sameFoodTextLabel_ = nullptr;
+    engine::Label* reductionTextLabel_ = nullptr;
+    engine::Label* reductionLabel_ = nullptr;
+    engine::Label* otherFoodTextLabel_ = nullptr;
+    engine::Label* chooseLabel_ = nullptr;
+    engine::Menu* touchBlocker_ = nullptr;
+    engine::Menu* optionsMenu_ = nullptr;
+    engine::Menu* okMenu_ = nullptr;
+    engine::Menu* choiceMenu_ = nullptr;
+    int reduction_ = 0;
+    int mode_ = kNone;
+    engine::MenuItem* leftChoice_ = nullptr;
+    engine::MenuItem* rightChoice_ = nullptr;
+    engine::ui::Button* overlay_ = nullptr;
+    std::string languageDirectory_;
+    std::string fontFile_;
+    bool visible_ = false;
+};

@@ -1,0 +1,159 @@
+#include "game/gameplay/TuruRebornLayer.h"
+
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Menu.h"
+#include "game/foundation/LocaleManager.h"
+#include "game/gameplay/GameScene.h"
+#include "game/shell/Game.h"
+
+using engine::Color4B;
+using engine::Label;
+using engine::Menu;
+using engine::MenuItem;
+using engine::Node;
+using engine::Sprite;
+using engine::Vec2;
+
+namespace {
+constexpr uint8_t kOverlayOpacity = 200;
+constexpr int kZText = 20;
+}  // namespace
+
+TuruRebornLayer::TuruRebornLayer(Node* root, engine::Layer* scene) : root_(root), scene_(scene) {
+    Game* game = Game::getInstance();
+    player_ = game->getPlayer();
+    languageDirectory_ = game->languageDirectory;
+    fontFile_ = game->fontFile;
+    build();
+}
+
+TuruRebornLayer::~TuruRebornLayer() = default;
+
+void TuruRebornLayer::build() {
+    const Vec2 C(Game::SCREEN_CENTER.x, Game::SCREEN_CENTER.y);
+    const engine::Size screen(Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
+
+    auto overlay = engine::ui::Button::create("black.png", "black.png", "black.png");
+    overlay->setName("overlay");
+    overlay->setPosition(C);
+    const engine::Size cover = overlay->getContentSize();
+    if (cover.width > 0 && cover.height > 0) {
+        overlay->setScale(screen.width / cover.width, screen.height / cover.height);
+    }
+    overlay->setOpacity(kOverlayOpacity);
+    overlay->addClickEventListener([](Node*) {});
+    overlay_ = root_->addChild(std::move(overlay), 0);
+
+    auto sprite = [this](const std::string& frame, const char* name, const Vec2& position) {
+        auto made = Sprite::createWithSpriteFrameName(localised(frame));
+        made->setName(name);
+        made->setPosition(position);
+        return root_->addChild(std::move(made), 0);
+    };
+    auto label = [this](const std::string& key, float size, const char* name,
+                        const Vec2& position) {
+        auto made = Label::createWithTTF(LocalizedString(key), fontFile_, size);
+        made->setTextColor(Color4B::BLACK);
+        made->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+        made->setHorizontalAlignment(engine::TextHAlignment::CENTER);
+        made->setName(name);
+        made->setPosition(position);
+        return root_->addChild(std::move(made), kZText);
+    };
+    auto menu = [this](const char* name) {
+        auto made = Menu::create();
+        made->setPosition(Vec2::ZERO);
+        made->setName(name);
+        return root_->addChild(std::move(made), 0);
+    };
+    auto button = [this](Menu* parent, const std::string& normal, const std::string& pressed,
+                         const Vec2& position, const char* name, std::function<void()> handler) {
+        auto item =
+            engine::MenuItemSprite::create(Sprite::createWithSpriteFrameName(localised(normal)),
+                                           Sprite::createWithSpriteFrameName(localised(pressed)),
+                                           nullptr, [handler](Node*) { handler(); });
+        item->setPosition(position);
+        item->setName(name);
+        parent->addChild(std::move(item));
+    };
+
+    askBackground_ = sprite("turupower/turupwr_bg2.png", "askBackground", Vec2(C.x, C.y + 80));
+    titleLabel_ =
+        label("TURU_REBORN_TITLE", 28, "titleLabel", askBackground_->getPosition() + Vec2(85, 45));
+    askMenu_ = menu("askMenu");
+    button(askMenu_, "turupower/btn_reborn_off.png", "turupower/btn_reborn_on.png",
+           Vec2(C.x, C.y + 40), "bonusReborn", [this] { bonusRebornBtnCallback(); });
+    button(askMenu_, "turupower/btn_reborn_cancel_off.png", "turupower/btn_reborn_cancel_on.png",
+           Vec2(C.x, C.y - 50), "cancel", [this] { cancelBtnCallback(); });
+
+    dreamBackground_ = sprite("turupower/turupwr_bg.png", "dreamBackground", Vec2(C.x, C.y + 80));
+    dreamLabel_ = label("TURU_REBORN_BAD_DREAM", 28, "dreamLabel", Vec2(C.x, C.y + 80));
+    dialogLabel_ = label("TURU_REBORN_DIALOG", 40, "dialogLabel", Vec2(C.x, C.y - 20));
+    okMenu_ = menu("okMenu");
+    button(okMenu_, "turupower/btn_ok_off.png", "turupower/btn_ok_on.png", Vec2(C.x, C.y - 110),
+           "OK", [this] { OKBtnCallback(); });
+}
+
+void TuruRebornLayer::showMenu(Menu* menu, bool shown) {
+    menu->setVisible(shown);
+    menu->setEnabled(shown);
+}
+
+void TuruRebornLayer::show() {
+    root_->setVisible(true);
+    askBackground_->setVisible(true);
+    titleLabel_->setVisible(true);
+    showMenu(askMenu_, true);
+    dreamBackground_->setVisible(false);
+    dreamLabel_->setVisible(false);
+    dialogLabel_->setVisible(false);
+    showMenu(okMenu_, false);
+    overlay_->setOpacity(kOverlayOpacity);
+    overlay_->setEnabled(true);
+    visible_ = true;
+}
+
+void TuruRebornLayer::bonusReward() {
+    root_->setVisible(true);
+    askBackground_->setVisible(false);
+    titleLabel_->setVisible(false);
+    showMenu(askMenu_, false);
+    dreamBackground_->setVisible(true);
+    dreamLabel_->setVisible(true);
+    dialogLabel_->setVisible(true);
+    showMenu(okMenu_, true);
+}
+
+void TuruRebornLayer::closePages() {
+    for (Node* node : std::initializer_list<Node*>{askBackground_, titleLabel_, dreamBackground_,
+                                                   dreamLabel_, dialogLabel_}) {
+        node->setVisible(false);
+    }
+    showMenu(askMenu_, false);
+    showMenu(okMenu_, false);
+    overlay_->setOpacity(0);
+    overlay_->setEnabled(false);
+    root_->setVisible(false);
+    visible_ = false;
+}
+
+void TuruRebornLayer::hide() {
+    closePages();
+}
+
+void TuruRebornLayer::bonusRebornBtnCallback() {
+    GameScene::getInstance()->turuRebornBonusBtnCallback();
+}
+
+void TuruRebornLayer::cancelBtnCallback() {
+    closePages();
+    GameScene::getInstance()->turuRebornCancelBtnCallback();
+}
+
+void TuruRebornLayer::OKBtnCallback() {
+    closePages();
+    GameScene::getInstance()->turuRebornOKBtnCallback();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+
+namespace engine {
+namespace ui {
+class Button;
+}
+class Label;
+class Layer;
+class Menu;
+class Node;
+class Sprite;
+}  // namespace engine
+class Player;
+
+// The revive panel of the game scene, offered once per run after a death by eating late
+// enough in it: the first page asks (revive or give up), the second tells the player it was
+// all a bad dream and goes on with OK. It builds its pages into a node the scene gives it and
+// reaches the live GameScene for the revive itself. Owned by the scene; main thread only.
+class TuruRebornLayer {
+public:
+    TuruRebornLayer(engine::Node* root, engine::Layer* scene);
+    ~TuruRebornLayer();
+
+    void show();
+    // The second page, once the scene has granted the revive.
+    void bonusReward();
+    void hide();
+    bool isVisible() const { return visible_; }
+
+    void bonusRebornBtnCallback();
+    void cancelBtnCallback();
+    void OKBtnCallback();
+
+    engine::Node* getRoot() const { return root_; }
+
+private:
+    void build();
+    void closePages();
+    void showMenu(engine::Menu* menu, bool shown);
+    std::string localised(const std::string& name) const { return languageDirectory_ + name; }
+
+    Player* player_ = nullptr;
+    engine::Node* root_ = nullptr;
+    engine::Layer* scene_ = nullptr;
+    engine::Sprite* askBackground_ = nullptr;
+    engine::Sprite* dreamBackground_ = nullptr;
+    engine::Label* titleLabel_ = nullptr;
+    engine::Label* dreamLabel_ = nullptr;
+    engine::Label* dialogLabel_ = nullptr;
+    engine::Menu* askMenu_ = nullptr;
+    engine::Menu* okMenu_ = nullptr;
+    engine::ui::Button* overlay_ = nullptr;
+    std::string languageDirectory_;
+    std::string fontFile_;
+    bool visible_ = false;
+};

@@ -1,0 +1,513 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Menu.h"
+#include "game/gameplay/FoodManager.h"
+#include "game/gameplay/TuruPowerLayer.h"
+#include "game/gameplay/TuruRebornLayer.h"
+#include "game/records/Collection.h"
+#include "game/records/CollectionManager.h"
+#include "tests/game/scene/GameSceneFixture.h"
+
+namespace {
+
+using engine::Label;
+using engine::Menu;
+
+class GameSceneTest : public GameSceneFixture {
+protected:
+    Label* label(const std::string& name) const { return dynamic_cast<Label*>(find(name)); }
+    Menu* menu(const std::string& name) const { return dynamic_cast<Menu*>(find(name)); }
+    RecordManager* records() const { return game()->getRecordManager(); }
+    Collection* entryOf(const FoodInfo* food) const {
+        return game()->getCollectionManager()->getCollection(food->type - 1, food->id - 1);
+    }
+};
+
+TEST_F(GameSceneTest, ANewRunStartsOnDayOneAndOpensTheChoiceAfterTheDayStart) {
+    startRun();
+    EXPECT_EQ(scene()->getDay(), 1);
+    EXPECT_TRUE(scene()->isBusy());
+    EXPECT_FALSE(menu("choiceMenu")->isEnabled());
+    step(GameScene::kDayStartSeconds - 0.1);
+    EXPECT_TRUE(scene()->isBusy());
+    step(0.15);
+    EXPECT_FALSE(scene()->isBusy());
+    EXPECT_TRUE(menu("choiceMenu")->isEnabled());
+    EXPECT_EQ(player()->stamina, 100);
+    EXPECT_EQ(player()->stomach, 50);
+    // The balance is stored at every day start.
+    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT", -5), 20);
+}
+
+TEST_F(GameSceneTest, EatIsIgnoredWhileASequenceRuns) {
+    startRun();
+    step(1.0);
+    FoodInfo* food = scene()->getCurrentFood();
+    scene()->eatBtnCallback();
+    scene()->notEatBtnCallback();
+    EXPECT_EQ(player()->stamina, 100);
+    EXPECT_EQ(player()->stomach, 50);
+    EXPECT_EQ(entryOf(food)->getEat(), 0);
+    finishDayStart();
+    setRisk(0);
+    ASSERT_TRUE(tap("eat"));
+    EXPECT_EQ(entryOf(food)->getEat(), 1);
+    EXPECT_TRUE(entryOf(food)->isUnlock());
+    EXPECT_TRUE(entryOf(food)->isNew());
+    // During the result the buttons are gone and a second tap does nothing either.
+    const int stamina = player()->stamina;
+    scene()->eatBtnCallback();
+    EXPECT_EQ(player()->stamina, stamina);
+    EXPECT_EQ(entryOf(food)->getEat(), 1);
+}
+
+TEST_F(GameSceneTest, TheGaugesShowTheOldValuesUntilOneSecondIntoTheResult) {
+    startRun();
+    finishDayStart();
+    FoodInfo* food = scene()->getCurrentFood();
+    setRisk(0);
+    ASSERT_TRUE(tap("eat"));
+    Label* stomach = label("stomachValueLabel");
+    step(0.45);
+    EXPECT_EQ(stomach->getOpacity(), 0);
+    step(0.1);
+    EXPECT_EQ(stomach->getOpacity(), 255);
+    EXPECT_EQ(stomach->getString(), "50");
+    step(0.4);
+    EXPECT_EQ(stomach->getString(), "50");
+    step(0.1);
+    EXPECT_EQ(stomach->getString(), std::to_string(player()->stomach));
+    EXPECT_EQ(player()->stomach, std::min(50 + food->stomach, 150));
+    EXPECT_TRUE(scene()->isBusy());
+    step(0.5);
+    EXPECT_FALSE(scene()->isBusy());
+    EXPECT_TRUE(menu("nextDayMenu")->isEnabled());
+}
+
+TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
+    startRun();
+    finishDayStart();
+    FoodInfo* food = scene()->getCurrentFood();
+    dieByEating();
+    EXPECT_TRUE(scene()->isRunOver());
+    ASSERT_EQ(services->scores.size(), 1u);
+    EXPECT_EQ(services->scores[0], (std::pair<std::string, long>("score_ranking", 1)));
+    ASSERT_EQ(records()->getTotalRecords(), 1);
+    const Record* life = records()->getRecords().back().get();
+    EXPECT_EQ(life->days, 1);
+    EXPECT_EQ(life->foodType, food->type);
+    EXPECT_EQ(life->foodId, food->id);
+    EXPECT_EQ(life->causeIndex, food->deadCauseIndex);
+    EXPECT_EQ(life->date, "2026/12/23  12:00");
+    EXPECT_EQ(entryOf(food)->getDeath(), 1);
+    EXPECT_TRUE(entryOf(food)->isUnlockDeathCause(food->deadCauseIndex));
+    EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
+    EXPECT_TRUE(menu("resultMenu")->isEnabled());
+    EXPECT_TRUE(menu("shareMenu")->isEnabled());
+    EXPECT_EQ(stored("KEY_DIE_COUNT"), 1);
+}
+
+TEST_F(GameSceneTest, ADeathByHungerRecordsNoFoodAndOffersNoRevive) {
+    startRun();
+    finishDayStart();
+    reachDay(12);
+    const int eaten = game()->getCollectionManager()->getFoodAteCount();
+    int skips = 0;
+    while (!player()->isDead && skips < 10) {
+        ASSERT_TRUE(tap("notEat"));
+        ++skips;
+        if (player()->isDead) {
+            break;
+        }
+        finishResult();
+        ASSERT_TRUE(tap("nextDay"));
+        finishDayStart();
+    }
+    ASSERT_TRUE(player()->diedOfHunger);
+    finishDeath();
+    const Record* life = records()->getRecords().back().get();
+    EXPECT_EQ(life->foodType, -1);
+    EXPECT_EQ(life->foodId, -1);
+    EXPECT_EQ(life->causeIndex, -1);
+    EXPECT_EQ(game()->getCollectionManager()->getFoodAteCount(), eaten);
+    EXPECT_FALSE(scene()->gameCanReborn());
+    EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
+    EXPECT_EQ(label("riskTextLabel")->getString(),
+              LocalizedString("DEATH_REASON_TAG") + ":" + LocalizedString("HUNGRY_DIE"));
+}
+
+TEST_F(GameSceneTest, ARevivedRunContinuesAndItsSecondDeathUpdatesTheSameRecord) {
+    startRun();
+    finishDayStart();
+    reachDay(11);
+    const int points = scene()->getRunTuruPoints();
+    dieByEating();
+    const int balanceAfterFirstDeath = player()->getAnotherFoodCount();
+    ASSERT_TRUE(scene()->getTuruRebornLayer()->isVisible());
+    ASSERT_TRUE(tap("bonusReborn"));
+    EXPECT_TRUE(scene()->isContinuedLife());
+    ASSERT_FALSE(attribution->events.empty());
+    EXPECT_NE(attribution->events.back().find("=movReborn"), std::string::npos);
+    ASSERT_TRUE(tap("OK"));
+    EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
+    EXPECT_EQ(player()->stamina, 10);
+    EXPECT_EQ(player()->stomach, 0);
+    EXPECT_EQ(stored("KEY_REBORN_TIME"), static_cast<int>(clock.nowSeconds()));
+    finishResult();
+    EXPECT_TRUE(menu("nextDayMenu")->isEnabled());
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+    EXPECT_EQ(scene()->getDay(), 12);
+
+    dieByEating();
+    EXPECT_EQ(records()->getTotalRecords(), 1);
+    EXPECT_EQ(records()->getRecords().back()->days, 12);
+    EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
+    // The run's points are paid out again at the second death.
+    EXPECT_EQ(player()->getAnotherFoodCount(),
+              balanceAfterFirstDeath + scene()->getRunTuruPoints());
+    EXPECT_GE(scene()->getRunTuruPoints(), points);
+}
+
+struct ReviveCase {
+    int day;
+    int64_t secondsSinceLastRevive;  // 0: never revived
+    bool offered;
+};
+
+class ReviveRuleTest : public GameSceneTest, public ::testing::WithParamInterface<ReviveCase> {};
+
+TEST_P(ReviveRuleTest, ThePanelNeedsDayElevenAndHalfAnHourSinceTheLastRevive) {
+    const ReviveCase c = GetParam();
+    if (c.secondsSinceLastRevive > 0) {
+        data()->saveData("KEY_REBORN_TIME",
+                         static_cast<int>(clock.nowSeconds() - c.secondsSinceLastRevive), true);
+    }
+    startRun();
+    finishDayStart();
+    reachDay(c.day);
+    dieByEating();
+    EXPECT_EQ(scene()->getTuruRebornLayer()->isVisible(), c.offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReviveRuleTest,
+                         ::testing::Values(ReviveCase{10, 0, false}, ReviveCase{11, 0, true},
+                                           ReviveCase{11, 1799, false},
+                                           ReviveCase{11, 1800, true}));
+
+TEST_F(GameSceneTest, CancellingTheReviveKeepsTheDeathScreenAndTheReviveTime) {
+    startRun();
+    finishDayStart();
+    reachDay(11);
+    dieByEating();
+    ASSERT_TRUE(scene()->getTuruRebornLayer()->isVisible());
+    ASSERT_TRUE(tap("cancel"));
+    EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
+    EXPECT_TRUE(menu("shareMenu")->isEnabled());
+    EXPECT_EQ(stored("KEY_REBORN_TIME"), 0);
+    EXPECT_EQ(scene()->getBonusKind(), GameScene::BonusKind::Points);
+    EXPECT_TRUE(scene()->isRunOver());
+}
+
+struct OfferCase {
+    int storedCount;
+    bool offered;
+    int nextCount;
+};
+
+class PointsBonusOfferTest : public GameSceneTest,
+                             public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_P(PointsBonusOfferTest, TheOfferFollowsTheDeathCount) {
+    const OfferCase c = GetParam();
+    data()->saveData("MOVIE_COUNT_KEY", c.storedCount, true);
+    startRun();
+    finishDayStart();
+    dieByEating();
+    EXPECT_EQ(stored("MOVIE_COUNT_KEY"), c.nextCount);
+    Menu* bonus = menu("bonusMenu");
+    EXPECT_EQ(bonus->isEnabled(), c.offered);
+    EXPECT_EQ(bonus->getOpacity(), c.offered ? 255 : 0);
+    if (c.offered) {
+        // The sign has faded in and bounced, ending 25 units above where it began.
+        step(1.6);
+        engine::Node* sign = find("bonusSign");
+        EXPECT_EQ(sign->getOpacity(), 255);
+        EXPECT_NEAR(sign->getPositionY() - find("bonus")->getPositionY(), 75.0f, 0.01f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PointsBonusOfferTest,
+                         ::testing::Values(OfferCase{0, false, 1}, OfferCase{1, false, 2},
+                                           OfferCase{5, true, 0}));
+
+TEST_F(GameSceneTest, ThePointsBonusAddsHalfTheRunPointsTruncated) {
+    EXPECT_EQ(GameScene::pointsBonusExtra(7), 3);
+    EXPECT_EQ(GameScene::pointsBonusExtra(0), 0);
+    EXPECT_EQ(GameScene::pointsBonusExtra(10), 5);
+
+    data()->saveData("MOVIE_COUNT_KEY", 5, true);
+    startRun();
+    finishDayStart();
+    dieByEating();
+    const int balance = player()->getAnotherFoodCount();
+    const int points = scene()->getRunTuruPoints();
+    ASSERT_TRUE(tap("bonus"));
+    ASSERT_TRUE(find("bonusConfirmDialog") != nullptr);
+    ASSERT_TRUE(tap("bonusAccept"));
+    EXPECT_EQ(player()->getAnotherFoodCount(), balance + GameScene::pointsBonusExtra(points));
+    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), balance + GameScene::pointsBonusExtra(points));
+    EXPECT_FALSE(menu("bonusMenu")->isEnabled());
+    EXPECT_NE(find("rewardDialog"), nullptr);
+    step(0.2);
+    EXPECT_EQ(label("remainingPointsLabel")->getString(),
+              std::to_string(player()->getAnotherFoodCount()));
+    ASSERT_TRUE(tap("rewardOk"));
+    EXPECT_EQ(find("rewardDialog"), nullptr);
+}
+
+TEST_F(GameSceneTest, TheFifthDeathAsksForAReviewUntilItIsGiven) {
+    game()->dieCount = 4;
+    startRun();
+    finishDayStart();
+    dieByEating();
+    EXPECT_NE(find("reviewDialog"), nullptr);
+    EXPECT_EQ(stored("KEY_DIE_COUNT", -5), 0);
+    ASSERT_TRUE(tap("reviewDialogCancel"));
+    EXPECT_EQ(find("reviewDialog"), nullptr);
+    EXPECT_FALSE(data()->loadData("KEY_REVIEWED", false, true));
+
+    game()->dieCount = 4;
+    scene()->retryBtnCallback();
+    step(0.5);
+    finishDayStart();
+    dieByEating();
+    ASSERT_TRUE(tap("reviewDialogReview"));
+    EXPECT_TRUE(game()->reviewed);
+    EXPECT_TRUE(data()->loadData("KEY_REVIEWED", false, true));
+
+    game()->dieCount = 9;
+    scene()->retryBtnCallback();
+    step(0.5);
+    finishDayStart();
+    dieByEating();
+    EXPECT_EQ(find("reviewDialog"), nullptr);
+    EXPECT_EQ(stored("KEY_DIE_COUNT"), 10);
+}
+
+TEST_F(GameSceneTest, TheTuruPowerButtonNeedsTenPoints) {
+    data()->saveData("ANOTHER_FOOD_LEFT", 9, true);
+    Game::destroyInstance();
+    Game::getInstance()->initInstance();
+    startRun();
+    finishDayStart();
+    EXPECT_FALSE(menu("turuMenu")->isEnabled());
+    EXPECT_EQ(find("turuOffSign")->getOpacity(), 255);
+    EXPECT_EQ(label("turuCountLabel")->getString(), "9");
+}
+
+TEST_F(GameSceneTest, TheSameFoodHelpLowersTheDeathChanceNotBelowZero) {
+    startRun();
+    finishDayStart();
+    ASSERT_TRUE(tap("turuPower"));
+    ASSERT_TRUE(scene()->getTuruPowerLayer()->isVisible());
+    ASSERT_TRUE(tap("sameFood"));
+    EXPECT_EQ(player()->getAnotherFoodCount(), 10);
+    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), 10);
+    const int reduction = scene()->getTuruPowerLayer()->getReduction();
+    EXPECT_TRUE(reduction >= 10 && reduction <= 80 && reduction % 10 == 0);
+    setRisk(reduction - 5);
+    ASSERT_TRUE(tap("ok"));
+    EXPECT_EQ(scene()->getCurrentFood()->currentRisk, 0);
+    EXPECT_FALSE(scene()->getTuruPowerLayer()->isVisible());
+    EXPECT_TRUE(scene()->isBusy());
+    finishDayStart();
+    EXPECT_EQ(label("riskPercentLabel")->getString(), "0%");
+    EXPECT_EQ(scene()->getDay(), 1);
+}
+
+TEST_F(GameSceneTest, TheOtherFoodHelpTakesACandidateAndDrawsFreshOnes) {
+    startRun();
+    finishDayStart();
+    ASSERT_TRUE(tap("turuPower"));
+    ASSERT_TRUE(tap("otherFood"));
+    FoodInfo* left = scene()->getFood(1);
+    ASSERT_TRUE(tap("eatLeft"));
+    EXPECT_EQ(scene()->getCurrentFood(), left);
+    EXPECT_FALSE(scene()->getTuruPowerLayer()->isVisible());
+    EXPECT_EQ(player()->getAnotherFoodCount(), 10);
+    finishDayStart();
+    // Opening the panel again offers what the fresh draw gave.
+    ASSERT_TRUE(tap("turuPower"));
+    ASSERT_TRUE(tap("otherFood"));
+    EXPECT_EQ(player()->getAnotherFoodCount(), 0);
+    ASSERT_TRUE(tap("eatRight"));
+    finishDayStart();
+    EXPECT_FALSE(menu("turuMenu")->isEnabled());
+}
+
+TEST_F(GameSceneTest, CancellingTheTuruPanelSpendsNothing) {
+    startRun();
+    finishDayStart();
+    ASSERT_TRUE(tap("turuPower"));
+    ASSERT_TRUE(tap("cancel"));
+    EXPECT_EQ(player()->getAnotherFoodCount(), 20);
+    EXPECT_FALSE(scene()->getTuruPowerLayer()->isVisible());
+    EXPECT_TRUE(menu("turuMenu")->isEnabled());
+}
+
+TEST_F(GameSceneTest, SharingTheDeathScreenPaysTenPointsOnce) {
+    startRun();
+    finishDayStart();
+    dieByEating();
+    const int balance = player()->getAnotherFoodCount();
+    bridge->clearCalls();
+    ASSERT_TRUE(tap("twitter"));
+    // No renderer in this test: the capture fails and nothing is shared.
+    EXPECT_FALSE(bridge->called("showGameShare"));
+    scene()->setGameShareInfo("/tmp/screenshot.png");
+    EXPECT_TRUE(bridge->called("setGameShareInfo("));
+    EXPECT_TRUE(bridge->called("showGameShare()"));
+    scene()->onSocialShareSuccess();
+    scene()->onSocialShareSuccess();
+    EXPECT_EQ(player()->getAnotherFoodCount(), balance + 10);
+    EXPECT_FALSE(menu("shareMenu")->isEnabled());
+}
+
+TEST_F(GameSceneTest, TheRankShowsOnlyOnTheDeathScreen) {
+    startRun();
+    finishDayStart();
+    scene()->onGameCenterRankRetrieved("GameCenter_Rank_score_ranking", 1234);
+    EXPECT_EQ(find("rankLabel"), nullptr);
+    dieByEating();
+    scene()->onGameCenterRankRetrieved("GameCenter_Rank_score_ranking", 1234);
+    ASSERT_NE(find("rankLabel"), nullptr);
+    EXPECT_EQ(label("rankLabel")->getString(), "全国ランキング：1,234位");
+}
+
+TEST_F(GameSceneTest, AnEatMilestoneIsLoggedOnceAtOneHundredFoods) {
+    // 99 foods eaten before this run.
+    int marked = 0;
+    for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
+        for (Collection* entry : row) {
+            if (marked < 99 && entry->getTypeIndex() < 6) {
+                entry->addEat();
+                ++marked;
+            }
+        }
+    }
+    ASSERT_EQ(marked, 99);
+    startRun();
+    finishDayStart();
+    EXPECT_EQ(scene()->getDistinctEatenCount(), 99);
+    int guard = 0;
+    while (scene()->getDistinctEatenCount() < 100 && guard++ < 60) {
+        surviveOneDay();
+    }
+    ASSERT_EQ(scene()->getDistinctEatenCount(), 100);
+    EXPECT_EQ(stored("SENT_FOOD_COUNT"), 100);
+    EXPECT_EQ(std::count(attribution->events.begin(), attribution->events.end(),
+                         std::string("eat100 af_quantity=1")),
+              1);
+}
+
+TEST_F(GameSceneTest, MilestonesMissedEarlierAreCaughtUpAtTheStartOfARun) {
+    EXPECT_EQ(GameScene::milestonesDue(100, 250), std::vector<int>{200});
+    EXPECT_EQ(GameScene::milestonesDue(100, 300), (std::vector<int>{200, 300}));
+    EXPECT_EQ(GameScene::milestonesDue(300, 300), std::vector<int>{});
+    EXPECT_EQ(GameScene::milestonesDue(0, 99), std::vector<int>{});
+
+    // Every regular food eaten before, and no milestone ever sent.
+    for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
+        for (Collection* entry : row) {
+            if (entry->getTypeIndex() < 6) {
+                entry->addEat();
+            }
+        }
+    }
+    startRun();
+    const int count = scene()->getDistinctEatenCount();
+    ASSERT_GE(count, 100);
+    std::vector<std::string> expected;
+    for (int milestone = 100; milestone <= count; milestone += 100) {
+        expected.push_back("eat" + std::to_string(milestone) + " af_quantity=1");
+    }
+    EXPECT_EQ(attribution->events, expected);
+    EXPECT_EQ(stored("SENT_FOOD_COUNT"), count / 100 * 100);
+}
+
+TEST_F(GameSceneTest, ADayWithNothingToEatUsesTheSmallTitleInChinese) {
+    game()->setLanguage(LocaleManager::kTraditionalChinese);
+    for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
+        for (Collection* entry : row) {
+            entry->setNoEat(true);
+        }
+    }
+    startRun();
+    EXPECT_TRUE(scene()->getCurrentFood()->isNothingToEat());
+    finishResult();
+    EXPECT_EQ(label("resultTitleLabel")->getFontSize(), 40.0f);
+    EXPECT_EQ(label("resultTitleLabel")->getString(), LocalizedString("NO_FOOD_TO_EAT"));
+    EXPECT_EQ(find("foodImage")->getOpacity(), 0);
+    EXPECT_TRUE(menu("nextDayMenu")->isEnabled());
+
+    for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
+        for (Collection* entry : row) {
+            entry->setNoEat(false);
+        }
+    }
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+    ASSERT_TRUE(tap("notEat"));
+    finishResult();
+    EXPECT_EQ(label("resultTitleLabel")->getFontSize(), 55.0f);
+}
+
+struct WarningCase {
+    int stamina;
+    int stomach;
+    bool warned;
+};
+
+class HungerWarningTest : public GameSceneTest,
+                          public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(HungerWarningTest, TheWarningShowsWhenSkippingWouldKill) {
+    const WarningCase c = GetParam();
+    EXPECT_EQ(GameScene::skippingWouldKill(c.stamina, c.stomach), c.warned);
+    startRun();
+    finishDayStart();
+    player()->stamina = c.stamina;
+    player()->stomach = c.stomach;
+    setRisk(0);
+    ASSERT_TRUE(tap("turuPower"));
+    ASSERT_TRUE(tap("sameFood"));
+    ASSERT_TRUE(tap("ok"));  // replays the day start with the gauges set above
+    finishDayStart();
+    EXPECT_EQ(find("hungerWarningLabel")->getOpacity(), c.warned ? 255 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, HungerWarningTest,
+                         ::testing::Values(WarningCase{40, 10, true}, WarningCase{41, 10, false},
+                                           WarningCase{80, 0, true}, WarningCase{81, 0, false}));
+
+TEST(GameSceneRules, GaugeColoursCharacterPicturesAndTexts) {
+    EXPECT_EQ(GameScene::getStringColor(50), engine::Color3B(255, 0, 0));
+    EXPECT_EQ(GameScene::getStringColor(51), engine::Color3B(0, 0, 0));
+    EXPECT_EQ(GameScene::getStringColor(100), engine::Color3B(0, 0, 0));
+    EXPECT_EQ(GameScene::getStringColor(101), engine::Color3B(23, 109, 0));
+
+    EXPECT_EQ(GameScene::characterFrameFor(30, 0), "human_4_1.png");
+    EXPECT_EQ(GameScene::characterFrameFor(31, 1), "human_3_2.png");
+    EXPECT_EQ(GameScene::characterFrameFor(61, 1), "human_1.png");
+    EXPECT_EQ(GameScene::characterFrameFor(101, 2), "human_2_1.png");
+
+    EXPECT_EQ(GameScene::deltaText(12), "+12");
+    EXPECT_EQ(GameScene::deltaText(-30), "-30");
+    EXPECT_EQ(GameScene::formatLocalised("%d days eating %s", 12, "sushi"), "12 days eating sushi");
+    EXPECT_EQ(GameScene::formatLocalised("%s %s %n %x 100%%", 1, "a"), "a %s %n %x 100%");
+}
+
+}  // namespace
