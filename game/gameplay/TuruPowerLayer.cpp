@@ -5,11 +5,11 @@
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Scene.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Menu.h"
 #include "game/foundation/AudioManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/SmartButton.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/Player.h"
@@ -88,7 +88,7 @@ void TuruPowerLayer::build() {
     };
 
     // The dimming overlay and a blocker that keeps touches off the scene below.
-    auto overlay = engine::ui::Button::create("black.png", "black.png", "black.png");
+    auto overlay = SmartButton::create("black.png", "black.png", "black.png");
     overlay->setName("overlay");
     overlay->setPosition(C);
     const engine::Size cover = overlay->getContentSize();

@@ -6,9 +6,6 @@
 #include "engine/core/Types.h"
 
 namespace engine {
-namespace ui {
-class Button;
-}
 class Label;
 class Layer;
 class Menu;
@@ -17,6 +14,7 @@ class Node;
 class Sprite;
 }  // namespace engine
 class Player;
+class SmartButton;
 
 // The Turu power panel of the game scene: with 10 points to spend, the player lowers today's
 // death chance by a random amount (same food) or swaps today's food for one of two others shown
@@ -79,7 +77,7 @@ private:
     int mode_ = kNone;
     engine::MenuItem* leftChoice_ = nullptr;
     engine::MenuItem* rightChoice_ = nullptr;
-    engine::ui::Button* overlay_ = nullptr;
+    SmartButton* overlay_ = nullptr;
     std::string languageDirectory_;
     std::string fontFile_;
     bool visible_ = false;

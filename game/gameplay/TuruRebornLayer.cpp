@@ -3,9 +3,9 @@
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Scene.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Menu.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/SmartButton.h"
 #include "game/gameplay/GameScene.h"
 #include "game/shell/Game.h"
 
@@ -36,7 +36,7 @@ void TuruRebornLayer::build() {
     const Vec2 C(Game::SCREEN_CENTER.x, Game::SCREEN_CENTER.y);
     const engine::Size screen(Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
 
-    auto overlay = engine::ui::Button::create("black.png", "black.png", "black.png");
+    auto overlay = SmartButton::create("black.png", "black.png", "black.png");
     overlay->setName("overlay");
     overlay->setPosition(C);
     const engine::Size cover = overlay->getContentSize();

@@ -3,9 +3,6 @@
 #include <string>
 
 namespace engine {
-namespace ui {
-class Button;
-}
 class Label;
 class Layer;
 class Menu;
@@ -13,6 +10,7 @@ class Node;
 class Sprite;
 }  // namespace engine
 class Player;
+class SmartButton;
 
 // The revive panel of the game scene, offered once per run after a death by eating late
 // enough in it: the first page asks (revive or give up), the second tells the player it was
@@ -51,7 +49,7 @@ private:
     engine::Label* dialogLabel_ = nullptr;
     engine::Menu* askMenu_ = nullptr;
     engine::Menu* okMenu_ = nullptr;
-    engine::ui::Button* overlay_ = nullptr;
+    SmartButton* overlay_ = nullptr;
     std::string languageDirectory_;
     std::string fontFile_;
     bool visible_ = false;

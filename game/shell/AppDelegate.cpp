@@ -12,6 +12,7 @@
 #include "game/platform/CommonFunction.h"
 #include "game/shell/AttributionSdk.h"
 #include "game/shell/Game.h"
+#include "game/shell/GameScenes.h"
 #include "game/shell/NotificationManager.h"
 
 namespace {
@@ -69,6 +70,7 @@ std::string AppDelegate::firstSceneName(const std::string& requested) {
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    registerGameScenes();
     engine::Director& director = engine::Director::getInstance();
     engine::View* view = director.getView();
     if (!view) {
