@@ -21,21 +21,23 @@ Action* ActionManager::addAction(std::unique_ptr<Action> action, Node* target, b
     }
     raw->startWithTarget(target);
     // A step of zero applies what happens at once (a fade over 0 at the start of a sequence
-    // shows on the very next frame drawn).
+    // shows on the very next frame drawn). It may remove the target (a call-function), so the
+    // action must stay alive until the step returns.
     if (!isPaused(target)) {
+        bool wasUpdating = updating_;
+        updating_ = true;
         raw->step(0.0);
-        if (raw->isDone()) {
-            for (auto& e : entries_) {
-                if (e.action.get() == raw && !e.removed) {
-                    e.removed = true;
-                    raw->stop();
-                }
+        for (auto& e : entries_) {
+            if (e.action.get() == raw && !e.removed && raw->isDone()) {
+                e.removed = true;
+                raw->stop();
             }
-            if (!updating_) {
-                entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                              [](const Entry& e) { return e.removed; }),
-                               entries_.end());
-            }
+        }
+        updating_ = wasUpdating;
+        if (!updating_) {
+            entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                          [](const Entry& e) { return e.removed; }),
+                           entries_.end());
         }
     }
     return raw;
