@@ -101,7 +101,9 @@ TEST_F(SmartButtonTest, LongPressFiresOnceAfterItsTimeThenEveryFrame) {
         }
     }
     EXPECT_EQ(once, 1);
-    EXPECT_GE(onceFrame, 60);
+    // 60 frames use up the hold time and a later one fires; float rounding of the countdown
+    // may leave a sliver for one more frame.
+    EXPECT_GE(onceFrame, 61);
     EXPECT_LE(onceFrame, 62);
     EXPECT_EQ(every, 70 - onceFrame);  // from the frame after the once-listener on
     release(kCentre);
