@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "tools/artgen/Atlas.h"
 #include "tools/artgen/Generator.h"
@@ -26,6 +27,7 @@ protected:
               "atlas One\n"
               "picture dot.png 20x20\n  circle 10 10 6 fill=#ff0000\nend\n"
               "picture hi.png 80x40 localised\n  text 40 20 @HI size=20\nend\n"
+              "picture same.png 8x8 localised\n  rect 1 1 6 6 fill=#abcdef\nend\n"
               "atlas Two\n"
               "picture sq.png 10x10\n  rect 2 2 6 6 fill=#00ff00\nend\n"
               "plain\n"
@@ -70,8 +72,16 @@ TEST_F(GeneratorTest, BuildsAtlasesPlainFilesAndTheLicence) {
     std::sort(names.begin(), names.end());
     // The picture without text answers under every language directory; the localised one
     // has a picture of its own in each.
-    EXPECT_EQ(names, (std::vector<std::string>{"dot.png", "hi.png", "sh/dot.png", "sh/hi.png",
-                                               "zh/dot.png", "zh/hi.png"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"dot.png", "hi.png", "same.png", "sh/dot.png", "sh/hi.png",
+                                        "sh/same.png", "zh/dot.png", "zh/hi.png", "zh/same.png"}));
+    // A localised picture drawn alike in every language is stored once.
+    std::set<std::pair<int, int>> places;
+    for (const auto& f : frames) {
+        if (f.names[0].find("same.png") != std::string::npos)
+            places.insert({f.x, f.y});
+    }
+    EXPECT_EQ(places.size(), 1u);
 }
 
 TEST_F(GeneratorTest, RebuildsOnlyTheAtlasWhoseSourceChanged) {
