@@ -60,6 +60,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, in
     r->state_ = std::make_unique<State>();
     r->renderer_ = sdl;
     r->state_->window = window;
+    SDL_RendererInfo info;
+    r->software_ =
+        SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     r->setFrameSize(frameWidth, frameHeight);
     if (r->state_->target == nullptr) {
         return nullptr;
@@ -86,6 +89,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height)
     r->state_ = std::make_unique<State>();
     r->renderer_ = sdl;
     r->surface_ = surface;
+    r->software_ = true;
     r->width_ = width;
     r->height_ = height;
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
@@ -252,6 +256,20 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
         verts[i].position = SDL_FPoint{v.position.x, v.position.y};
         verts[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
         verts[i].color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
+    }
+    // SDL's software renderer turns two triangles that form an upright rectangle into a plain
+    // copy and then ignores a quarter-turned texture mapping (frames packed rotated). Such quads
+    // are drawn one triangle at a time, which keeps the mapping.
+    if (software_ && sdlTexture != nullptr && vertexCount == 4 && indexCount == 6) {
+        const Vertex& a = vertices[indices[0]];
+        const Vertex& b = vertices[indices[1]];
+        bool turned = std::abs(a.uv.x - b.uv.x) < 1e-6f && std::abs(a.uv.y - b.uv.y) > 1e-6f &&
+                      std::abs(a.position.y - b.position.y) < 1e-3f;
+        if (turned) {
+            SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices, 3);
+            SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices + 3, 3);
+            return;
+        }
     }
     SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices, indexCount);
 }

@@ -52,6 +52,7 @@ private:
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;
+    bool software_ = false;
     int width_ = 0;
     int height_ = 0;
 };

@@ -1,0 +1,177 @@
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrame.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
+#include "tests/engine/EngineTest.h"
+#include "tests/engine/render/RenderTestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+class SpriteFrameCacheTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        SpriteFrameCache::getInstance().removeSpriteFrames();
+        TextureCache::getInstance().removeAllTextures();
+    }
+    void TearDown() override {
+        SpriteFrameCache::getInstance().removeSpriteFrames();
+        TextureCache::getInstance().removeAllTextures();
+        EngineTest::TearDown();
+    }
+    SpriteFrameCache& cache() { return SpriteFrameCache::getInstance(); }
+};
+
+TEST_F(SpriteFrameCacheTest, ReadsFramesOffsetsSizesAndRotation) {
+    ASSERT_EQ(cache().addSpriteFramesWithFile("atlas/fixture.plist"), 3u);
+    auto plain = cache().getSpriteFrameByName("plain.png");
+    auto turned = cache().getSpriteFrameByName("turned.png");
+    auto trimmed = cache().getSpriteFrameByName("trimmed.png");
+    ASSERT_TRUE(plain && turned && trimmed);
+    EXPECT_EQ(plain->rect, Rect(0, 0, 16, 16));
+    EXPECT_FALSE(plain->rotated);
+    EXPECT_TRUE(turned->rotated);
+    EXPECT_EQ(turned->rect, Rect(16, 0, 16, 8));
+    EXPECT_EQ(turned->originalSize, Size(16, 8));
+    EXPECT_EQ(trimmed->offset, Vec2(2, -3));
+    EXPECT_EQ(trimmed->originalSize, Size(16, 16));
+    EXPECT_EQ(plain->texture, turned->texture) << "one texture for the atlas";
+    EXPECT_TRUE(cache().isSpriteFramesWithFileLoaded("atlas/fixture.plist"));
+}
+
+TEST_F(SpriteFrameCacheTest, FormatThreeWithAliases) {
+    ASSERT_EQ(cache().addSpriteFramesWithFile("atlas/format3.plist"), 1u);
+    auto frame = cache().getSpriteFrameByName("turned3.png");
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->rotated);
+    EXPECT_EQ(frame->rect, Rect(16, 0, 16, 8));
+    EXPECT_EQ(cache().getSpriteFrameByName("turned3-alias.png"), frame);
+}
+
+TEST_F(SpriteFrameCacheTest, RotatedFrameDrawsUpright) {
+    cache().addSpriteFramesWithFile("atlas/fixture.plist");
+    auto sprite = Sprite::createWithSpriteFrameName("turned.png");
+    EXPECT_EQ(sprite->getContentSize(), Size(16, 8));
+    sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    sprite->setScale(2.0f);  // 32 x 16 pixels
+    Image out = drawAlone(*sprite, 32, 16);
+    ASSERT_FALSE(out.isEmpty());
+    // The picture is green on its left half and yellow on its right half.
+    EXPECT_EQ(out.getPixel(4, 8), rgba(0, 255, 0));
+    EXPECT_EQ(out.getPixel(27, 8), rgba(255, 255, 0));
+    EXPECT_EQ(out.getPixel(12, 2), rgba(0, 255, 0));
+    EXPECT_EQ(out.getPixel(20, 13), rgba(255, 255, 0));
+}
+
+TEST_F(SpriteFrameCacheTest, PlainFrameDrawsTopUpAndFlipsOnRequest) {
+    cache().addSpriteFramesWithFile("atlas/fixture.plist");
+    auto sprite = Sprite::createWithSpriteFrameName("plain.png");
+    sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    Image out = drawAlone(*sprite, 16, 16);
+    EXPECT_EQ(out.getPixel(8, 2), rgba(255, 0, 0)) << "red half at the top";
+    EXPECT_EQ(out.getPixel(8, 13), rgba(0, 0, 255));
+    sprite->setFlippedY(true);
+    out = drawAlone(*sprite, 16, 16);
+    EXPECT_EQ(out.getPixel(8, 2), rgba(0, 0, 255));
+    EXPECT_EQ(out.getPixel(8, 13), rgba(255, 0, 0));
+}
+
+TEST_F(SpriteFrameCacheTest, TrimmedFrameSitsAtItsOffsetInTheOriginalBox) {
+    cache().addSpriteFramesWithFile("atlas/fixture.plist");
+    auto sprite = Sprite::createWithSpriteFrameName("trimmed.png");
+    EXPECT_EQ(sprite->getContentSize(), Size(16, 16));
+    sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    Image out = drawAlone(*sprite, 16, 16);
+    // The 8 x 8 white square: centred plus (2, -3) in y-up units -> x 6..13, y-up 1..8, so
+    // pixel rows 7..14 from the top.
+    EXPECT_EQ(out.getPixel(7, 10), rgba(255, 255, 255));
+    EXPECT_EQ(out.getPixel(13, 14), rgba(255, 255, 255));
+    EXPECT_EQ(out.getPixel(4, 10), rgba(0, 0, 0));
+    EXPECT_EQ(out.getPixel(7, 5), rgba(0, 0, 0));
+}
+
+TEST_F(SpriteFrameCacheTest, BadAtlasFilesAddNothingAndSayWhy) {
+    struct Case {
+        const char* file;
+        const char* message;
+        size_t frames;
+    } cases[] = {
+        {"atlas/missing.plist", "not found", 0}, {"atlas/malformed.plist", "malformed", 0},
+        {"atlas/notexture.plist", "texture", 0}, {"atlas/outside.plist", "outside", 1},
+        {"images/red4x2.png", "malformed", 0},
+    };
+    for (const Case& c : cases) {
+        logLines.clear();
+        EXPECT_EQ(cache().addSpriteFramesWithFile(c.file), c.frames) << c.file;
+        EXPECT_TRUE(logged(c.message)) << c.file;
+    }
+    EXPECT_TRUE(cache().hasSpriteFrame("inside.png"));
+    EXPECT_FALSE(cache().hasSpriteFrame("outside.png"));
+}
+
+TEST_F(SpriteFrameCacheTest, MissingFrameGivesAnEmptySpriteAndOneLogLine) {
+    auto sprite = Sprite::createWithSpriteFrameName("nowhere.png");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getContentSize(), Size::ZERO);
+    auto again = Sprite::createWithSpriteFrameName("nowhere.png");
+    int lines = 0;
+    for (const auto& l : logLines) {
+        lines += l.find("nowhere.png") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 1);
+    Image out = drawAlone(*sprite, 4, 4);  // draws nothing, does not crash
+    EXPECT_EQ(out.getPixel(2, 2), rgba(0, 0, 0));
+}
+
+TEST_F(SpriteFrameCacheTest, SetSpriteFrameWithAMissingNameKeepsThePicture) {
+    cache().addSpriteFramesWithFile("atlas/fixture.plist");
+    auto sprite = Sprite::createWithSpriteFrameName("plain.png");
+    EXPECT_FALSE(sprite->setSpriteFrame("gone.png"));
+    EXPECT_EQ(sprite->getContentSize(), Size(16, 16));
+}
+
+TEST_F(SpriteFrameCacheTest, UnusedTexturesAreDroppedUsedOnesStay) {
+    TextureCache& textures = TextureCache::getInstance();
+    {
+        auto sprite = Sprite::create("images/red4x2.png");
+        EXPECT_EQ(sprite->getContentSize(), Size(4, 2));
+        cache().addSpriteFramesWithFile("atlas/fixture.plist");
+        EXPECT_EQ(textures.getTextureCount(), 2u);
+        textures.removeUnusedTextures();
+        EXPECT_EQ(textures.getTextureCount(), 2u) << "the sprite and the frames hold them";
+    }
+    textures.removeUnusedTextures();
+    EXPECT_EQ(textures.getTextureCount(), 1u) << "the sprite is gone; the frames still hold theirs";
+    cache().removeSpriteFrames();
+    textures.removeUnusedTextures();
+    EXPECT_EQ(textures.getTextureCount(), 0u);
+}
+
+TEST_F(SpriteFrameCacheTest, BrokenAndMissingImagesGiveEmptySprites) {
+    for (const char* file : {"images/notimage.png", "images/nothing.png", ""}) {
+        logLines.clear();
+        auto sprite = Sprite::create(file);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getContentSize(), Size::ZERO) << file;
+        EXPECT_FALSE(logLines.empty()) << file;
+    }
+    EXPECT_EQ(TextureCache::getInstance().addImage("images/notimage.png"), nullptr);
+}
+
+TEST_F(SpriteFrameCacheTest, ImageRoundTripsThroughPng) {
+    Image image(3, 2);
+    image.setPixel(0, 0, 10, 20, 30, 255);
+    image.setPixel(2, 1, 200, 100, 50, 128);
+    std::string path = ::testing::TempDir() + "omb_image_roundtrip.png";
+    ASSERT_TRUE(image.saveToFile(path));
+    Image back;
+    ASSERT_TRUE(back.initWithImageFile(path));
+    EXPECT_EQ(back.getPixel(0, 0), rgba(10, 20, 30, 255));
+    EXPECT_EQ(back.getPixel(2, 1), rgba(200, 100, 50, 128));
+    EXPECT_FALSE(Image().saveToFile(path)) << "an empty image is not written";
+}
+
+}  // namespace
