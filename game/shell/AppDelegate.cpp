@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/TimeManager.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/AttributionSdk.h"
 #include "game/shell/Game.h"
@@ -101,7 +102,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     attribution->start();
 
     NotificationManager::getInstance()->cancelAllNotifications();
-    // Time keeping resumes here (TimeManager::getInstance()->resume()) once it exists.
+    TimeManager::getInstance()->resume();
 
     runFirstScene();
     return true;
@@ -126,7 +127,7 @@ void AppDelegate::runFirstScene() {
 
 void AppDelegate::applicationDidEnterBackground() {
     engine::Director::getInstance().stopAnimation();
-    // Time keeping pauses here (TimeManager::getInstance()->pause()) once it exists.
+    TimeManager::getInstance()->pause();
 
     const std::tm now = engine::Clock::current().localNow();
     LocaleManager* locale = LocaleManager::getInstance();
@@ -141,7 +142,7 @@ void AppDelegate::applicationDidEnterBackground() {
 
 void AppDelegate::applicationWillEnterForeground() {
     engine::Director::getInstance().startAnimation();
-    // Time keeping resumes here (TimeManager::getInstance()->resume()) once it exists.
+    TimeManager::getInstance()->resume();
     NotificationManager::getInstance()->cancelAllNotifications();
     Game::getInstance()->showSocialMediaPromotion();
     AttributionSdk::getInstance()->start();

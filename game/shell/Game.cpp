@@ -29,6 +29,7 @@
 #include "game/shell/SocialMediaPromotion.h"
 #include "game/shell/SocialShareListener.h"
 #include "game/shell/UserConsentListener.h"
+#include "game/shell/VELDA.h"
 
 namespace {
 
@@ -202,8 +203,8 @@ void Game::initInstance() {
     java->initGameShare();
     java->setGameShareInfo(kShareText, OMB_SHARE_PAGE_LINK, kShareHashtag, kShareImage);
 
-    // The device login (VELDA::getInstance()->logIn()) starts here once it exists; nothing
-    // waits for it.
+    // The device login runs in the background; nothing waits for it.
+    VELDA::getInstance()->logIn();
 
     java->setCommonCallback([](const std::string& command, const std::string& value) {
         Game::getInstance()->onCommonCallback(command, value);
