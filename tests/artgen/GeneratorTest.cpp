@@ -137,3 +137,18 @@ TEST_F(GeneratorTest, BrokenPicturesFailWithTheirName) {
     EXPECT_FALSE(build(r, error));
     EXPECT_NE(error.find("OFL.txt"), std::string::npos) << error;
 }
+
+TEST_F(GeneratorTest, FilesNoSourceMakesAnyMoreAreRemoved) {
+    Generator::Result r;
+    std::string error;
+    ASSERT_TRUE(build(r, error)) << error;
+    std::ofstream(root_ / "out" / "mine.txt") << "not written by the generator\n";
+    write("a.art", "atlas Three\npicture sq.png 10x10\n  rect 2 2 6 6 fill=#00ff00\nend\n");
+    ASSERT_TRUE(build(r, error)) << error;
+    for (const char* gone : {"One.plist", "One.png", "Two.plist", "Two.png", "file.png"}) {
+        EXPECT_FALSE(fs::exists(root_ / "out" / gone)) << gone;
+    }
+    EXPECT_TRUE(fs::exists(root_ / "out" / "Three.plist"));
+    EXPECT_TRUE(fs::exists(root_ / "out" / "OFL.txt"));
+    EXPECT_TRUE(fs::exists(root_ / "out" / "mine.txt"));
+}

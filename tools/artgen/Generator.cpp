@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -221,7 +222,40 @@ bool Generator::run(Result& result, std::string& error) {
     }
     result.built = static_cast<int>(todo.size());
     result.pageBytes += bytes;
+    removeLeftovers(units);
     return true;
+}
+
+// Files an earlier run wrote that no source makes any more (an atlas renamed, a plain picture
+// dropped) would still be found by the game; only files listed by that run are removed.
+void Generator::removeLeftovers(const std::map<std::string, Unit>& units) {
+    fs::path out(options_.outDir);
+    std::set<std::string> now = {"OFL.txt"};
+    for (const auto& [name, u] : units) {
+        if (name.empty()) {
+            for (const Picture* p : u.pictures)
+                now.insert(p->name);
+        } else {
+            now.insert(name + ".plist");
+            now.insert(name + ".png");
+            now.insert(".cache/" + name + ".hash");
+        }
+    }
+    now.insert(".cache/plain.hash");
+    fs::path manifest = out / ".cache" / "files.txt";
+    std::istringstream before(readFile(manifest));
+    std::string line;
+    std::error_code ec;
+    while (std::getline(before, line)) {
+        if (!line.empty() && !now.count(line) && line.find("..") == std::string::npos) {
+            fs::remove(out / line, ec);
+        }
+    }
+    std::string list;
+    for (const auto& f : now)
+        list += f + "\n";
+    std::string error;
+    writeFile(manifest, list, error);
 }
 
 bool Generator::buildUnit(const Unit& unit, long long& pageBytes, std::string& error) {

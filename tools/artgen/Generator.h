@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ public:
 private:
     struct Unit;
     bool buildUnit(const Unit& unit, long long& pageBytes, std::string& error);
+    void removeLeftovers(const std::map<std::string, Unit>& units);
 
     Options options_;
     std::vector<Picture> pictures_;
