@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <string>
+
+#include "game/foundation/TimeUpdateListener.h"
 
 namespace engine {
 class UserStore;
@@ -21,7 +24,7 @@ public:
 // a damaged protected value gives -1 for integers, true for bool, 0 for floating point and an
 // empty text. Every write is flushed at once. Process-wide; main thread (the cloud load
 // also writes from the game-services thread).
-class DataManager {
+class DataManager : public TimeUpdateListener {
 public:
     static DataManager* getInstance();
 
@@ -78,8 +81,30 @@ public:
 
     engine::UserStore* getStore() const { return store_; }
 
+    // --- Cloud backup of the whole store (DataManagerCloud.cpp) ------------------------------
+    // Saved-game writes go to the game-services SDK as raw bytes under `key`.
+    void saveDataCloud(const std::string& key, const std::string& value);
+    // Start a save, or a load of the save made under `code`; ignored while one runs.
+    void saveToCloud();
+    void loadFromCloud(int code);
+    // Called by the game context's game-services callbacks, on the SDK's thread.
+    void onCloudSaved(bool success, const std::string& error);
+    void onCloudLoaded(bool success, const std::string& error);
+    void onCloudData(const std::string& name, const std::string& data);
+    // The time of a save or load comes from the time keeping service.
+    void onTimeUpdated(const SmartTime& time) override;
+    void onTimeUpdateFailed() override;
+    void onSleepTimeUpdated(long long seconds) override { (void)seconds; }
+    int getCloudState() const { return cloudState_; }
+    int getCloudLoadOutcome() const { return cloudLoadOutcome_; }
+    int getCloudCode() const { return cloudCode_; }
+
 private:
     engine::UserStore* store_;
     bool cloudSave_ = false;
     DataStorageListener* listener_ = nullptr;
+    // Written on the main thread and on the game-services SDK's thread.
+    std::atomic<int> cloudState_{0};        // 0 idle, 1 loading, 2 saving
+    std::atomic<int> cloudLoadOutcome_{0};  // 0 nothing yet, 1 applied, 2 code differs, 3 none
+    std::atomic<int> cloudCode_{-1};
 };

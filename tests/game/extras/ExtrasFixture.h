@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,9 @@ public:
     std::string modelName = "Pixel 9";
     std::string adid = "38400000-8cf0-11bd-b23e-10b96e40000d";
     std::string savedData = "{}";
+    // When set, answers getSavedDataJsonString instead of savedData (the store as it is then).
+    std::function<std::string()> savedDataSource;
+    bool chinaRelease = false;
 
     std::vector<std::string> calls() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -40,7 +44,10 @@ public:
     std::string getOSVersion() override { return osVersion; }
     std::string getModelName() override { return modelName; }
     std::string getADID() override { return adid; }
-    std::string getSavedDataJsonString() override { return savedData; }
+    std::string getSavedDataJsonString() override {
+        return savedDataSource ? savedDataSource() : savedData;
+    }
+    bool isChinaRelease() override { return chinaRelease; }
 
     void scheduleNotification(const std::string& text, const std::string& identifier, int delay,
                               int reserved, bool repeats, int interval) override {
