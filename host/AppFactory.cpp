@@ -1,37 +1,37 @@
 #include "host/AppFactory.h"
 
-#include "engine/platform/View.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/SceneRegistry.h"
-#include "host/FrameworkDemo.h"
+#include "engine/platform/FileUtils.h"
+#include "game/platform/CommonFunction.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/AttributionSdk.h"
+#include "game/shell/GameServicesSdk.h"
+#include "game/shell/StoreReviewSdk.h"
+#include "host/DesktopAttributionSdk.h"
+#include "host/DesktopBridge.h"
+#include "host/DesktopGameServicesSdk.h"
+#include "host/DesktopStoreReviewSdk.h"
 
-namespace {
+#ifndef OMB_VERSION
+#define OMB_VERSION "0.0.0"
+#endif
 
-// Until the game's own delegate is plugged in here, the host opens the framework demo.
-class DemoApplication : public engine::Application {
-public:
-    bool applicationDidFinishLaunching() override {
-        engine::Director& director = engine::Director::getInstance();
-        engine::View* view = director.getView();
-        if (view != nullptr) {
-            engine::Size design(640, 960);
-            view->setDesignResolutionSize(design.width, design.height,
-                                          engine::View::choosePolicy(view->getFrameSize(), design));
-        }
-        director.runWithScene(createFrameworkDemoScene());
-        return true;
-    }
-    void applicationDidEnterBackground() override {
-        engine::Director::getInstance().stopAnimation();
-    }
-    void applicationWillEnterForeground() override {
-        engine::Director::getInstance().startAnimation();
-    }
-};
+// The game's application delegate, with the desktop's stand-ins for the phone's Java part and
+// the three SDKs installed first. The host has set the device facts, the data directory and
+// the view by now. The framework demo stays reachable with --scene framework-demo.
+std::unique_ptr<engine::Application> createApplication(const HostOptions& options) {
+    const std::string dataDir = engine::FileUtils::getInstance().getWritablePath();
 
-}  // namespace
+    DesktopBridge::Options bridge;
+    bridge.dataDir = dataDir;
+    bridge.tablet = options.tablet;
+    bridge.frameWidth = options.frameWidth;
+    bridge.frameHeight = options.frameHeight;
+    bridge.dialogs = !options.headless;
+    bridge.packageVersion = OMB_VERSION;
+    CommonFunction::getInstance()->setBridge(std::make_unique<DesktopBridge>(bridge));
+    AttributionSdk::setInstance(std::make_unique<DesktopAttributionSdk>(dataDir));
+    GameServicesSdk::setInstance(std::make_unique<DesktopGameServicesSdk>(dataDir));
+    StoreReviewSdk::setInstance(std::make_unique<DesktopStoreReviewSdk>());
 
-std::unique_ptr<engine::Application> createApplication(const HostOptions&) {
-    return std::make_unique<DemoApplication>();
+    return std::make_unique<AppDelegate>(options.scene, options.seed);
 }

@@ -425,7 +425,8 @@ int runDesktopHost(const HostOptions& options) {
                 code = 2;
             } else if (director.getRunningScene() == nullptr) {
                 director.runWithScene(std::move(scene));
-            } else {
+            } else if (director.getRunningScene()->getName() != options.scene) {
+                // The game's delegate starts the named scene itself once its context is ready.
                 director.replaceScene(std::move(scene));
             }
         }

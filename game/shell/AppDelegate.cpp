@@ -8,6 +8,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
+#include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/TimeManager.h"
 #include "game/platform/CommonFunction.h"
@@ -29,7 +30,8 @@ constexpr const char* kFrameworkDemo = "framework-demo";
 
 }  // namespace
 
-AppDelegate::AppDelegate(std::string startScene) : startScene_(std::move(startScene)) {}
+AppDelegate::AppDelegate(std::string startScene, std::optional<uint32_t> seed)
+    : startScene_(std::move(startScene)), seed_(seed) {}
 
 AppDelegate::~AppDelegate() {
     engine::Director& director = engine::Director::getInstance();
@@ -110,6 +112,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::runFirstScene() {
     const std::string name = firstSceneName(startScene_);
+    // The context (and its seeding) comes first; a given seed then replaces the clock's.
+    Game::getInstance();
+    if (seed_)
+        GameRandom::seed(*seed_);
     // The splash scene loads the context itself; any other first scene needs it loaded now.
     if (name != kSplashScene) {
         Game::getInstance()->initInstance();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,9 @@ public:
     static SurfaceAttributes initGLContextAttrs() { return {}; }
 
     // `startScene` names the scene to start once the context is loaded (the host's --scene);
-    // empty starts the usual first scene.
-    explicit AppDelegate(std::string startScene = "");
+    // empty starts the usual first scene. `seed` replaces the context's seed of the random
+    // generator (the host's --seed, for runs that repeat).
+    explicit AppDelegate(std::string startScene = "", std::optional<uint32_t> seed = std::nullopt);
     ~AppDelegate() override;
 
     bool applicationDidFinishLaunching() override;
@@ -59,5 +62,6 @@ private:
     void runFirstScene();
 
     std::string startScene_;
+    std::optional<uint32_t> seed_;
     std::unique_ptr<engine::View> ownView_;  // only when the framework had no view
 };

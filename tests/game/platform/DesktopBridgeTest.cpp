@@ -1,0 +1,211 @@
+#include "host/DesktopBridge.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "GameSettings.h"
+#include "engine/core/Clock.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/OpenUrl.h"
+#include "engine/store/UserStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DesktopBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        dir = fs::temp_directory_path() /
+              ("omb-desktop-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        fs::create_directories(dir);
+        DesktopBridge::Options options;
+        options.dataDir = dir.string();
+        options.dialogs = false;
+        options.packageVersion = "9.8.7";
+        bridge = std::make_unique<DesktopBridge>(options);
+        bridge->setCommonCallback([this](const std::string& command, const std::string& value) {
+            std::lock_guard<std::mutex> lock(mutex);
+            messages.emplace_back(command, value);
+            if (std::this_thread::get_id() == mainThread)
+                ++onMainThread;
+        });
+        engine::Clock::setCurrent(&clock);
+        engine::OpenUrl::setRecording(true);
+        engine::OpenUrl::clearRecorded();
+    }
+    void TearDown() override {
+        bridge.reset();
+        engine::OpenUrl::clearRecorded();
+        engine::OpenUrl::setRecording(false);
+        engine::Clock::setCurrent(nullptr);
+        engine::Device::resetFromEnvironment();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    std::vector<std::pair<std::string, std::string>> received() {
+        bridge->waitForCallbacks();
+        std::lock_guard<std::mutex> lock(mutex);
+        return messages;
+    }
+
+    fs::path dir;
+    std::unique_ptr<DesktopBridge> bridge;
+    engine::TestClock clock;
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> messages;
+    std::thread::id mainThread = std::this_thread::get_id();
+    int onMainThread = 0;
+};
+
+using Messages = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(DesktopBridgeTest, ShareWritesTextAndPictureAndReportsFromAnotherThread) {
+    const fs::path picture = dir / "capture.png";
+    std::ofstream(picture, std::ios::binary) << "PNG";
+    bridge->setGameShareInfo("I survived 12 days", "https://tallowind.example/", "#Tallowind",
+                             picture.string());
+    bridge->showGameShare();
+    EXPECT_EQ(received(), (Messages{{"GameShare", "1"}}));
+    EXPECT_EQ(onMainThread, 0);
+    EXPECT_EQ(readAll(dir / "share" / "share.txt"),
+              "I survived 12 days\nhttps://tallowind.example/\n#Tallowind\n");
+    EXPECT_EQ(readAll(dir / "share" / "capture.png"), "PNG");
+
+    // A picture that does not exist still shares the text.
+    bridge->setGameShareInfo("text", "", "", "missing.png");
+    bridge->showGameShare();
+    EXPECT_EQ(received().back(), (std::pair<std::string, std::string>{"GameShare", "1"}));
+    EXPECT_EQ(readAll(dir / "share" / "share.txt"), "text\n");
+}
+
+TEST_F(DesktopBridgeTest, ConsentDialogAnswers) {
+    std::vector<std::string> shown;
+    bridge->setDialog([&](const std::string& title, const std::string& message,
+                          const std::string& first, const std::string& second) {
+        shown.push_back(title + "|" + message + "|" + first + "|" + second);
+        return shown.size() == 1 ? 0 : 1;
+    });
+    bridge->showUserConsentDialog("Notice", "why\nask", "Yes", "No");
+    bridge->showUserConsentDialog("Notice", "again", "Yes", "No");
+    EXPECT_EQ(received(), (Messages{{"UserConsent", "1"}, {"UserConsent", "0"}}));
+    EXPECT_EQ(shown[0], "Notice|why\nask|Yes|No");
+
+    // Without a display the fixed answer is given.
+    bridge->setDialog([](const std::string&, const std::string&, const std::string&,
+                         const std::string&) { return -1; });
+    bridge->showUserConsentDialog("Notice", "m", "Yes", "No");
+    EXPECT_EQ(received().back(), (std::pair<std::string, std::string>{"UserConsent", "1"}));
+    bridge->setUserConsent(true);
+    EXPECT_TRUE(bridge->getUserConsent());
+}
+
+TEST_F(DesktopBridgeTest, AcceptedAlertsOpenTheLinkAndSendTheTag) {
+    int answer = 0;
+    bridge->setDialog(
+        [&](const std::string&, const std::string&, const std::string& accept, const std::string&) {
+            EXPECT_EQ(accept, "OK");
+            return answer;
+        });
+    bridge->showAlert("SocialMedia", "One More Bite", "Follow us", "Cancel", "OK",
+                      "https://tallowind.example/page");
+    answer = 1;
+    bridge->showAlert("SocialMedia", "One More Bite", "Follow us", "Cancel", "OK",
+                      "https://tallowind.example/page");
+    EXPECT_EQ(received(), (Messages{{"SocialMedia", "1"}}));
+    EXPECT_EQ(engine::OpenUrl::recorded(),
+              std::vector<std::string>{"https://tallowind.example/page"});
+}
+
+TEST_F(DesktopBridgeTest, NotificationsAreRecorded) {
+    clock.setSeconds(1000000);
+    bridge->scheduleNotification("day 3", "DAY_3", 4320, 0, false, 0);
+    bridge->scheduleNotification("daily", "DAILY_2100", 1201, 0, true, 1440);
+    bridge->scheduleNotification("daily again", "DAILY_2100", 60, 0, true, 1440);
+    rapidjson::Document document;
+    const std::string json = readAll(bridge->notificationsPath());
+    ASSERT_FALSE(document.Parse(json.c_str()).HasParseError()) << json;
+    const auto& scheduled = document["scheduled"];
+    ASSERT_EQ(scheduled.Size(), 2u);
+    EXPECT_STREQ(scheduled[0]["identifier"].GetString(), "DAY_3");
+    EXPECT_EQ(scheduled[0]["delayMinutes"].GetInt(), 4320);
+    EXPECT_FALSE(scheduled[0]["repeats"].GetBool());
+    EXPECT_EQ(scheduled[0]["firesAt"].GetInt64(), 1000000 + 4320 * 60);
+    EXPECT_STREQ(scheduled[1]["text"].GetString(), "daily again");
+    EXPECT_EQ(scheduled[1]["intervalMinutes"].GetInt(), 1440);
+
+    clock.setSeconds(2000000);
+    bridge->cancelAllNotifications();
+    const std::string after = readAll(bridge->notificationsPath());
+    ASSERT_FALSE(document.Parse(after.c_str()).HasParseError());
+    EXPECT_EQ(document["scheduled"].Size(), 0u);
+    ASSERT_EQ(document["cancelled"].Size(), 1u);
+    EXPECT_EQ(document["cancelled"][0].GetInt64(), 2000000);
+
+    // A damaged file is started again rather than trusted.
+    std::ofstream(bridge->notificationsPath()) << "{not json";
+    bridge->scheduleNotification("day 5", "DAY_5", 7200, 0, false, 0);
+    ASSERT_FALSE(document.Parse(readAll(bridge->notificationsPath()).c_str()).HasParseError());
+    EXPECT_EQ(document["scheduled"].Size(), 1u);
+}
+
+TEST_F(DesktopBridgeTest, DeviceFacts) {
+    EXPECT_EQ(bridge->getPackageName(), OMB_PACKAGE_NAME);
+    EXPECT_EQ(bridge->getPackageVersion(), "9.8.7");
+    EXPECT_FALSE(bridge->getOSVersion().empty());
+    EXPECT_FALSE(bridge->getModelName().empty());
+    EXPECT_EQ(bridge->isChinaRelease(), OMB_CHINA_RELEASE);
+    EXPECT_FALSE(bridge->isAppInstalled("twitter://"));
+    ASSERT_TRUE(engine::Device::setCountryCode("DE"));
+    EXPECT_EQ(bridge->getCountryCode(), "DE");
+
+    struct Case {
+        int w, h;
+        bool forced, tablet;
+    };
+    for (const Case& c : std::vector<Case>{{640, 960, false, false},
+                                           {1080, 1920, false, false},
+                                           {1536, 2048, false, true},
+                                           {2048, 1536, false, true},
+                                           {640, 960, true, true}}) {
+        DesktopBridge::Options options;
+        options.dataDir = dir.string();
+        options.frameWidth = c.w;
+        options.frameHeight = c.h;
+        options.tablet = c.forced;
+        EXPECT_EQ(DesktopBridge(options).isTablet(), c.tablet) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(DesktopBridgeTest, SavedDataIsTheStoreDump) {
+    engine::UserStore::shared().setStringForKey("DESKTOP_BRIDGE_TEST", "x");
+    EXPECT_EQ(bridge->getSavedDataJsonString(), engine::UserStore::shared().dumpJson());
+    EXPECT_NE(bridge->getSavedDataJsonString().find("\"DESKTOP_BRIDGE_TEST\""), std::string::npos);
+    engine::UserStore::shared().deleteValueForKey("DESKTOP_BRIDGE_TEST");
+}
+
+TEST_F(DesktopBridgeTest, MessagesWithoutAHandlerAreDropped) {
+    bridge->setCommonCallback(nullptr);
+    bridge->showUserConsentDialog("t", "m", "y", "n");
+    EXPECT_TRUE(received().empty());
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "engine/core/Clock.h"
+#include "host/DesktopAttributionSdk.h"
+#include "host/DesktopGameServicesSdk.h"
+#include "host/DesktopStoreReviewSdk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything the game-services SDK reported, and whether it came on the test's thread.
+struct Results : GameServicesListener {
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    std::thread::id mainThread = std::this_thread::get_id();
+    int onMainThread = 0;
+    void add(std::string line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.push_back(std::move(line));
+        if (std::this_thread::get_id() == mainThread)
+            ++onMainThread;
+    }
+    void onConnectionStatusChanged(int status) override { add("status " + std::to_string(status)); }
+    void onScoreSubmitted(const std::string& board, long score, bool d, bool w, bool a) override {
+        add("submitted " + board + " " + std::to_string(score) + " " + (d ? "d" : "-") +
+            (w ? "w" : "-") + (a ? "a" : "-"));
+    }
+    void onPlayerCenteredScoresRetrieved(const std::string& board, int, int,
+                                         const std::string& json) override {
+        add("centred " + board + " " + json);
+    }
+    void onSavedGameSaved(bool success, const std::string& error) override {
+        add(std::string("saved ") + (success ? "ok" : "failed") + error);
+    }
+    void onSavedGameLoaded(bool found, const std::string& name, const std::string& data,
+                           const std::string& error) override {
+        add(std::string("loaded ") + (found ? "found " : "none ") + name + " " + data + error);
+    }
+};
+
+class DesktopSdkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        dir = fs::temp_directory_path() /
+              ("omb-sdk-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        fs::create_directories(dir);
+        clock.setSeconds(1700000000);
+        engine::Clock::setCurrent(&clock);
+    }
+    void TearDown() override {
+        engine::Clock::setCurrent(nullptr);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    fs::path dir;
+    engine::TestClock clock;
+};
+
+TEST_F(DesktopSdkTest, AttributionEventsAreJsonLines) {
+    DesktopAttributionSdk sdk(dir.string());
+    sdk.setDevKey("secretdevkey0123456789");
+    sdk.start();
+    sdk.logEvent("af_bonus", {{"af_content", "movReborn \"quoted\""}, {"af_quantity", "1"}});
+    sdk.stop();
+    std::ifstream in(dir / "attribution.jsonl");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    rapidjson::Document event;
+    ASSERT_FALSE(event.Parse(lines[1].c_str()).HasParseError()) << lines[1];
+    EXPECT_STREQ(event["event"].GetString(), "af_bonus");
+    EXPECT_STREQ(event["values"]["af_content"].GetString(), "movReborn \"quoted\"");
+    EXPECT_STREQ(event["values"]["af_quantity"].GetString(), "1");
+    EXPECT_EQ(event["time"].GetInt64(), 1700000000);
+    EXPECT_NE(lines[0].find("\"session\":\"start\""), std::string::npos);
+    EXPECT_NE(lines[2].find("\"session\":\"background\""), std::string::npos);
+    // The developer key is never written.
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("secretdevkey"), std::string::npos);
+}
+
+TEST_F(DesktopSdkTest, LeaderboardSignInAndSavedGamesFromAWorkerThread) {
+    Results results;
+    DesktopGameServicesSdk sdk(dir.string());
+    sdk.setListener(&results);
+    sdk.configure("{\"leaderboards\":[\"score_ranking\"]}");
+    EXPECT_FALSE(sdk.isSignedIn());
+    sdk.init();
+    sdk.loadPlayerCenteredScores("score_ranking", 2, 0);
+    sdk.submitScore("score_ranking", 12);
+    sdk.submitScore("score_ranking", 8);
+    clock.advanceSeconds(2 * 86400);
+    sdk.submitScore("score_ranking", 10);
+    clock.advanceSeconds(8 * 86400);
+    sdk.submitScore("score_ranking", 11);
+    sdk.loadPlayerCenteredScores("score_ranking", 2, 0);
+    sdk.loadSavedGames();
+    sdk.saveGame("CloudDataJsonString", "{\"K\":\"v\"}");
+    sdk.loadSavedGames();
+    sdk.waitForResults();
+    EXPECT_TRUE(sdk.isSignedIn());
+    const std::vector<std::string> expected = {
+        "status 1",
+        "centred score_ranking []",
+        "submitted score_ranking 12 dwa",
+        "submitted score_ranking 8 ---",
+        "submitted score_ranking 10 d--",
+        "submitted score_ranking 11 dw-",
+        "centred score_ranking [{\"rank\":1,\"score\":12,\"player\":\"me\"}]",
+        "loaded none  ",
+        "saved ok",
+        "loaded found CloudDataJsonString {\"K\":\"v\"}",
+    };
+    EXPECT_EQ(results.heard, expected);
+    EXPECT_EQ(results.onMainThread, 0);
+    sdk.showLeaderboard("score_ranking");
+    sdk.showLeaderboard("");
+
+    // The board survives a restart of the SDK; names cannot leave the directory.
+    DesktopGameServicesSdk again(dir.string());
+    Results later;
+    again.setListener(&later);
+    again.loadPlayerCenteredScores("score_ranking", 2, 0);
+    again.waitForResults();
+    EXPECT_EQ(later.heard,
+              std::vector<std::string>{
+                  "centred score_ranking [{\"rank\":1,\"score\":12,\"player\":\"me\"}]"});
+    EXPECT_EQ(fs::path(again.savedGamePath("../../etc/passwd")).parent_path(),
+              fs::path(dir / "game_services" / "saved"));
+}
+
+TEST_F(DesktopSdkTest, StoreReviewOpensNothing) {
+    DesktopStoreReviewSdk review;
+    StoreReviewListener listener;
+    review.setListener(&listener);
+    review.init();
+    EXPECT_EQ(review.getListener(), &listener);
+}
+
+}  // namespace
