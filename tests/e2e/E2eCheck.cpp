@@ -1,0 +1,235 @@
+// Runs the desktop program headless and checks what it did. Usage:
+//   e2e_check CHECK PATH_TO_ONEMOREBITE WORK_DIR
+// Prints what failed and exits non-zero on any failure.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/render/Image.h"
+
+namespace {
+
+std::string gProgram;
+std::string gWork;
+int gFailures = 0;
+
+void expect(bool ok, const std::string& what) {
+    if (!ok) {
+        std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+        ++gFailures;
+    }
+}
+
+struct Run {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with arguments (already quoted where needed) from the work directory.
+Run run(const std::string& args) {
+    std::string out = gWork + "/stdout.txt";
+    std::string err = gWork + "/stderr.txt";
+    std::string command = "cd '" + gWork + "' && '" + gProgram + "' --data-dir '" + gWork +
+                          "/data' " + args + " >'" + out + "' 2>'" + err + "'";
+    int status = std::system(command.c_str());
+    Run r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+bool near(uint32_t pixel, int r, int g, int b, int tolerance = 24) {
+    int pr = pixel >> 24, pg = (pixel >> 16) & 0xFF, pb = (pixel >> 8) & 0xFF;
+    return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance &&
+           std::abs(pb - b) <= tolerance;
+}
+
+std::string hex(uint32_t p) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08x", p);
+    return buf;
+}
+
+engine::Image shot(const std::string& file) {
+    engine::Image image;
+    expect(image.initWithImageFile(gWork + "/" + file), "screenshot " + file + " readable");
+    return image;
+}
+
+// Pixel positions below are design units of the demo at a 640 x 960 frame (pixel = (x, 960 - y)).
+void demoScreenshot() {
+    Run r = run("--headless --scene framework-demo --frames 120 --screenshot demo.png");
+    expect(r.code == 0, "demo run exits 0 (got " + std::to_string(r.code) + "): " + r.err);
+    engine::Image image = shot("demo.png");
+    if (image.isEmpty()) {
+        return;
+    }
+    expect(image.getWidth() == 640 && image.getHeight() == 960, "screenshot is 640x960");
+    expect(near(image.getPixel(5, 5), 250, 240, 220),
+           "paper background at the corner, got " + hex(image.getPixel(5, 5)));
+    expect(near(image.getPixel(120, 390), 214, 40, 40),
+           "the atlas apple is red, got " + hex(image.getPixel(120, 390)));
+    expect(near(image.getPixel(25, 925), 255, 255, 255),
+           "the scroll view's white panel, got " + hex(image.getPixel(25, 925)));
+    // Text: dark pixels in the title band, and colour-emoji pixels in the emoji band.
+    int dark = 0, colourful = 0;
+    for (int y = 30; y < 70; ++y) {
+        for (int x = 60; x < 580; ++x) {
+            dark += near(image.getPixel(x, y), 0, 0, 0, 60) ? 1 : 0;
+        }
+    }
+    for (int y = 195; y < 255; ++y) {  // the emoji row, design y 735
+        for (int x = 180; x < 460; ++x) {
+            uint32_t p = image.getPixel(x, y);
+            int pr = p >> 24, pg = (p >> 16) & 0xFF, pb = (p >> 8) & 0xFF;
+            colourful += (std::abs(pr - pg) > 60 || std::abs(pg - pb) > 60) ? 1 : 0;
+        }
+    }
+    expect(dark > 500, "the title is drawn (" + std::to_string(dark) + " dark pixels)");
+    expect(colourful > 200, "the emoji are in colour (" + std::to_string(colourful) + ")");
+}
+
+void timedSequence() {
+    // The star appears at exactly one second of game time: on frame 60 when the demo is the
+    // first scene (with --scene the demo replaces the first scene a frame later).
+    Run early = run("--headless --frames 59 --screenshot early.png");
+    Run late = run("--headless --frames 60 --screenshot late.png");
+    expect(early.code == 0 && late.code == 0, "both runs exit 0");
+    engine::Image a = shot("early.png");
+    engine::Image b = shot("late.png");
+    if (a.isEmpty() || b.isEmpty()) {
+        return;
+    }
+    // The star's centre, design (490, ~160) -> pixel (490, ~800); it bobs upwards from 150.
+    bool yellowEarly = false, yellowLate = false;
+    for (int y = 770; y <= 820; ++y) {
+        yellowEarly = yellowEarly || near(a.getPixel(490, y), 250, 200, 20, 30);
+        yellowLate = yellowLate || near(b.getPixel(490, y), 250, 200, 20, 30);
+    }
+    expect(!yellowEarly, "the star is hidden on frame 59");
+    expect(yellowLate, "the star shows on frame 60");
+}
+
+void scriptTaps() {
+    {
+        std::ofstream script(gWork + "/taps.txt");
+        script << "# tap the demo's button by name, and the menu by position\n"
+                  "wait 0.5\n"
+                  "shot before.png\n"
+                  "tap demoButton\n"
+                  "wait 0.1\n"
+                  "shot after.png\n"
+                  "tap 450 450\n"
+                  "key back\n"
+                  "wait 0.1\n";
+    }
+    Run r = run("--headless --scene framework-demo --script taps.txt");
+    expect(r.code == 0, "script run exits 0 (got " + std::to_string(r.code) + "): " + r.err);
+    expect(r.err.find("button tapped") != std::string::npos, "the button got the tap: " + r.err);
+    expect(r.err.find("menu apple tapped") != std::string::npos, "the menu got the tap: " + r.err);
+    engine::Image a = shot("before.png");
+    engine::Image b = shot("after.png");
+    if (!a.isEmpty() && !b.isEmpty()) {
+        int changed = 0;
+        for (int y = 550; y < 590; ++y) {
+            for (int x = 60; x < 400; ++x) {
+                changed += a.getPixel(x, y) != b.getPixel(x, y) ? 1 : 0;
+            }
+        }
+        expect(changed > 50, "the counter changed after the tap");
+    }
+    {
+        std::ofstream script(gWork + "/missing.txt");
+        script << "tap noSuchNode\n";
+    }
+    Run missing = run("--headless --scene framework-demo --script missing.txt");
+    expect(missing.code == 1,
+           "a tap on a missing node fails the run (got " + std::to_string(missing.code) + ")");
+    expect(missing.err.find("noSuchNode") != std::string::npos, "and names it");
+}
+
+void commandLineErrors() {
+    struct Case {
+        std::string args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"--frobnicate", 2, "unknown option"},
+        {"--frames", 2, "--frames"},
+        {"--frames ten", 2, "--frames"},
+        {"--seconds -1", 2, "--seconds"},
+        {"--frame-size 640", 2, "--frame-size"},
+        {"--country Japan", 2, "--country"},
+        {"--device-language japanese", 2, "--device-language"},
+        {"--seed -5", 2, "--seed"},
+        {"--headless --script no-such-file.txt", 2, "cannot read script"},
+        {"--headless --script bad.txt", 2, "script line 2"},
+        {"--headless --scene no-such-scene", 2, "no scene named"},
+    };
+    {
+        std::ofstream bad(gWork + "/bad.txt");
+        bad << "wait 1\njump 3\n";
+    }
+    for (const Case& c : cases) {
+        Run r = run(c.args);
+        expect(r.code == c.code,
+               c.args + ": exit " + std::to_string(c.code) + ", got " + std::to_string(r.code));
+        expect(r.err.find(c.message) != std::string::npos,
+               c.args + ": message mentions '" + c.message + "', got: " + r.err);
+    }
+    Run help = run("--help");
+    expect(help.code == 0 && help.out.find("--headless") != std::string::npos, "--help");
+    Run version = run("--version");
+    expect(version.code == 0 && version.out.find("onemorebite") != std::string::npos, "--version");
+}
+
+void dumpStore() {
+    Run r = run("--dump-store");
+    expect(r.code == 0, "--dump-store exits 0: " + r.err);
+    expect(r.out.find('{') != std::string::npos && r.out.find('}') != std::string::npos,
+           "--dump-store prints a JSON object: " + r.out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: e2e_check CHECK PROGRAM WORK_DIR\n");
+        return 2;
+    }
+    std::string check = argv[1];
+    gProgram = std::filesystem::absolute(argv[2]).string();
+    gWork = std::filesystem::absolute(argv[3]).string();
+    std::filesystem::remove_all(gWork);
+    std::filesystem::create_directories(gWork);
+    if (check == "demo-screenshot") {
+        demoScreenshot();
+    } else if (check == "timed-sequence") {
+        timedSequence();
+    } else if (check == "script-taps") {
+        scriptTaps();
+    } else if (check == "command-line-errors") {
+        commandLineErrors();
+    } else if (check == "dump-store") {
+        dumpStore();
+    } else {
+        std::fprintf(stderr, "unknown check %s\n", check.c_str());
+        return 2;
+    }
+    std::printf("%s: %s\n", check.c_str(), gFailures == 0 ? "passed" : "FAILED");
+    return gFailures == 0 ? 0 : 1;
+}
