@@ -19,8 +19,9 @@ namespace artgen {
 
 namespace {
 
-constexpr int kPad = 2;  // gap + repeated edge on each side of a frame
+constexpr int kPad = 1;  // the repeated edge on each side of a frame
 constexpr int kMaxPage = 4096;
+constexpr uint8_t kInvisibleAlpha = 4;
 
 struct Trimmed {
     std::vector<uint8_t> rgba;           // straight RGBA of the picture
@@ -37,7 +38,8 @@ Trimmed trim(const PackInput& in) {
     if (in.trim) {
         for (int y = 0; y < t.h; ++y) {
             for (int x = 0; x < t.w; ++x) {
-                if (t.rgba[(static_cast<size_t>(y) * t.w + x) * 4 + 3] != 0) {
+                // The faint tail of a soft shadow (under 2 % opacity) cannot be seen.
+                if (t.rgba[(static_cast<size_t>(y) * t.w + x) * 4 + 3] > kInvisibleAlpha) {
                     x0 = std::min(x0, x);
                     x1 = std::max(x1, x);
                     y0 = std::min(y0, y);
@@ -103,9 +105,9 @@ bool packAtlas(const std::vector<PackInput>& inputs, AtlasPage& page, std::strin
     // Candidate page sizes by growing area; for each, packing upright and with tall pictures
     // turned. The first size that holds everything wins.
     std::vector<std::pair<int, int>> sizes;
-    for (int w = 64; w <= kMaxPage; w += 64) {
-        for (int h = 64; h <= kMaxPage; h += 64) {
-            if (static_cast<long long>(w) * h >= area && h <= 2 * w && w <= 2 * h) {
+    for (int w = 32; w <= kMaxPage; w += 32) {
+        for (int h = 32; h <= kMaxPage; h += 32) {
+            if (static_cast<long long>(w) * h >= area && h <= 3 * w && w <= 3 * h) {
                 sizes.push_back({w, h});
             }
         }

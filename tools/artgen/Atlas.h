@@ -34,9 +34,9 @@ struct PackInput {
 };
 
 // Packs pictures into the smallest page (at most 4096 x 4096) that holds them all: borders
-// with no opaque pixel are cut off, tall pictures may be turned, every frame gets a clear
-// gap and a one-pixel repeated edge so filtering never picks up a neighbour. False with a
-// message when they do not fit.
+// with nothing visible are cut off, tall pictures may be turned, every frame gets a
+// one-pixel repeated edge so filtering never picks up a neighbour. False with a message when
+// they do not fit.
 bool packAtlas(const std::vector<PackInput>& inputs, AtlasPage& page, std::string& error);
 
 // The plist text (format 2) of a packed page whose texture file is `textureFile`.
