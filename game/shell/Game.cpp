@@ -473,3 +473,19 @@ void Game::onRevealFailed(const std::string& achievement, int code, const std::s
     postToGameCenterListener(
         [=](GameCenterListener* l) { l->onGameCenterRevealFailed(achievement, code, message); });
 }
+
+void Game::onSavedGameSaved(bool success, const std::string& error) {
+    DataManager::getInstance()->onCloudSaved(success, error);
+}
+
+void Game::onSavedGameLoaded(bool found, const std::string& name, const std::string& data,
+                             const std::string& error) {
+    DataManager* store = DataManager::getInstance();
+    if (!error.empty()) {
+        store->onCloudLoaded(false, error);
+    } else if (found) {
+        store->onCloudData(name, data);
+    } else {
+        store->onCloudLoaded(true, "");
+    }
+}

@@ -157,6 +157,10 @@ public:
     void onReveal(const std::string& achievement) override;
     void onRevealFailed(const std::string& achievement, int code,
                         const std::string& message) override;
+    // Saved games go to the store's cloud backup directly, on the SDK's thread.
+    void onSavedGameSaved(bool success, const std::string& error) override;
+    void onSavedGameLoaded(bool found, const std::string& name, const std::string& data,
+                           const std::string& error) override;
 
 private:
     Game();

@@ -475,3 +475,38 @@ TEST(GameServicesConfigurationTest, ShippedFilesOpenWithTheConfigurationKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saved-game reports reach the store's cloud backup on the SDK's thread: a load with an error
+// fails, a saved game is handed over, and no saved game at all is a successful empty load.
+class SavedGamesTest : public ShellFixture {};
+
+TEST_F(SavedGamesTest, ReportsReachTheCloudBackup) {
+    struct Listener : DataStorageListener {
+        std::vector<std::string> heard;
+        void onStorageLoaded(bool success, const std::string& message) override {
+            heard.push_back(std::string("loaded ") + (success ? "ok " : "failed ") + message);
+        }
+        void onStorageSaved(bool success, const std::string& message) override {
+            heard.push_back(std::string("saved ") + (success ? "ok " : "failed ") + message);
+        }
+    } listener;
+    Game* game = Game::getInstance();
+    DataManager::getInstance()->setDataStorageListener(&listener);
+    game->onSavedGameLoaded(true, "CloudDataJsonString", "{}", "network down");
+    game->onSavedGameSaved(false, "quota");
+    // A saved game that nobody asked to load is handed over and refused there: nothing reported.
+    game->onSavedGameLoaded(true, "CloudDataJsonString", "{}", "");
+    engine::MainThreadQueue::shared().drain();
+    EXPECT_EQ(listener.heard,
+              (std::vector<std::string>{"loaded failed network down", "saved failed quota"}));
+    listener.heard.clear();
+    game->onSavedGameLoaded(false, "", "", "");
+    engine::MainThreadQueue::shared().drain();
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0].rfind("loaded failed ", 0), 0u);
+    DataManager::getInstance()->setDataStorageListener(nullptr);
+}
+
+}  // namespace
