@@ -4,6 +4,10 @@
 
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrame.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
 #include "game/foundation/DataManager.h"
 #include "game/platform/CommonFunction.h"
 
@@ -160,6 +164,26 @@ std::string LocaleManager::getSpriteName(const std::string& key) const {
     if (!value || !value->IsString())
         return {};
     return std::string(value->GetString(), value->GetStringLength());
+}
+
+std::unique_ptr<engine::Sprite> LocaleManager::getSprite(const std::string& key,
+                                                         bool fromAtlas) const {
+    const std::string name = getSpriteName(key);
+    if (name.empty())
+        return nullptr;
+    return fromAtlas ? engine::Sprite::createWithSpriteFrameName(name)
+                     : engine::Sprite::create(name);
+}
+
+std::shared_ptr<engine::SpriteFrame> LocaleManager::getSpriteFrame(const std::string& key,
+                                                                   bool fromAtlas) const {
+    const std::string name = getSpriteName(key);
+    if (name.empty())
+        return nullptr;
+    if (fromAtlas)
+        return engine::SpriteFrameCache::getInstance().getSpriteFrameByName(name);
+    std::shared_ptr<engine::Texture> texture = engine::TextureCache::getInstance().addImage(name);
+    return texture ? engine::SpriteFrame::createWithTexture(texture) : nullptr;
 }
 
 bool LocaleManager::setLanguage(int language) {

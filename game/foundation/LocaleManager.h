@@ -8,6 +8,11 @@
 
 class DataManager;
 
+namespace engine {
+class Sprite;
+class SpriteFrame;
+}  // namespace engine
+
 // The game's current language and its string table. Every visible text, text array and
 // language-specific picture name comes from here. The language is taken from the device on
 // the first start, chosen by the player later and remembered in the store ("KEY_LANGUAGE").
@@ -41,6 +46,12 @@ public:
 
     // The image name stored under `key`; empty when absent.
     std::string getSpriteName(const std::string& key) const;
+    // A sprite of the image stored under `key`: the sprite frame of that name (its atlas
+    // loaded) or the image file; none when the key is absent.
+    std::unique_ptr<engine::Sprite> getSprite(const std::string& key, bool fromAtlas) const;
+    // The frame such a sprite shows; none when the key, the frame or the file is missing.
+    std::shared_ptr<engine::SpriteFrame> getSpriteFrame(const std::string& key,
+                                                        bool fromAtlas) const;
 
     bool setLanguage(int language);
     int getLanguage() const { return language_; }

@@ -9,6 +9,8 @@
 
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrame.h"
 #include "engine/store/UserStore.h"
 #include "game/foundation/DataManager.h"
 #include "game/platform/CommonFunction.h"
@@ -249,6 +251,25 @@ TEST_F(LocaleManagerTest, SingletonAndShorthand) {
     EXPECT_EQ(LocalizedString("TEXT_HELLO", ""), "こんにちは");
     EXPECT_EQ(LocalizedString("NOPE", "x"), "x");
     LocaleManager::replaceInstance(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocaleManagerTest, SpritesByKey) {
+    const auto locale = make(10);
+    // An image file of the table's name (a 1 x 1 picture in the fixture).
+    const auto sprite = locale->getSprite("IMAGE_TITLE", false);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getContentSize(), engine::Size(1, 1));
+    const auto frame = locale->getSpriteFrame("IMAGE_TITLE", false);
+    ASSERT_NE(frame, nullptr);
+    // No such key: no sprite; a frame of an atlas that is not loaded: no frame.
+    EXPECT_EQ(locale->getSprite("IMAGE_MISSING", false), nullptr);
+    EXPECT_EQ(locale->getSprite("IMAGE_MISSING", true), nullptr);
+    EXPECT_EQ(locale->getSpriteFrame("IMAGE_MISSING", false), nullptr);
+    EXPECT_EQ(locale->getSpriteFrame("IMAGE_TITLE", true), nullptr);
 }
 
 }  // namespace
