@@ -17,13 +17,13 @@ namespace {
 
 // A complete, sound content set: 6 groups of 25 foods covering every letter, picture and
 // incidence word, the nothing-to-eat entry, and string tables with every key and full pools.
-std::vector<FoodSpec> soundFoods() {
-    std::vector<FoodSpec> foods;
+std::vector<TestFood> soundFoods() {
+    std::vector<TestFood> foods;
     const char* incidences[] = {"high", "middle", "low"};
     int n = 0;
     for (int type = 1; type <= 6; ++type) {
         for (int k = 0; k < 25; ++k, ++n) {
-            FoodSpec food;
+            TestFood food;
             food.type = type;
             food.name = "food " + std::to_string(n);
             food.risk = 1 + n % 90;
@@ -116,7 +116,7 @@ std::string tableWith(const std::function<void(rapidjson::Document&)>& change) {
     return out.GetString();
 }
 
-std::string foodsWith(const std::function<void(std::vector<FoodSpec>&)>& change) {
+std::string foodsWith(const std::function<void(std::vector<TestFood>&)>& change) {
     auto foods = soundFoods();
     change(foods);
     return foodDataXml(foods);

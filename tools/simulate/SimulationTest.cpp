@@ -17,7 +17,7 @@ namespace {
 // chance is exactly the risk).
 struct Catalogue {
     explicit Catalogue(int risk, int stamina = 10, int stomach = 10) {
-        std::vector<FoodSpec> foods;
+        std::vector<TestFood> foods;
         for (int type = 1; type <= 6; ++type) {
             foods.push_back({.type = type,
                              .risk = risk,

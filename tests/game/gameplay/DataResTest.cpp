@@ -93,7 +93,7 @@ TEST(DataResTest, MissingElementsReadAsZeroOrEmptyAndAnyFoodElementNameCounts) {
 
 TEST(DataResTest, AMissingGroupLeavesItEmptyAndKeepsTheOthers) {
     DataRes reader;
-    std::string xml = foodDataXml({FoodSpec{.type = 1}, FoodSpec{.type = 4}});
+    std::string xml = foodDataXml({TestFood{.type = 1}, TestFood{.type = 4}});
     const auto start = xml.find("<FoodArray3>");
     const auto end = xml.find("</FoodArray3>") + std::string("</FoodArray3>").size();
     xml.erase(start, end - start);
@@ -112,7 +112,7 @@ TEST(DataResTest, BadFilesKeepThePreviousCatalogue) {
         std::filesystem::temp_directory_path() / ("omb-rules-xml-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string good = (dir / "good.xml").string();
-    std::ofstream(good) << foodDataXml({FoodSpec{}});
+    std::ofstream(good) << foodDataXml({TestFood{}});
 
     struct Case {
         const char* label;

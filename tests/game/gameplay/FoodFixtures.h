@@ -5,7 +5,7 @@
 
 // Builds small food data documents for tests: a list of foods per group, each with the
 // fields the tests care about and harmless values for the rest.
-struct FoodSpec {
+struct TestFood {
     int type = 1;
     std::string name = "rice ball";
     int risk = 10;
@@ -45,13 +45,13 @@ inline std::string escapeXml(const std::string& text) {
 
 // A whole document; the nothing-to-eat entry is added to group 7 unless `withNothingToEat`
 // is false. Ids are the positions inside each group.
-inline std::string foodDataXml(const std::vector<FoodSpec>& foods, bool withNothingToEat = true) {
-    std::vector<std::vector<FoodSpec>> groups(7);
-    for (const FoodSpec& food : foods) {
+inline std::string foodDataXml(const std::vector<TestFood>& foods, bool withNothingToEat = true) {
+    std::vector<std::vector<TestFood>> groups(7);
+    for (const TestFood& food : foods) {
         groups[food.type - 1].push_back(food);
     }
     if (withNothingToEat) {
-        FoodSpec none;
+        TestFood none;
         none.type = 7;
         none.name = "nothing";
         none.daysToAppeared = 99;
@@ -63,7 +63,7 @@ inline std::string foodDataXml(const std::vector<FoodSpec>& foods, bool withNoth
     for (int g = 0; g < 7; ++g) {
         xml += "<FoodArray" + std::to_string(g + 1) + ">\n";
         for (size_t k = 0; k < groups[g].size(); ++k) {
-            const FoodSpec& f = groups[g][k];
+            const TestFood& f = groups[g][k];
             xml += "<Food>";
             xml += "<foodCategory>" + std::to_string(f.foodCategory) + "</foodCategory>";
             xml += "<eatTxt>" + escapeXml(f.eatTxt) + "</eatTxt>";

@@ -15,7 +15,7 @@ namespace {
 
 // A catalogue read from a fixture document, kept alive with its reader.
 struct Catalogue {
-    explicit Catalogue(const std::vector<FoodSpec>& foods, bool withNothingToEat = true) {
+    explicit Catalogue(const std::vector<TestFood>& foods, bool withNothingToEat = true) {
         EXPECT_TRUE(reader.loadXMLText(foodDataXml(foods, withNothingToEat)));
         foods_ = reader.getFoodManager();
     }
@@ -27,8 +27,8 @@ struct Catalogue {
 };
 
 // Three foods from day 1 in every regular group.
-std::vector<FoodSpec> everyGroupFromDayOne() {
-    std::vector<FoodSpec> foods;
+std::vector<TestFood> everyGroupFromDayOne() {
+    std::vector<TestFood> foods;
     for (int type = 1; type <= 6; ++type) {
         for (int k = 0; k < 3; ++k) {
             foods.push_back(
@@ -132,13 +132,13 @@ TEST_F(FoodManagerTest, IncidenceWeighsFoodsWithinAGroup) {
 }
 
 TEST_F(FoodManagerTest, EachGroupGetsASixthOfTheDrawsWhateverItsSize) {
-    std::vector<FoodSpec> specs;
+    std::vector<TestFood> foodList;
     for (int type = 1; type <= 6; ++type) {
         for (int k = 0; k < type * 3; ++k) {
-            specs.push_back({.type = type});
+            foodList.push_back({.type = type});
         }
     }
-    Catalogue foods(specs);
+    Catalogue foods(foodList);
     constexpr int kDraws = 60000;
     std::map<int, int> perGroup;
     for (int draw = 0; draw < kDraws; ++draw) {
@@ -215,7 +215,7 @@ TEST_F(FoodManagerTest, CausesOfDeathRecordTheChosenCause) {
 }
 
 TEST_F(FoodManagerTest, StatusAndRiskTextsComeFromTheirRows) {
-    Catalogue foods({FoodSpec{}});
+    Catalogue foods({TestFood{}});
     ASSERT_TRUE(PoolTable::complete().setUp(*foods));
     struct Case {
         int value;
@@ -237,7 +237,7 @@ TEST_F(FoodManagerTest, StatusAndRiskTextsComeFromTheirRows) {
 }
 
 TEST_F(FoodManagerTest, OnlyAStomachAbove150IsLogged) {
-    Catalogue foods({FoodSpec{}});
+    Catalogue foods({TestFood{}});
     PoolTable::complete().setUp(*foods);
     {
         LogCapture log;
@@ -250,7 +250,7 @@ TEST_F(FoodManagerTest, OnlyAStomachAbove150IsLogged) {
 }
 
 TEST_F(FoodManagerTest, EveryTextOfARowIsUsed) {
-    Catalogue foods({FoodSpec{}});
+    Catalogue foods({TestFood{}});
     PoolTable::complete().setUp(*foods);
     std::set<std::string> texts;
     for (int draw = 0; draw < 200; ++draw) {
@@ -260,7 +260,7 @@ TEST_F(FoodManagerTest, EveryTextOfARowIsUsed) {
 }
 
 TEST_F(FoodManagerTest, PoolRowsEndAtTheKeyItselfAndMissingRowsGiveEmptyTexts) {
-    Catalogue foods({FoodSpec{}});
+    Catalogue foods({TestFood{}});
     PoolTable table;
     table.arrays["STATUS"] = {{"full", "STATUS", "never read"}, {}, {"hungry"}};
     table.arrays["RISK"] = {{"safe"}};
@@ -281,7 +281,7 @@ TEST_F(FoodManagerTest, PoolRowsEndAtTheKeyItselfAndMissingRowsGiveEmptyTexts) {
 }
 
 TEST_F(FoodManagerTest, SetUpFailsWhenAPoolIsMissing) {
-    Catalogue foods({FoodSpec{}});
+    Catalogue foods({TestFood{}});
     PoolTable table = PoolTable::complete();
     table.arrays.erase("EAT_DONE");
     EXPECT_FALSE(table.setUp(*foods));
@@ -290,7 +290,7 @@ TEST_F(FoodManagerTest, SetUpFailsWhenAPoolIsMissing) {
 }
 
 TEST_F(FoodManagerTest, LettersGiveTheirRow) {
-    Catalogue foods({FoodSpec{}});
+    Catalogue foods({TestFood{}});
     const std::pair<const char*, int> cases[] = {{"A", 0}, {"B", 1}, {"W", 22}, {"Z", 25},
                                                  {"", 0},  {"a", 0}, {"AB", 0}, {"[", 0}};
     for (const auto& [letter, row] : cases) {
@@ -301,23 +301,23 @@ TEST_F(FoodManagerTest, LettersGiveTheirRow) {
 TEST_F(FoodManagerTest, CheckBugReportsEachKindOfProblem) {
     struct Case {
         const char* label;
-        FoodSpec food;
+        TestFood food;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"sound food", FoodSpec{}, {}},
-        {"zero risk", FoodSpec{.risk = 0}, {"risk i=0  k=0"}},
-        {"zero range", FoodSpec{.riskRange = 0}, {"riskrange i=0  k=0"}},
+        {"sound food", TestFood{}, {}},
+        {"zero risk", TestFood{.risk = 0}, {"risk i=0  k=0"}},
+        {"zero range", TestFood{.riskRange = 0}, {"riskrange i=0  k=0"}},
         {"picture above 40",
-         FoodSpec{.deathImages = {1, 41, 3}},
+         TestFood{.deathImages = {1, 41, 3}},
          {"death Image vector crash i=0 k=0  j=1 deathImage=41"}},
-        {"category 0", FoodSpec{.foodCategory = 0}, {"xxx type 0 id 0 foodCategroy <1"}},
-        {"category 7", FoodSpec{.foodCategory = 7}, {"xxx type 0 id 0 foodCategroy >6"}},
-        {"letter after W", FoodSpec{.eatTxt = "X"}, {"myEatText eror 0 0"}},
-        {"lower-case letter", FoodSpec{.eatTxt = "a"}, {"myEatText eror 0 0"}},
-        {"unknown incidence", FoodSpec{.incidence = "rare"}, {"myIncidence error 0 0"}},
+        {"category 0", TestFood{.foodCategory = 0}, {"xxx type 0 id 0 foodCategroy <1"}},
+        {"category 7", TestFood{.foodCategory = 7}, {"xxx type 0 id 0 foodCategroy >6"}},
+        {"letter after W", TestFood{.eatTxt = "X"}, {"myEatText eror 0 0"}},
+        {"lower-case letter", TestFood{.eatTxt = "a"}, {"myEatText eror 0 0"}},
+        {"unknown incidence", TestFood{.incidence = "rare"}, {"myIncidence error 0 0"}},
         {"two problems",
-         FoodSpec{.risk = 0, .incidence = ""},
+         TestFood{.risk = 0, .incidence = ""},
          {"risk i=0  k=0", "myIncidence error 0 0"}},
     };
     for (const Case& c : cases) {
