@@ -15,6 +15,9 @@
 
 #include "engine/core/MainThreadQueue.h"
 #include "game/platform/CommonFunction.h"
+#include "game/shell/Game.h"
+#include "game/shell/SocialShareListener.h"
+#include "game/shell/UserConsentListener.h"
 
 namespace {
 
@@ -256,6 +259,38 @@ TEST_F(JniBridgeFullTest, OnLoadInstallsTheBridge) {
     CommonFunction::getInstance()->setBridge(nullptr);
 }
 
+// The whole path of a result: the Java part's thread, the native entry, the game context's
+// protocol, the main-thread queue, the scene registered when the task runs.
+TEST_F(JniBridgeFullTest, ResultsReachTheSceneThroughTheGameContext) {
+    struct Scene : SocialShareListener, UserConsentListener {
+        std::vector<std::string> heard;
+        void onSocialShareSuccess() override { heard.push_back("share success"); }
+        void onSocialShareFailed() override { heard.push_back("share failed"); }
+        void onUserConsentResult(bool granted) override { heard.push_back(granted ? "yes" : "no"); }
+    } scene;
+    CommonFunction* java = CommonFunction::getInstance();
+    java->setBridge(std::make_unique<JniBridge>(gVm));
+    Game* game = Game::getInstance();
+    java->setCommonCallback([](const std::string& command, const std::string& value) {
+        Game::getInstance()->onCommonCallback(command, value);
+    });
+    game->setSocialShareListener(&scene);
+    game->setUserConsentListener(&scene);
+    setStaticString("shareResult", "0");
+    java->showGameShare();
+    java->showUserConsentDialog("t", "m", "y", "n");
+    EXPECT_TRUE(scene.heard.empty());
+    engine::MainThreadQueue::shared().drain();
+    EXPECT_EQ(scene.heard, (std::vector<std::string>{"share failed", "yes"}));
+    setStaticString("shareResult", "1");
+    game->setSocialShareListener(nullptr);
+    game->setUserConsentListener(nullptr);
+    java->setCommonCallback(nullptr);
+    Game::destroyInstance();
+    java->setBridge(nullptr);
+    engine::MainThreadQueue::shared().clear();
+}
+
 TEST(JniBridgeUtf8Test, ConversionsRoundTripAndRepairMalformedInput) {
     const std::vector<std::string> texts = {"",
                                             "abc",
@@ -266,7 +301,9 @@ TEST(JniBridgeUtf8Test, ConversionsRoundTripAndRepairMalformedInput) {
     for (const std::string& t : texts)
         EXPECT_EQ(JniBridge::utf16ToUtf8(JniBridge::utf8ToUtf16(t)), t);
     EXPECT_EQ(JniBridge::utf8ToUtf16("\xF0\x9F\x8D\x99"), std::u16string(u"\U0001F359"));
-    EXPECT_EQ(JniBridge::utf8ToUtf16("a\xFF" "b"), std::u16string(u"a\uFFFDb"));
+    EXPECT_EQ(JniBridge::utf8ToUtf16("a\xFF"
+                                     "b"),
+              std::u16string(u"a\uFFFDb"));
     EXPECT_EQ(JniBridge::utf8ToUtf16("\xE3\x81"), std::u16string(u"\uFFFD"));
     EXPECT_EQ(JniBridge::utf8ToUtf16("\xC0\xAF"), std::u16string(u"\uFFFD\uFFFD"));
     EXPECT_EQ(JniBridge::utf8ToUtf16("\xED\xA0\x80"), std::u16string(u"\uFFFD"));
