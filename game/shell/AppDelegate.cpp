@@ -34,6 +34,9 @@ AppDelegate::AppDelegate(std::string startScene, std::optional<uint32_t> seed)
     : startScene_(std::move(startScene)), seed_(seed) {}
 
 AppDelegate::~AppDelegate() {
+    // No message or SDK result may reach the context while the process winds down.
+    if (launched_)
+        Game::getInstance()->disconnect();
     engine::Director& director = engine::Director::getInstance();
     if (ownView_ && director.getView() == ownView_.get())
         director.setView(nullptr);
@@ -73,6 +76,7 @@ std::string AppDelegate::firstSceneName(const std::string& requested) {
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    launched_ = true;
     registerGameScenes();
     engine::Director& director = engine::Director::getInstance();
     engine::View* view = director.getView();

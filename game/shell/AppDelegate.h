@@ -63,5 +63,6 @@ private:
 
     std::string startScene_;
     std::optional<uint32_t> seed_;
+    bool launched_ = false;
     std::unique_ptr<engine::View> ownView_;  // only when the framework had no view
 };

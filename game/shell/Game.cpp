@@ -109,7 +109,18 @@ Game* Game::getInstance() {
 }
 
 void Game::destroyInstance() {
-    instanceSlot().reset();
+    std::unique_ptr<Game>& slot = instanceSlot();
+    if (slot)
+        slot->disconnect();
+    slot.reset();
+}
+
+void Game::disconnect() {
+    CommonFunction::getInstance()->setCommonCallback(nullptr);
+    if (GameServicesSdk::getInstance()->getListener() == this)
+        GameServicesSdk::getInstance()->setListener(nullptr);
+    if (StoreReviewSdk::getInstance()->getListener() == this)
+        StoreReviewSdk::getInstance()->setListener(nullptr);
 }
 
 Game::Game() {
@@ -125,13 +136,8 @@ Game::Game() {
     CommonFunction::getInstance()->setCommonCallback(nullptr);
 }
 
-Game::~Game() {
-    CommonFunction::getInstance()->setCommonCallback(nullptr);
-    if (GameServicesSdk::getInstance()->getListener() == this)
-        GameServicesSdk::getInstance()->setListener(nullptr);
-    if (StoreReviewSdk::getInstance()->getListener() == this)
-        StoreReviewSdk::getInstance()->setListener(nullptr);
-}
+// At the process end the other singletons may be gone already: nothing here touches them.
+Game::~Game() = default;
 
 Game::ScreenMetrics Game::computeScreenMetrics(const engine::View& view) {
     const engine::Vec2 origin = view.getVisibleOrigin();

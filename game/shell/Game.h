@@ -33,6 +33,9 @@ public:
     static Game* getInstance();
     // Destroys the context; the next getInstance() builds a fresh one (tests).
     static void destroyInstance();
+    // Stops the Java part's messages and the SDKs' results from reaching the context (before
+    // the application ends, and before destroyInstance).
+    void disconnect();
     ~Game() override;
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
