@@ -18,6 +18,7 @@
 #include "game/foundation/TimeManager.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameServicesSdk.h"
+#include "host/DesktopGameServicesSdk.h"
 #include "tests/game/extras/ExtrasFixture.h"
 
 namespace {
@@ -314,6 +315,64 @@ TEST_F(CloudBackupTest, ChinaReleaseAnswersAtOnceWithoutTheSdk) {
     EXPECT_EQ(manager->getCloudState(), 0);
     EXPECT_EQ(listener.events, (std::vector<std::string>{"saved failed connect failed",
                                                          "loaded failed connect failed"}));
+}
+
+// The desktop's game-services stand-in, its saved games kept in the data directory, with the
+// results routed into the store's backup the way the game context routes them.
+class CloudThroughDesktopSdkTest : public CloudBackupTest {
+protected:
+    class Router : public GameServicesListener {
+    public:
+        DataManager* manager = nullptr;
+        void onSavedGameSaved(bool success, const std::string& error) override {
+            manager->onCloudSaved(success, error);
+        }
+        void onSavedGameLoaded(bool found, const std::string& name, const std::string& data,
+                               const std::string& error) override {
+            if (!error.empty())
+                manager->onCloudLoaded(false, error);
+            else if (found)
+                manager->onCloudData(name, data);
+            else
+                manager->onCloudLoaded(true, "");
+        }
+    };
+
+    void SetUp() override {
+        CloudBackupTest::SetUp();
+        auto desktop = std::make_unique<DesktopGameServicesSdk>((dir() / "data").string() + "/");
+        desktopSdk = desktop.get();
+        sdk = nullptr;
+        router.manager = manager.get();
+        desktop->setListener(&router);
+        GameServicesSdk::setInstance(std::move(desktop));
+    }
+    void TearDown() override {
+        desktopSdk->waitForResults();
+        CloudBackupTest::TearDown();
+    }
+
+    DesktopGameServicesSdk* desktopSdk = nullptr;
+    Router router;
+};
+
+TEST_F(CloudThroughDesktopSdkTest, SaveGoesToTheDataDirectoryAndComesBack) {
+    manager->saveData("ANOTHER_FOOD_LEFT", 91, true);
+    bridge->savedDataSource = [this] { return store().dumpJson(); };
+    manager->saveToCloud();
+    desktopSdk->waitForResults();
+    drain();
+    const int code = manager->getCloudCode();
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"saved ok " + std::to_string(code)}));
+    EXPECT_TRUE(std::filesystem::exists(desktopSdk->savedGamePath("CloudDataJsonString")));
+
+    engine::UserStore::shared().close();
+    ASSERT_TRUE(engine::UserStore::shared().open((dir() / "restored.db").string()));
+    manager->loadFromCloud(code);
+    desktopSdk->waitForResults();
+    drain();
+    EXPECT_EQ(manager->getCloudLoadOutcome(), 1);
+    EXPECT_EQ(manager->loadData("ANOTHER_FOOD_LEFT", 20, true), 91);
 }
 
 }  // namespace
