@@ -6,5 +6,7 @@
 #include "host/HostOptions.h"
 
 // The one seam between the desktop host and what it runs: the application the host starts.
+// The application runs the scene options.scene names (registered in engine::SceneRegistry) as
+// its first scene once its context is ready; the host refuses names nobody registered.
 // Defined in AppFactory.cpp.
 std::unique_ptr<engine::Application> createApplication(const HostOptions& options);

@@ -412,23 +412,17 @@ int runDesktopHost(const HostOptions& options) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         code = 1;
     } else {
-        if (!options.scene.empty()) {
-            std::unique_ptr<engine::Scene> scene =
-                engine::SceneRegistry::getInstance().create(options.scene);
-            if (!scene) {
-                std::string names;
-                for (const auto& n : engine::SceneRegistry::getInstance().names()) {
-                    names += " " + n;
-                }
-                std::fprintf(stderr, "onemorebite: no scene named '%s' (known:%s)\n",
-                             options.scene.c_str(), names.c_str());
-                code = 2;
-            } else if (director.getRunningScene() == nullptr) {
-                director.runWithScene(std::move(scene));
-            } else if (director.getRunningScene()->getName() != options.scene) {
-                // The game's delegate starts the named scene itself once its context is ready.
-                director.replaceScene(std::move(scene));
+        // The application starts the scene --scene names (it knows when its context is
+        // ready); the host only refuses a name nobody registered.
+        engine::SceneRegistry& registry = engine::SceneRegistry::getInstance();
+        if (!options.scene.empty() && !registry.has(options.scene)) {
+            std::string names;
+            for (const auto& n : registry.names()) {
+                names += " " + n;
             }
+            std::fprintf(stderr, "onemorebite: no scene named '%s' (known:%s)\n",
+                         options.scene.c_str(), names.c_str());
+            code = 2;
         }
     }
     if (code == 0) {

@@ -25,12 +25,29 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
     SDL_Texture* texture = nullptr;
     uint64_t version = 0;
     std::shared_ptr<Alive> owner;
+    // Software renderer only: copies already multiplied by a tint colour, because SDL's
+    // software blitter has no fast path for colour modulation (text is nearly always tinted).
+    struct Tinted {
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+    };
+    std::map<uint32_t, Tinted> tinted;
     ~NativeTexture() override {
-        if (texture != nullptr && owner && owner->alive) {
-            SDL_DestroyTexture(texture);
+        if (owner && owner->alive) {
+            if (texture != nullptr) {
+                SDL_DestroyTexture(texture);
+            }
+            for (auto& [key, t] : tinted) {
+                SDL_DestroyTexture(t.texture);
+            }
         }
     }
 };
+
+namespace {
+constexpr int kMaxTintedSide = 1024;
+constexpr size_t kMaxTintsPerTexture = 8;
+}  // namespace
 
 struct SdlRenderer::State {
     std::shared_ptr<Alive> alive = std::make_shared<Alive>();
@@ -241,6 +258,9 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
     if (renderer_ == nullptr || vertexCount <= 0) {
         return;
     }
+    if (texture == nullptr && vertexCount == 4 && fillAsRect(vertices)) {
+        return;
+    }
     SDL_Texture* sdlTexture = nullptr;
     if (texture != nullptr) {
         NativeTexture* native = nativeFor(texture);
@@ -248,8 +268,28 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
             return;
         }
         sdlTexture = native->texture;
+        const Color4B& c = vertices[0].color;
+        bool uniform = true;
+        for (int i = 1; i < vertexCount && uniform; ++i) {
+            uniform = vertices[i].color == c;
+        }
+        if (software_ && uniform && (c.r != 255 || c.g != 255 || c.b != 255)) {
+            if (SDL_Texture* tinted = tintedFor(texture, native, c)) {
+                sdlTexture = tinted;
+                auto& verts = state_->vertices;
+                verts.resize(static_cast<size_t>(vertexCount));
+                for (int i = 0; i < vertexCount; ++i) {
+                    const Vertex& v = vertices[i];
+                    verts[i].position = SDL_FPoint{v.position.x, v.position.y};
+                    verts[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
+                    verts[i].color = SDL_Color{255, 255, 255, c.a};
+                }
+                submit(sdlTexture, vertices, vertexCount, indices, indexCount);
+                return;
+            }
+        }
     }
-    auto& verts = (*state_).vertices;
+    auto& verts = state_->vertices;
     verts.resize(static_cast<size_t>(vertexCount));
     for (int i = 0; i < vertexCount; ++i) {
         const Vertex& v = vertices[i];
@@ -257,6 +297,13 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
         verts[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
         verts[i].color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
     }
+    submit(sdlTexture, vertices, vertexCount, indices, indexCount);
+}
+
+// Hands prepared vertices (state_->vertices) to SDL.
+void SdlRenderer::submit(SDL_Texture* sdlTexture, const Vertex* vertices, int vertexCount,
+                         const int* indices, int indexCount) {
+    auto& verts = state_->vertices;
     // SDL's software renderer turns two triangles that form an upright rectangle into a plain
     // copy and then ignores a quarter-turned texture mapping (frames packed rotated). Such quads
     // are drawn one triangle at a time, which keeps the mapping.
@@ -272,6 +319,71 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
         }
     }
     SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices, indexCount);
+}
+
+SDL_Texture* SdlRenderer::tintedFor(Texture* texture, NativeTexture* native, const Color4B& c) {
+    const Image& image = texture->getImage();
+    if (image.getWidth() > kMaxTintedSide || image.getHeight() > kMaxTintedSide) {
+        return nullptr;
+    }
+    uint32_t key = (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
+    auto it = native->tinted.find(key);
+    if (it == native->tinted.end()) {
+        if (native->tinted.size() >= kMaxTintsPerTexture) {
+            return nullptr;
+        }
+        NativeTexture::Tinted t;
+        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                      image.getWidth(), image.getHeight());
+        if (t.texture == nullptr) {
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+        it = native->tinted.emplace(key, t).first;
+    }
+    if (it->second.version != texture->getVersion()) {
+        std::vector<uint8_t> pixels(image.getData(), image.getData() + image.getDataLen());
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            pixels[i] = static_cast<uint8_t>(pixels[i] * c.r / 255);
+            pixels[i + 1] = static_cast<uint8_t>(pixels[i + 1] * c.g / 255);
+            pixels[i + 2] = static_cast<uint8_t>(pixels[i + 2] * c.b / 255);
+        }
+        SDL_UpdateTexture(it->second.texture, nullptr, pixels.data(), image.getWidth() * 4);
+        it->second.version = texture->getVersion();
+    }
+    return it->second.texture;
+}
+
+// An upright rectangle of one colour (backgrounds, veils, panels) is a rectangle fill, far
+// cheaper than triangles on the software renderer; an opaque one needs no blending at all.
+bool SdlRenderer::fillAsRect(const Vertex* v) {
+    auto same = [](float a, float b) { return std::abs(a - b) < 1e-3f; };
+    const Color4B& c = v[0].color;
+    for (int i = 1; i < 4; ++i) {
+        if (v[i].color != c) {
+            return false;
+        }
+    }
+    // Corners in the order bottom-left, bottom-right, top-left, top-right.
+    if (!same(v[0].position.y, v[1].position.y) || !same(v[2].position.y, v[3].position.y) ||
+        !same(v[0].position.x, v[2].position.x) || !same(v[1].position.x, v[3].position.x)) {
+        return false;
+    }
+    float x0 = std::min(v[0].position.x, v[1].position.x);
+    float x1 = std::max(v[0].position.x, v[1].position.x);
+    float y0 = std::min(v[0].position.y, v[2].position.y);
+    float y1 = std::max(v[0].position.y, v[2].position.y);
+    SDL_FRect rect{x0, y0, x1 - x0, y1 - y0};
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    if (c.a == 255) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRectF(renderer_, &rect);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    } else {
+        SDL_RenderFillRectF(renderer_, &rect);
+    }
+    return true;
 }
 
 void SdlRenderer::setPixelClip(const Rect* pixelRect) {

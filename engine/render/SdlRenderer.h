@@ -6,6 +6,7 @@
 
 struct SDL_Rect;
 struct SDL_Renderer;
+struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Window;
 
@@ -49,6 +50,10 @@ private:
     struct NativeTexture;
     NativeTexture* nativeFor(Texture* texture);
     SDL_Rect letterbox() const;
+    bool fillAsRect(const Vertex* vertices);
+    void submit(SDL_Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                int indexCount);
+    SDL_Texture* tintedFor(Texture* texture, NativeTexture* native, const Color4B& color);
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;

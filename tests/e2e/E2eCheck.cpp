@@ -104,10 +104,10 @@ void demoScreenshot() {
 }
 
 void timedSequence() {
-    // The star appears at exactly one second of game time: on frame 60 when the demo is the
-    // first scene (with --scene the demo replaces the first scene a frame later).
-    Run early = run("--headless --frames 59 --screenshot early.png");
-    Run late = run("--headless --frames 60 --screenshot late.png");
+    // The star appears at exactly one second of game time: on frame 60 of a run whose first
+    // scene is the demo.
+    Run early = run("--headless --scene framework-demo --frames 59 --screenshot early.png");
+    Run late = run("--headless --scene framework-demo --frames 60 --screenshot late.png");
     expect(early.code == 0 && late.code == 0, "both runs exit 0");
     engine::Image a = shot("early.png");
     engine::Image b = shot("late.png");
