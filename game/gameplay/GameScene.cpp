@@ -143,7 +143,7 @@ void setLabelColor(Label* label, const Color3B& color) {
 
 void GameScene::loadAtlases() {
     engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
-    std::vector<std::string> atlases = {"Death-1", "Review"};
+    std::vector<std::string> atlases = {"Death-1", "Home", "Review"};
     for (int i = 1; i <= 8; ++i) {
         atlases.push_back("Food-" + std::to_string(i));
     }
@@ -311,6 +311,8 @@ std::unique_ptr<Label> GameScene::makeLabel(const std::string& content, float si
     auto label = Label::createWithTTF(content, fontFile_, size);
     setLabelColor(label.get(), color);
     label->setAnchorPoint(anchor);
+    // Texts that run over several lines keep each line centred.
+    label->setHorizontalAlignment(engine::TextHAlignment::CENTER);
     return label;
 }
 

@@ -68,8 +68,8 @@ public:
     static constexpr int kReviewEveryDeaths = 5;
     static constexpr const char* kLeaderboard = "score_ranking";
     // Pictures of our own choosing (under the language directory).
-    static constexpr const char* kBonusButtonFrame = "btn_bonus.png";
-    static constexpr const char* kTitleLogoFrame = "title_logo_small.png";
+    static constexpr const char* kBonusButtonFrame = "btn_bonus_result.png";
+    static constexpr const char* kTitleLogoFrame = "title_logo.png";
 
     enum class BonusKind { Points, Revive };
 

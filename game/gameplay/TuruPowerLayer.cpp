@@ -140,11 +140,12 @@ void TuruPowerLayer::build() {
     point->setEnabled(false);
     auto balance = Label::createWithTTF("0", fontFile_, 30);
     balance->setTextColor(Color4B(kBlack));
-    balance->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    // Centred on the height of the point sign it sits in.
+    balance->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
     balanceText_ = balance.get();
     auto balanceItem = engine::MenuItemLabel::create(std::move(balance));
     balanceItem->setName("balanceLabel");
-    balanceItem->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    balanceItem->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
     balanceItem->setPosition(Vec2(C.x + 190, C.y + 220));
     balanceItem->setEnabled(false);
     balanceLabel_ = optionsMenu_->addChild(std::move(balanceItem), kZText);
@@ -171,12 +172,16 @@ void TuruPowerLayer::build() {
     }
 
     choiceMenu_ = menu("choiceMenu");
-    leftChoice_ = button(choiceMenu_, silhouette("sub_silhouette", nullptr),
-                         silhouette("sub_silhouette_on", nullptr), Vec2(C.x - 100, C.y), "eatLeft",
-                         [this] { eatLeftBtnCallback(); });
-    rightChoice_ = button(choiceMenu_, silhouette("sub_silhouette", nullptr),
-                          silhouette("sub_silhouette_on", nullptr), Vec2(C.x + 100, C.y),
-                          "eatRight", [this] { eatRightBtnCallback(); });
+    // The silhouettes are put on when the page opens (setChoice).
+    auto choice = [this](const Vec2& position, const char* name, std::function<void()> handler) {
+        auto item = engine::MenuItemSprite::create(Sprite::create(), Sprite::create(), nullptr,
+                                                   [handler](Node*) { handler(); });
+        item->setPosition(position);
+        item->setName(name);
+        return choiceMenu_->addChild(std::move(item));
+    };
+    leftChoice_ = choice(Vec2(C.x - 100, C.y), "eatLeft", [this] { eatLeftBtnCallback(); });
+    rightChoice_ = choice(Vec2(C.x + 100, C.y), "eatRight", [this] { eatRightBtnCallback(); });
     showMenu(choiceMenu_, false);
 
     okMenu_ = menu("okMenu");
