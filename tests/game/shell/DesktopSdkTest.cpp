@@ -11,7 +11,12 @@
 #include <rapidjson/document.h>
 
 #include "engine/core/Clock.h"
+#include "engine/platform/FileUtils.h"
+#include "game/platform/CommonFunction.h"
+#include "game/shell/AppDelegate.h"
+#include "host/AppFactory.h"
 #include "host/DesktopAttributionSdk.h"
+#include "host/DesktopBridge.h"
 #include "host/DesktopGameServicesSdk.h"
 #include "host/DesktopStoreReviewSdk.h"
 
@@ -148,6 +153,37 @@ TEST_F(DesktopSdkTest, StoreReviewOpensNothing) {
     review.setListener(&listener);
     review.init();
     EXPECT_EQ(review.getListener(), &listener);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopSdkTest, TheHostStartsTheGamesDelegateWithTheDesktopStandIns) {
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    const std::string previous = files.getWritablePath();
+    files.setWritablePath(dir.string());
+    HostOptions options;
+    options.headless = true;
+    options.tablet = true;
+    options.scene = "framework-demo";
+    std::unique_ptr<engine::Application> app = createApplication(options);
+    EXPECT_NE(dynamic_cast<AppDelegate*>(app.get()), nullptr);
+    auto* bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_TRUE(bridge->isTablet());
+    EXPECT_EQ(bridge->notificationsPath(), dir.string() + "/notifications.json");
+    auto* attribution = dynamic_cast<DesktopAttributionSdk*>(AttributionSdk::getInstance());
+    ASSERT_NE(attribution, nullptr);
+    EXPECT_EQ(attribution->logPath(), dir.string() + "/attribution.jsonl");
+    EXPECT_NE(dynamic_cast<DesktopGameServicesSdk*>(GameServicesSdk::getInstance()), nullptr);
+    EXPECT_NE(dynamic_cast<DesktopStoreReviewSdk*>(StoreReviewSdk::getInstance()), nullptr);
+    app.reset();
+    CommonFunction::getInstance()->setBridge(nullptr);
+    AttributionSdk::setInstance(nullptr);
+    GameServicesSdk::setInstance(nullptr);
+    StoreReviewSdk::setInstance(nullptr);
+    files.setWritablePath(previous);
 }
 
 }  // namespace
