@@ -33,7 +33,9 @@ std::string fixed(double value) {
 const std::array<std::string, 26> kSmartUnits = makeUnits();
 
 void SmartNumber::normaliseUp() {
-    if (!(mantissa > 0)) {
+    // Zero, negative and not-a-number count as 0; so does infinity, which no count of
+    // thousand-groups could bring below 1000.
+    if (!(mantissa > 0) || std::isinf(mantissa)) {
         mantissa = 0;
         exponent = 0;
         return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -52,6 +53,9 @@ TEST(SmartNumberTest, DoublesAreNormalisedAndNeverNegative) {
     expectNumber(SmartNumber(0.0), 0, 0);
     expectNumber(SmartNumber(999.5), 999.5, 0);
     expectNumber(SmartNumber(1500000.0), 1.5, 2);
+    expectNumber(SmartNumber(1.5e12), 1.5, 4);
+    expectNumber(SmartNumber(std::numeric_limits<double>::infinity()), 0, 0);
+    expectNumber(SmartNumber(std::numeric_limits<double>::quiet_NaN()), 0, 0);
     SmartNumber n;
     n = 2.5e9;
     expectNumber(n, 2.5, 3);
