@@ -1,0 +1,34 @@
+# Plays a life with the host and checks the stored record. Arguments: HOST, CHECK, SCRIPT,
+# WORK_DIR.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/data)
+
+execute_process(
+  COMMAND ${HOST} --headless --data-dir ${WORK_DIR}/data --seed 7 --scene game
+          --script ${SCRIPT}
+  WORKING_DIRECTORY ${WORK_DIR}
+  RESULT_VARIABLE run_result
+  OUTPUT_VARIABLE run_out
+  ERROR_VARIABLE run_err)
+if(NOT run_result EQUAL 0)
+  message(FATAL_ERROR "the run failed (${run_result}):\n${run_out}\n${run_err}")
+endif()
+
+execute_process(
+  COMMAND ${HOST} --headless --data-dir ${WORK_DIR}/data --dump-store
+  RESULT_VARIABLE dump_result
+  OUTPUT_FILE ${WORK_DIR}/store.json
+  ERROR_VARIABLE dump_err)
+if(NOT dump_result EQUAL 0)
+  message(FATAL_ERROR "--dump-store failed (${dump_result}):\n${dump_err}")
+endif()
+
+execute_process(
+  COMMAND ${CHECK} ${WORK_DIR}/store.json
+  RESULT_VARIABLE check_result
+  OUTPUT_VARIABLE check_out
+  ERROR_VARIABLE check_err)
+message("${check_out}")
+if(NOT check_result EQUAL 0)
+  message(FATAL_ERROR "the stored life is wrong:\n${check_err}\nrun log:\n${run_err}")
+endif()
