@@ -7,6 +7,7 @@
 #include "engine/platform/View.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Scheduler.h"
@@ -212,6 +213,10 @@ void Director::applyPendingScene() {
         scenes_.push_back(std::move(next));
         enterScene(scenes_.back().get());
     }
+}
+
+TextureCache* Director::getTextureCache() const {
+    return &TextureCache::getInstance();
 }
 
 // --- The view ---------------------------------------------------------------------------------

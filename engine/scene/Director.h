@@ -15,6 +15,7 @@ class Node;
 class Renderer;
 class Scene;
 class Scheduler;
+class TextureCache;
 class View;
 
 // The frame loop and the stack of scenes. The director owns the running scene, the scenes pushed
@@ -46,6 +47,8 @@ public:
     Scheduler* getScheduler() const { return scheduler_.get(); }
     ActionManager* getActionManager() const { return actionManager_.get(); }
     EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
+    // The process-wide texture cache (TextureCache::getInstance()).
+    TextureCache* getTextureCache() const;
 
     // --- The view ---------------------------------------------------------------------------
     View* getOpenGLView() const { return view_; }

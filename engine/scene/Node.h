@@ -12,6 +12,7 @@ namespace engine {
 class Action;
 class EventListener;
 class Renderer;
+class Touch;
 
 // What a parent hands down while the tree is drawn: the node-to-world transform and the
 // displayed (cascaded) opacity and colour.
@@ -147,6 +148,8 @@ public:
     // The same, relative to the anchor point.
     Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    // A touch's location in this node's space.
+    Vec2 convertTouchToNodeSpace(const Touch* touch) const;
 
     // --- Appearance -------------------------------------------------------------------------
     virtual void setVisible(bool visible);

@@ -382,4 +382,25 @@ void ScrollView::draw(Renderer& renderer, const DrawState& state) {
     Layout::draw(renderer, state);
 }
 
+void ScrollView::visit(Renderer& renderer, const DrawState& parentState) {
+    Layout::visit(renderer, parentState);
+    const Size& view = getContentSize();
+    const Size& inner = inner_->getContentSize();
+    if (!scrollBar_ || !isVisible() || inner.height <= view.height + 0.5f ||
+        direction_ == Direction::HORIZONTAL) {
+        return;
+    }
+    // A thin bar on the right edge: its length is the visible share, its place the scroll.
+    constexpr float kWidth = 4.0f, kMargin = 3.0f;
+    float length = std::max(12.0f, view.height * view.height / inner.height);
+    float fraction = getScrolledPercentVertical() / 100.0f;  // 0 top, 1 bottom
+    float top = view.height - kMargin - (view.height - 2 * kMargin - length) * fraction;
+    AffineTransform t = parentState.transform * getNodeToParentTransform();
+    float x0 = view.width - kMargin - kWidth, x1 = view.width - kMargin;
+    float y0 = std::max(kMargin, top - length), y1 = top;
+    Vec2 corners[4] = {t.apply({x0, y0}), t.apply({x1, y0}), t.apply({x0, y1}), t.apply({x1, y1})};
+    uint8_t opacity = static_cast<uint8_t>(getOpacity() * parentState.opacity / 255);
+    renderer.drawSolidQuad(corners, Color4B(0, 0, 0, static_cast<uint8_t>(110 * opacity / 255)));
+}
+
 }  // namespace engine::ui

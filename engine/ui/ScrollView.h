@@ -76,6 +76,7 @@ public:
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
     void update(float dt) override;
     void draw(Renderer& renderer, const DrawState& state) override;
+    void visit(Renderer& renderer, const DrawState& parentState) override;
 
     // How far a finger must move before a press on a child becomes a drag (design units).
     static constexpr float kDragThreshold = 7.0f;

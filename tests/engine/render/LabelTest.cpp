@@ -185,3 +185,13 @@ TEST_F(LabelTest, EmptyTextHasNoSizeUnlessAnAreaIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LabelTest, ABrokenFontFileFallsBackToTheInstalledFontsWithALogLine) {
+    auto label = Label::createWithTTF("寿司 ok", "fonts/broken.ttf", 24);
+    EXPECT_TRUE(logged("broken.ttf"));
+    EXPECT_GT(label->getContentSize().width, 30) << "drawn with a fallback font";
+}
+
+}  // namespace
