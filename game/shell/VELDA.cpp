@@ -23,11 +23,6 @@ constexpr long kStatusOk = 200;
 // The answer is a few bytes of JSON; anything this large is not an answer of the service.
 constexpr size_t kMaxAnswerBytes = 64 * 1024;
 
-std::string addressFromSettings() {
-    const std::string host = OMB_USER_SERVICE_HOST;
-    return host.empty() ? std::string() : "https://" + host;
-}
-
 }  // namespace
 
 VELDA* VELDA::getInstance() {
@@ -44,8 +39,12 @@ std::shared_ptr<VELDA> VELDA::create(DataManager* data, engine::UserStore* store
 VELDA::VELDA(DataManager* data, engine::UserStore* store)
     : data_(data),
       store_(store),
-      serviceAddress_(addressFromSettings()),
+      serviceAddress_(serviceAddressFor(OMB_USER_SERVICE_HOST)),
       credential_(OMB_USER_SERVICE_CREDENTIAL) {}
+
+std::string VELDA::serviceAddressFor(const std::string& host) {
+    return host.empty() ? std::string() : "https://" + host;
+}
 
 std::string VELDA::urlEncode(const std::string& value) {
     static const char kHex[] = "0123456789ABCDEF";

@@ -39,6 +39,8 @@ public:
     // build's setting always gives an https address; tests point it at a local server.
     void setServiceAddress(std::string address) { serviceAddress_ = std::move(address); }
     const std::string& getServiceAddress() const { return serviceAddress_; }
+    // The address of a service host: always over TLS; empty for no host.
+    static std::string serviceAddressFor(const std::string& host);
     // "user:password" of the service's Basic authorisation; empty sends none.
     void setCredential(std::string credential) { credential_ = std::move(credential); }
 

@@ -258,12 +258,10 @@ TEST_F(VeldaLoginTest, NoServiceAddressSkipsTheLoginWithOneLogLine) {
 }
 
 TEST_F(VeldaLoginTest, BuildSettingsAlwaysGiveTls) {
+    EXPECT_EQ(VELDA::serviceAddressFor("users.example"), "https://users.example");
+    EXPECT_EQ(VELDA::serviceAddressFor(""), "");
     std::shared_ptr<VELDA> velda = VELDA::create(data(), &store());
-    const std::string host = OMB_USER_SERVICE_HOST;
-    if (host.empty())
-        EXPECT_EQ(velda->getServiceAddress(), "");
-    else
-        EXPECT_EQ(velda->getServiceAddress(), "https://" + host);
+    EXPECT_EQ(velda->getServiceAddress(), VELDA::serviceAddressFor(OMB_USER_SERVICE_HOST));
 }
 
 }  // namespace
