@@ -57,6 +57,7 @@ std::vector<std::string> takeCalls() {
     jclass cls = doubleClass(env);
     jmethodID take = env->GetStaticMethodID(cls, "takeCalls", "()[Ljava/lang/String;");
     auto array = static_cast<jobjectArray>(env->CallStaticObjectMethod(cls, take));
+    EXPECT_FALSE(env->ExceptionCheck());
     std::vector<std::string> calls;
     for (jsize i = 0; i < env->GetArrayLength(array); ++i) {
         auto item = static_cast<jstring>(env->GetObjectArrayElement(array, i));
@@ -76,6 +77,7 @@ void sendFromJavaThread(const std::string& command, const std::string& value) {
     jstring c = JniBridge::newJavaString(env, command);
     jstring v = JniBridge::newJavaString(env, value);
     env->CallStaticVoidMethod(cls, send, c, v);
+    EXPECT_FALSE(env->ExceptionCheck());
     env->DeleteLocalRef(c);
     env->DeleteLocalRef(v);
     env->DeleteLocalRef(cls);
@@ -359,7 +361,8 @@ int main(int argc, char** argv) {
     std::string option = "-Djava.class.path=" + classPath;
     JavaVMOption options[2];
     options[0].optionString = option.data();
-    options[1].optionString = const_cast<char*>("-Xrs");
+    // Checked JNI: every misuse of the interface by the bridge is reported on the output.
+    options[1].optionString = const_cast<char*>("-Xcheck:jni");
     JavaVMInitArgs args;
     args.version = JNI_VERSION_1_6;
     args.nOptions = 2;
