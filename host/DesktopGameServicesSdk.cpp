@@ -249,7 +249,12 @@ void DesktopGameServicesSdk::loadSavedGames() {
                 found = false;
             }
         }
-        if (GameServicesListener* listener = getListener())
+        if (GameServicesListener* listener = getListener()) {
             listener->onSavedGameLoaded(found, name, data, error);
+            // As the phone's SDK does, the saved games are followed by a final report with
+            // none, which ends the load.
+            if (found)
+                listener->onSavedGameLoaded(false, "", "", "");
+        }
     });
 }

@@ -373,6 +373,8 @@ TEST_F(CloudThroughDesktopSdkTest, SaveGoesToTheDataDirectoryAndComesBack) {
     drain();
     EXPECT_EQ(manager->getCloudLoadOutcome(), 1);
     EXPECT_EQ(manager->loadData("ANOTHER_FOOD_LEFT", 20, true), 91);
+    EXPECT_EQ(manager->getCloudState(), 0);
+    EXPECT_EQ(listener.events.back(), "loaded ok " + std::to_string(code));
 }
 
 }  // namespace

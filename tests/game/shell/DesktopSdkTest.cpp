@@ -128,6 +128,7 @@ TEST_F(DesktopSdkTest, LeaderboardSignInAndSavedGamesFromAWorkerThread) {
         "loaded none  ",
         "saved ok",
         "loaded found CloudDataJsonString {\"K\":\"v\"}",
+        "loaded none  ",
     };
     EXPECT_EQ(results.heard, expected);
     EXPECT_EQ(results.onMainThread, 0);
