@@ -1190,8 +1190,8 @@ void GameScene::logMilestone(int value) {
 }
 
 void GameScene::checkMilestone() {
-    const int next =
-        DataManager::getInstance()->loadData(kSentFoodCountKey, 0, true) + kMilestoneStep;
+    const int sent = DataManager::getInstance()->loadData(kSentFoodCountKey, 0, true);
+    const int next = std::max(sent, 0) + kMilestoneStep;
     if (distinctEatenCount_ >= next) {
         logMilestone(next);
     }

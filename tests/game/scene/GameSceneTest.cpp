@@ -39,6 +39,9 @@ TEST_F(GameSceneTest, ANewRunStartsOnDayOneAndOpensTheChoiceAfterTheDayStart) {
     EXPECT_EQ(player()->stomach, 50);
     // The balance is stored at every day start.
     EXPECT_EQ(stored("ANOTHER_FOOD_LEFT", -5), 20);
+    // On screen the run hears the game services and the share results.
+    EXPECT_EQ(game()->gameServicesListener.load(), scene());
+    EXPECT_EQ(game()->socialShareListener.load(), scene());
 }
 
 TEST_F(GameSceneTest, EatIsIgnoredWhileASequenceRuns) {
@@ -280,8 +283,13 @@ TEST_F(GameSceneTest, TheFifthDeathAsksForAReviewUntilItIsGiven) {
     EXPECT_FALSE(data()->loadData("KEY_REVIEWED", false, true));
 
     game()->dieCount = 4;
+    GameScene* previous = scene();
     scene()->retryBtnCallback();
     step(0.5);
+    // The new run took over the listeners from the one that left.
+    ASSERT_NE(scene(), previous);
+    EXPECT_EQ(game()->gameServicesListener.load(), scene());
+    EXPECT_EQ(game()->socialShareListener.load(), scene());
     finishDayStart();
     dieByEating();
     ASSERT_TRUE(tap("reviewDialogReview"));
