@@ -30,6 +30,24 @@ constexpr const char* kFrameworkDemo = "framework-demo";
 
 }  // namespace
 
+namespace {
+std::unique_ptr<AppDelegate>& startedDelegate() {
+    static std::unique_ptr<AppDelegate> delegate;
+    return delegate;
+}
+}  // namespace
+
+AppDelegate* AppDelegate::start() {
+    std::unique_ptr<AppDelegate>& delegate = startedDelegate();
+    delegate.reset();
+    delegate = std::make_unique<AppDelegate>();
+    return delegate.get();
+}
+
+AppDelegate* AppDelegate::getStarted() {
+    return startedDelegate().get();
+}
+
 AppDelegate::AppDelegate(std::string startScene, std::optional<uint32_t> seed)
     : startScene_(std::move(startScene)), seed_(seed) {}
 

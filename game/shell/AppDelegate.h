@@ -35,6 +35,11 @@ public:
     explicit AppDelegate(std::string startScene = "", std::optional<uint32_t> seed = std::nullopt);
     ~AppDelegate() override;
 
+    // The phone's start entry: creates the one delegate of the process, replacing (and
+    // destroying) any previous one; the framework then launches it.
+    static AppDelegate* start();
+    static AppDelegate* getStarted();
+
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;

@@ -15,6 +15,7 @@
 
 #include "engine/core/MainThreadQueue.h"
 #include "game/platform/CommonFunction.h"
+#include "game/shell/AppDelegate.h"
 #include "game/shell/Game.h"
 #include "game/shell/SocialShareListener.h"
 #include "game/shell/UserConsentListener.h"
@@ -252,6 +253,14 @@ TEST_F(JniBridgeFullTest, ManyCallsDoNotExhaustLocalReferences) {
         ASSERT_EQ(bridge->getPackageName(), "com.tallowind.onemorebite");
     }
     EXPECT_EQ(takeCalls().size(), 40000u);
+}
+
+TEST_F(JniBridgeFullTest, StartEntryCreatesTheDelegate) {
+    omb_android_app_init(mainEnv());
+    AppDelegate* first = AppDelegate::getStarted();
+    ASSERT_NE(first, nullptr);
+    omb_android_app_init(mainEnv());
+    EXPECT_NE(AppDelegate::getStarted(), nullptr);
 }
 
 TEST_F(JniBridgeFullTest, OnLoadInstallsTheBridge) {

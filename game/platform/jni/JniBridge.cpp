@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "game/platform/CommonFunction.h"
+#include "game/shell/AppDelegate.h"
 
 namespace {
 
@@ -422,4 +423,8 @@ std::string JniBridge::toUtf8(JNIEnv* env, jstring text) {
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     CommonFunction::getInstance()->setBridge(std::make_unique<JniBridge>(vm));
     return kJniVersion;
+}
+
+extern "C" JNIEXPORT void JNICALL omb_android_app_init(JNIEnv* /*env*/) {
+    AppDelegate::start();
 }

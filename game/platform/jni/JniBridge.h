@@ -81,3 +81,6 @@ private:
 
 // The native entry the Java part calls when the library is loaded: installs the JNI bridge.
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved);
+// The start entry the host's framework calls when the process starts: creates the one
+// application delegate (replacing any previous one).
+extern "C" JNIEXPORT void JNICALL omb_android_app_init(JNIEnv* env);
