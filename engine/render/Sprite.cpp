@@ -107,6 +107,7 @@ void Sprite::setSpriteFrame(std::shared_ptr<SpriteFrame> frame) {
     offset_ = frame->offset;
     frame_ = std::move(frame);
     polygonDirty_ = true;
+    customPolygon_ = false;
     setContentSize(frame_->originalSize);
     markDirty();
 }
@@ -141,6 +142,7 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
     offset_ = Vec2();
     frame_.reset();
     polygonDirty_ = true;
+    customPolygon_ = false;
     setContentSize(untrimmedSize);
     markDirty();
 }
@@ -159,8 +161,25 @@ void Sprite::setFlippedY(bool flipped) {
     }
 }
 
+std::unique_ptr<Sprite> Sprite::create(const PolygonInfo& polygon) {
+    auto sprite = std::make_unique<Sprite>();
+    if (sprite->setTexture(polygon.filename)) {
+        if (polygon.rect.size.width > 0 && polygon.rect.size.height > 0) {
+            sprite->setTextureRect(polygon.rect);
+        }
+        sprite->setPolygonInfo(polygon);
+    }
+    return sprite;
+}
+
+void Sprite::setPolygonInfo(const PolygonInfo& polygon) {
+    polygon_ = polygon;
+    polygonDirty_ = false;
+    customPolygon_ = true;
+}
+
 const PolygonInfo& Sprite::getPolygonInfo() const {
-    if (polygonDirty_) {
+    if (polygonDirty_ && !customPolygon_) {
         const Size& s = getContentSize();
         polygon_.vertices = {{0, 0}, {s.width, 0}, {0, s.height}, {s.width, s.height}};
         polygon_.indices = {0, 1, 2, 2, 1, 3};

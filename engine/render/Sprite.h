@@ -11,11 +11,14 @@ namespace engine {
 struct SpriteFrame;
 class Texture;
 
-// Triangles over a sprite's picture in the sprite's own space (vertices in points, three
-// indices a triangle). A plain sprite has the two triangles of its quad.
+// Triangles over a sprite's picture in the sprite's own space (vertices in points, y up, three
+// indices a triangle). A plain sprite has the two triangles of its quad; AutoPolygon makes one
+// that follows the opaque pixels of an image (`filename`, `rect` in its pixels).
 struct PolygonInfo {
     std::vector<Vec2> vertices;
     std::vector<unsigned short> indices;
+    std::string filename;
+    Rect rect;
 };
 
 // A picture on screen: a sprite frame of an atlas, an image file, or a part of a texture. Its
@@ -34,6 +37,8 @@ public:
     static std::unique_ptr<Sprite> createWithTexture(std::shared_ptr<Texture> texture);
     static std::unique_ptr<Sprite> createWithTexture(std::shared_ptr<Texture> texture,
                                                      const Rect& rect, bool rotated = false);
+    // The picture of the polygon's image and rectangle; the polygon becomes the sprite's.
+    static std::unique_ptr<Sprite> create(const PolygonInfo& polygon);
 
     // False (logged, picture unchanged) when the file or frame is missing.
     bool setTexture(const std::string& file);
@@ -58,6 +63,7 @@ public:
     // Additive blending is not needed by the game; sprites blend with straight alpha.
 
     const PolygonInfo& getPolygonInfo() const;
+    void setPolygonInfo(const PolygonInfo& polygon);
 
     void draw(Renderer& renderer, const DrawState& state) override;
 
@@ -71,6 +77,7 @@ protected:
     bool flippedY_ = false;
     mutable PolygonInfo polygon_;
     mutable bool polygonDirty_ = true;
+    bool customPolygon_ = false;
 };
 
 }  // namespace engine
