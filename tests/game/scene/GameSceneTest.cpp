@@ -110,6 +110,43 @@ TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     EXPECT_TRUE(menu("resultMenu")->isEnabled());
     EXPECT_TRUE(menu("shareMenu")->isEnabled());
     EXPECT_EQ(stored("KEY_DIE_COUNT"), 1);
+    // The captions turn white on the dark paper; the values keep their gauge colours.
+    EXPECT_EQ(label("stomachTagLabel")->getTextColor(), engine::Color4B::WHITE);
+    EXPECT_EQ(label("staminaTagLabel")->getTextColor(), engine::Color4B::WHITE);
+    EXPECT_EQ(label("stomachValueLabel")->getTextColor(), engine::Color4B::RED);
+    EXPECT_EQ(label("stomachValueLabel")->getString(), "0");
+}
+
+TEST_F(GameSceneTest, ANameWiderThanTheLineUsesTheSmallerShrinkingLabel) {
+    startRun();
+    finishDayStart();
+    FoodInfo* food = scene()->getCurrentFood();
+    food->name = "とてもとても長い名前の食べもの";
+    scene()->turuSameFoodBtnCallback(0);  // the day start again, with the long name
+    finishDayStart();
+    EXPECT_EQ(find("foodNameLabel")->getOpacity(), 0);
+    EXPECT_EQ(find("foodNameWideLabel")->getOpacity(), 255);
+    EXPECT_LE(label("foodNameWideLabel")->getRenderingFontSize(), 38.0f);
+    food->name = "水";
+    scene()->turuSameFoodBtnCallback(0);
+    finishDayStart();
+    EXPECT_EQ(find("foodNameLabel")->getOpacity(), 255);
+    EXPECT_EQ(find("foodNameWideLabel")->getOpacity(), 0);
+}
+
+TEST_F(GameSceneTest, TheBalanceCaptionSitsFurtherLeftInChinese) {
+    auto remainingX = [this](int language) {
+        game()->setLanguage(language);
+        engine::Director::getInstance().runWithScene(GameScene::scene());
+        engine::Director::getInstance().mainLoop(engine::Director::kDefaultDt);
+        const float x = find("remainingPointsLabel")->getParent()->getPositionX();
+        engine::Director::getInstance().reset();
+        return x;
+    };
+    const float japanese = remainingX(LocaleManager::kJapanese);
+    EXPECT_FLOAT_EQ(japanese, Game::SCREEN_CENTER.x - 200);
+    EXPECT_FLOAT_EQ(remainingX(LocaleManager::kTraditionalChinese), japanese - 10);
+    EXPECT_FLOAT_EQ(remainingX(LocaleManager::kSimplifiedChinese), japanese - 10);
 }
 
 TEST_F(GameSceneTest, ADeathByHungerRecordsNoFoodAndOffersNoRevive) {
