@@ -386,10 +386,6 @@ int runDesktopHost(const HostOptions& options) {
         }
         host.renderer = engine::SdlRenderer::createForWindow(window, options.frameWidth,
                                                              options.frameHeight, true);
-        engine::Device::setURLOpener([](const std::string& url) {
-            engine::log("opening %s", url.c_str());
-            return SDL_OpenURL(url.c_str()) == 0;
-        });
     }
     if (!host.renderer) {
         std::fprintf(stderr, "onemorebite: cannot create the renderer\n");

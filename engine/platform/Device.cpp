@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "engine/core/Log.h"
-
 namespace engine {
 
 namespace {
@@ -131,34 +129,6 @@ void Device::setTablet(bool tablet) {
 
 void Device::resetFromEnvironment() {
     state() = fromEnvironment();
-}
-
-}  // namespace engine
-
-namespace engine {
-
-namespace {
-std::string gLastURL;
-std::function<bool(const std::string&)> gOpener;
-}  // namespace
-
-bool Device::openURL(const std::string& url) {
-    // Only web addresses: anything else (file:, javascript:, a command) is refused.
-    bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-    if (!web || url.find_first_of(" \t\n\r\"'`") != std::string::npos) {
-        log("Device: refused to open %s", url.c_str());
-        return false;
-    }
-    gLastURL = url;
-    return gOpener ? gOpener(url) : false;
-}
-
-const std::string& Device::getLastOpenedURL() {
-    return gLastURL;
-}
-
-void Device::setURLOpener(std::function<bool(const std::string&)> opener) {
-    gOpener = std::move(opener);
 }
 
 }  // namespace engine

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace engine {
@@ -19,13 +18,6 @@ public:
     // Two-letter upper-case country code; empty when unknown.
     static std::string getCountryCode();
     static bool isTablet();
-
-    // Asks the system to open a web address; false for anything but http(s) addresses. The host
-    // installs the opener (the desktop browser in a window, nothing when headless); the last
-    // address asked for is kept for tests.
-    static bool openURL(const std::string& url);
-    static const std::string& getLastOpenedURL();
-    static void setURLOpener(std::function<bool(const std::string&)> opener);
 
     // Host settings. "xx" or "xx-CC" / "xx_CC" (case-insensitive); false for anything else.
     static bool setDeviceLanguage(const std::string& tag);

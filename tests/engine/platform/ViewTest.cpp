@@ -98,19 +98,4 @@ TEST(DeviceTest, HostSettingsAndBadTags) {
     Device::resetFromEnvironment();
 }
 
-TEST(DeviceUrlTest, OnlyWebAddressesAreOpened) {
-    std::vector<std::string> opened;
-    Device::setURLOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
-    EXPECT_TRUE(Device::openURL("https://example.invalid/app?id=1"));
-    EXPECT_FALSE(Device::openURL("file:///etc/passwd"));
-    EXPECT_FALSE(Device::openURL("javascript:alert(1)"));
-    EXPECT_FALSE(Device::openURL("https://x.invalid/`reboot`"));
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.invalid/app?id=1"}));
-    EXPECT_EQ(Device::getLastOpenedURL(), "https://example.invalid/app?id=1");
-    Device::setURLOpener(nullptr);
-}
-
 }  // namespace

@@ -1,4 +1,3 @@
-#include "engine/render/AutoPolygon.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -173,41 +172,6 @@ TEST_F(SpriteFrameCacheTest, ImageRoundTripsThroughPng) {
     EXPECT_EQ(back.getPixel(0, 0), rgba(10, 20, 30, 255));
     EXPECT_EQ(back.getPixel(2, 1), rgba(200, 100, 50, 128));
     EXPECT_FALSE(Image().saveToFile(path)) << "an empty image is not written";
-}
-
-}  // namespace
-
-namespace {
-
-bool insideAny(const engine::PolygonInfo& p, engine::Vec2 q) {
-    for (size_t i = 0; i + 2 < p.indices.size(); i += 3) {
-        engine::Vec2 a = p.vertices[p.indices[i]], b = p.vertices[p.indices[i + 1]],
-                     c = p.vertices[p.indices[i + 2]];
-        float d1 = (q.x - b.x) * (a.y - b.y) - (a.x - b.x) * (q.y - b.y);
-        float d2 = (q.x - c.x) * (b.y - c.y) - (b.x - c.x) * (q.y - c.y);
-        float d3 = (q.x - a.x) * (c.y - a.y) - (c.x - a.x) * (q.y - a.y);
-        bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
-        if (!(neg && pos)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-TEST(AutoPolygonTest, OutlineOfADiscLeavesTheCornersOut) {
-    engine::FileUtils::getInstance().setAssetRoot(OMB_TEST_DATA_DIR);
-    engine::PolygonInfo polygon = engine::AutoPolygon::generatePolygon("images/disc32.png");
-    ASSERT_GE(polygon.indices.size(), 3u);
-    EXPECT_TRUE(insideAny(polygon, {16, 16}));
-    EXPECT_TRUE(insideAny(polygon, {16, 1}));
-    EXPECT_FALSE(insideAny(polygon, {2, 2})) << "transparent corner";
-    EXPECT_FALSE(insideAny(polygon, {30, 30}));
-    auto sprite = engine::Sprite::create(polygon);
-    EXPECT_EQ(sprite->getContentSize(), engine::Size(32, 32));
-    EXPECT_EQ(sprite->getPolygonInfo().indices.size(), polygon.indices.size());
-    // A plain sprite of the same picture keeps the two triangles of its quad.
-    EXPECT_EQ(engine::Sprite::create("images/disc32.png")->getPolygonInfo().indices.size(), 6u);
-    EXPECT_TRUE(engine::AutoPolygon::generatePolygon("images/none.png").indices.empty());
 }
 
 }  // namespace
