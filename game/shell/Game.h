@@ -63,7 +63,7 @@ public:
     };
     static ScreenMetrics computeScreenMetrics(const engine::View& view);
 
-    // --- Start-up -------------------------------------------------------------------------------
+    // --- Start-up ------------------------------------------------------------------------------
     // Loads the context (stored flags, language, catalogue, stores, player); runs once.
     void initInstance();
     // Starts the SDKs; runs once, and only after initInstance.
@@ -75,8 +75,8 @@ public:
     int getScreenType() const { return screenType; }
     int getScreenOrientation() const { return screenOrientation; }
 
-    // --- Listeners (never owned; null unregisters)
-    // ------------------------------------------------ Ignored in the China release.
+    // --- Listeners (never owned; null unregisters) -------------------------------------------
+    // Ignored in the China release.
     void setGameCenterListener(GameCenterListener* listener);
     void setSocialShareListener(SocialShareListener* listener) { socialShareListener = listener; }
     void setUserConsentListener(UserConsentListener* listener) { userConsentListener = listener; }
@@ -105,13 +105,13 @@ public:
     void appsFlyerLogEvent(const std::string& name);
     void appsFlyerLogBonus(const std::string& content);
 
-    // --- The context's objects (owned), and plain views of them ----------------------------------
+    // --- The context's objects (owned), and plain views of them ------------------------------
     FoodManager* getFoodManager() const { return foodManager; }
     Player* getPlayer() const { return player.get(); }
     RecordManager* getRecordManager() const { return recordManager.get(); }
     CollectionManager* getCollectionManager() const { return collectionManager.get(); }
 
-    // --- Fields ----------------------------------------------------------------------------------
+    // --- Fields ------------------------------------------------------------------------------
     int dieCount = 0;                    // "KEY_DIE_COUNT": deaths since the last review prompt
     std::unique_ptr<DataRes> foodData;   // reader of the food data file; owns the catalogue
     FoodManager* foodManager = nullptr;  // the catalogue held by foodData
@@ -133,7 +133,7 @@ public:
     std::atomic<SocialShareListener*> socialShareListener{nullptr};
     std::atomic<UserConsentListener*> userConsentListener{nullptr};
 
-    // --- Game-services and store-review SDK results (SDK threads) --------------------------------
+    // --- Game-services and store-review SDK results (SDK threads) ----------------------------
     void onConnectionStatusChanged(int status) override;
     void onScoreSubmitted(const std::string& leaderboard, long score, bool newDaily, bool newWeekly,
                           bool newAllTime) override;
