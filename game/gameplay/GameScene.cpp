@@ -737,20 +737,20 @@ std::string GameScene::formatLocalised(const std::string& format, long long numb
     bool textUsed = false;
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size()) {
-            const char spec = format[i + 1];
-            if (spec == 'd' && !numberUsed) {
+            const char conversion = format[i + 1];
+            if (conversion == 'd' && !numberUsed) {
                 out += decimal(number);
                 numberUsed = true;
                 ++i;
                 continue;
             }
-            if (spec == 's' && !textUsed) {
+            if (conversion == 's' && !textUsed) {
                 out += textArgument;
                 textUsed = true;
                 ++i;
                 continue;
             }
-            if (spec == '%') {
+            if (conversion == '%') {
                 out += '%';
                 ++i;
                 continue;
