@@ -281,14 +281,21 @@ int runWindowed(HostState& host, SDL_Window* window) {
 }  // namespace
 
 std::string findAssetRoot() {
+    // A laid-out asset root has the generated pictures; the source assets/ folder of a checkout
+    // does not, so it is only the last resort.
     for (const char* candidate : {"assets", "../assets"}) {
-        if (isDirectory(candidate)) {
+        if (isDirectory(std::string(candidate) + "/artworks")) {
             return absolute(candidate);
         }
     }
     std::string built = OMB_BUILD_ASSET_DIR;
     if (!built.empty() && isDirectory(built)) {
         return built;
+    }
+    for (const char* candidate : {"assets", "../assets"}) {
+        if (isDirectory(candidate)) {
+            return absolute(candidate);
+        }
     }
     return absolute("assets");
 }

@@ -9,8 +9,8 @@
 // process exit code.
 int runDesktopHost(const HostOptions& options);
 
-// The asset root the host uses: ./assets or ../assets when they exist (run from build/ or
-// build/bin/), else the one the build laid out.
+// The asset root the host uses: ./assets or ../assets when they hold the generated artworks/
+// (run from build/ or build/bin/), else the one the build laid out.
 std::string findAssetRoot();
 // --data-dir, else $XDG_DATA_HOME/onemorebite, else ~/.local/share/onemorebite.
 std::string dataDirectoryFor(const HostOptions& options);

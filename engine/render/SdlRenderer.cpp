@@ -305,20 +305,78 @@ void SdlRenderer::submit(SDL_Texture* sdlTexture, const Vertex* vertices, int ve
                          const int* indices, int indexCount) {
     auto& verts = state_->vertices;
     // SDL's software renderer turns two triangles that form an upright rectangle into a plain
-    // copy and then ignores a quarter-turned texture mapping (frames packed rotated). Such quads
-    // are drawn one triangle at a time, which keeps the mapping.
-    if (software_ && sdlTexture != nullptr && vertexCount == 4 && indexCount == 6) {
-        const Vertex& a = vertices[indices[0]];
-        const Vertex& b = vertices[indices[1]];
-        bool turned = std::abs(a.uv.x - b.uv.x) < 1e-6f && std::abs(a.uv.y - b.uv.y) > 1e-6f &&
-                      std::abs(a.position.y - b.position.y) < 1e-3f;
-        if (turned) {
-            SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices, 3);
-            SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices + 3, 3);
-            return;
-        }
+    // copy and then ignores a quarter-turned texture mapping (frames packed rotated), and its
+    // triangle filler misplaces large turned pictures. Such quads are drawn as a turned copy.
+    if (software_ && sdlTexture != nullptr && vertexCount == 4 && indexCount == 6 &&
+        copyTurned(sdlTexture, vertices)) {
+        return;
     }
     SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices, indexCount);
+}
+
+// A quad that shows a texture rectangle upright on screen but turned a quarter (or flipped):
+// drawn with SDL_RenderCopyEx, whose quarter turns are exact. False for anything else.
+bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v) {
+    auto same = [](float a, float b) { return std::abs(a - b) < 1e-4f; };
+    // The corners of the texture rectangle: A (u min, v min), B (u max, v min), C (u min, v max).
+    float umin = v[0].uv.x, umax = v[0].uv.x, vmin = v[0].uv.y, vmax = v[0].uv.y;
+    for (int i = 1; i < 4; ++i) {
+        umin = std::min(umin, v[i].uv.x);
+        umax = std::max(umax, v[i].uv.x);
+        vmin = std::min(vmin, v[i].uv.y);
+        vmax = std::max(vmax, v[i].uv.y);
+    }
+    const Vertex *a = nullptr, *b = nullptr, *c = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        if (same(v[i].uv.x, umin) && same(v[i].uv.y, vmin)) {
+            a = &v[i];
+        } else if (same(v[i].uv.x, umax) && same(v[i].uv.y, vmin)) {
+            b = &v[i];
+        } else if (same(v[i].uv.x, umin) && same(v[i].uv.y, vmax)) {
+            c = &v[i];
+        }
+    }
+    if (a == nullptr || b == nullptr || c == nullptr) {
+        return false;
+    }
+    Vec2 du = b->position - a->position;
+    Vec2 dv = c->position - a->position;
+    auto axis = [](const Vec2& d) { return std::abs(d.x) < 1e-3f || std::abs(d.y) < 1e-3f; };
+    // Only quarter-turned mappings come here; upright ones go the usual way.
+    bool turned = std::abs(du.x) < 1e-3f && std::abs(dv.y) < 1e-3f;
+    if (!turned || !axis(du) || !axis(dv)) {
+        return false;
+    }
+    double angle = 0.0;
+    int flip = SDL_FLIP_NONE;
+    if (du.y < 0 && dv.x > 0) {
+        angle = 270.0;
+    } else if (du.y > 0 && dv.x < 0) {
+        angle = 90.0;
+    } else if (du.y > 0 && dv.x > 0) {
+        angle = 90.0;
+        flip = SDL_FLIP_VERTICAL;
+    } else {
+        angle = 270.0;
+        flip = SDL_FLIP_VERTICAL;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    SDL_Rect src{static_cast<int>(std::lround(umin * tw)), static_cast<int>(std::lround(vmin * th)),
+                 static_cast<int>(std::lround((umax - umin) * tw)),
+                 static_cast<int>(std::lround((vmax - vmin) * th))};
+    float lu = std::abs(du.y), lv = std::abs(dv.x);
+    Vec2 centre((v[0].position.x + v[1].position.x + v[2].position.x + v[3].position.x) / 4.0f,
+                (v[0].position.y + v[1].position.y + v[2].position.y + v[3].position.y) / 4.0f);
+    SDL_FRect dst{centre.x - lu / 2.0f, centre.y - lv / 2.0f, lu, lv};
+    const SDL_Color& col = state_->vertices[0].color;
+    SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(texture, col.a);
+    SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    return true;
 }
 
 SDL_Texture* SdlRenderer::tintedFor(Texture* texture, NativeTexture* native, const Color4B& c) {

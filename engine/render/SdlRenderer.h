@@ -53,6 +53,7 @@ private:
     bool fillAsRect(const Vertex* vertices);
     void submit(SDL_Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
                 int indexCount);
+    bool copyTurned(SDL_Texture* texture, const Vertex* vertices);
     SDL_Texture* tintedFor(Texture* texture, NativeTexture* native, const Color4B& color);
 
     SDL_Renderer* renderer_ = nullptr;
