@@ -175,3 +175,55 @@ TEST_F(SpriteFrameCacheTest, ImageRoundTripsThroughPng) {
 }
 
 }  // namespace
+
+namespace {
+
+class LargeTurnedFrameTest : public EngineTest {};
+
+// Large turned frames once came out misplaced on the software renderer while small ones were
+// right; a 400 x 200 picture checks the whole area.
+TEST_F(LargeTurnedFrameTest, DrawsUprightEverywhere) {
+    const int w = 400, h = 200;
+    Image atlas(h + 8, w + 8);
+    auto colourAt = [&](int px, int py) -> Color4B {
+        if (py < 20) {
+            return Color4B(255, 0, 0, 255);
+        }
+        return px < w / 2 ? Color4B(0, 255, 0, 255) : Color4B(255, 255, 0, 255);
+    };
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            Color4B c = colourAt(px, py);
+            // Packed a quarter turn clockwise at (4, 4).
+            atlas.setPixel(4 + (h - 1 - py), 4 + px, c.r, c.g, c.b, c.a);
+        }
+    }
+    std::string plist =
+        "<plist><dict><key>frames</key><dict><key>big.png</key><dict>"
+        "<key>frame</key><string>{{4,4},{400,200}}</string><key>offset</key><string>{0,0}</string>"
+        "<key>rotated</key><true/><key>sourceSize</key><string>{400,200}</string></dict></dict>"
+        "<key>metadata</key><dict><key>format</key><integer>2</integer></dict></dict></plist>";
+    auto texture = std::make_shared<Texture>(std::move(atlas), "big");
+    ASSERT_EQ(SpriteFrameCache::getInstance().addSpriteFramesWithContent(plist, texture, "big"),
+              1u);
+    auto sprite = Sprite::createWithSpriteFrameName("big.png");
+    sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    Image out = drawAlone(*sprite, w, h);
+    for (int y = 2; y < h - 2; y += 7) {
+        for (int x = 2; x < w - 2; x += 7) {
+            if (std::abs(x - w / 2) < 3 || std::abs(y - 20) < 3) {
+                continue;  // edges may blend
+            }
+            Color4B c = colourAt(x, y);
+            ASSERT_EQ(out.getPixel(x, y), rgba(c.r, c.g, c.b)) << "at " << x << "," << y;
+        }
+    }
+    sprite->setFlippedX(true);
+    out = drawAlone(*sprite, w, h);
+    EXPECT_EQ(out.getPixel(10, 100), rgba(255, 255, 0)) << "mirrored: yellow on the left";
+    EXPECT_EQ(out.getPixel(390, 100), rgba(0, 255, 0));
+    EXPECT_EQ(out.getPixel(200 + 50, 5), rgba(255, 0, 0)) << "still red on top";
+    SpriteFrameCache::getInstance().removeSpriteFrames();
+}
+
+}  // namespace
