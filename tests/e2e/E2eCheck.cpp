@@ -197,6 +197,22 @@ void commandLineErrors() {
     expect(version.code == 0 && version.out.find("onemorebite") != std::string::npos, "--version");
 }
 
+// The window path (window renderer, frame target, letterbox, present) on SDL's offscreen video
+// driver, which needs no display.
+void windowOffscreen() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Run r = run("--scene framework-demo --frames 20 --frame-size 720x1280 --screenshot window.png");
+    expect(r.code == 0, "window run exits 0 (got " + std::to_string(r.code) + "): " + r.err);
+    engine::Image image = shot("window.png");
+    if (image.isEmpty()) {
+        return;
+    }
+    expect(image.getWidth() == 720 && image.getHeight() == 1280,
+           "the capture has the frame's size");
+    expect(near(image.getPixel(5, 5), 250, 240, 220),
+           "paper background, got " + hex(image.getPixel(5, 5)));
+}
+
 void dumpStore() {
     Run r = run("--dump-store");
     expect(r.code == 0, "--dump-store exits 0: " + r.err);
@@ -224,6 +240,8 @@ int main(int argc, char** argv) {
         scriptTaps();
     } else if (check == "command-line-errors") {
         commandLineErrors();
+    } else if (check == "window-offscreen") {
+        windowOffscreen();
     } else if (check == "dump-store") {
         dumpStore();
     } else {
