@@ -20,27 +20,37 @@ Action* ActionManager::addAction(std::unique_ptr<Action> action, Node* target, b
         pauseTarget(target);
     }
     raw->startWithTarget(target);
-    // A step of zero applies what happens at once (a fade over 0 at the start of a sequence
-    // shows on the very next frame drawn). It may remove the target (a call-function), so the
-    // action must stay alive until the step returns.
     if (!isPaused(target)) {
-        bool wasUpdating = updating_;
-        updating_ = true;
-        raw->step(0.0);
-        for (auto& e : entries_) {
-            if (e.action.get() == raw && !e.removed && raw->isDone()) {
-                e.removed = true;
-                raw->stop();
-            }
-        }
-        updating_ = wasUpdating;
-        if (!updating_) {
-            entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                          [](const Entry& e) { return e.removed; }),
-                           entries_.end());
-        }
+        firstStep(raw);
     }
     return raw;
+}
+
+void ActionManager::firstStep(Action* action) {
+    bool wasUpdating = updating_;
+    updating_ = true;
+    for (auto& e : entries_) {
+        if (e.action.get() == action) {
+            e.stepped = true;
+        }
+    }
+    action->step(0.0);
+    for (auto& e : entries_) {
+        if (e.action.get() == action && !e.removed && action->isDone()) {
+            e.removed = true;
+            action->stop();
+        }
+    }
+    updating_ = wasUpdating;
+    if (!updating_) {
+        purge();
+    }
+}
+
+void ActionManager::purge() {
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.removed; }),
+        entries_.end());
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -140,6 +150,23 @@ void ActionManager::resumeTarget(Node* target) {
                          pausedTargets_.end());
 }
 
+void ActionManager::startPendingActions() {
+    std::vector<Action*> fresh;
+    for (auto& e : entries_) {
+        if (!e.removed && !e.stepped && !isPaused(e.target)) {
+            fresh.push_back(e.action.get());
+        }
+    }
+    for (Action* a : fresh) {
+        bool alive = std::any_of(entries_.begin(), entries_.end(), [a](const Entry& e) {
+            return e.action.get() == a && !e.removed && !e.stepped;
+        });
+        if (alive) {
+            firstStep(a);
+        }
+    }
+}
+
 bool ActionManager::isPaused(const Node* target) const {
     return std::find(pausedTargets_.begin(), pausedTargets_.end(), target) != pausedTargets_.end();
 }
@@ -154,6 +181,7 @@ void ActionManager::update(float dt) {
             continue;
         }
         Action* action = entries_[i].action.get();
+        entries_[i].stepped = true;
         action->step(dt);
         if (action->isDone() && !entries_[i].removed) {
             entries_[i].removed = true;

@@ -30,14 +30,23 @@ public:
     void resumeTarget(Node* target);
 
     void update(float dt);
+    // Gives actions that started while their node was off stage (a scene that just came on)
+    // their first, zero-length step, so what happens at once shows in the frame about to be
+    // drawn. The director calls it before drawing.
+    void startPendingActions();
 
 private:
     struct Entry {
         std::unique_ptr<Action> action;
         Node* target;
         bool removed = false;
+        bool stepped = false;  // has had its first (zero) step
     };
     bool isPaused(const Node* target) const;
+    // The first, zero-length step: what happens at once at the start of an action shows before
+    // the next frame is drawn. It may remove nodes, so the action stays alive meanwhile.
+    void firstStep(Action* action);
+    void purge();
     std::vector<Entry> entries_;
     std::vector<Node*> pausedTargets_;
     bool updating_ = false;

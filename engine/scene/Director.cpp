@@ -264,6 +264,7 @@ void Director::mainLoop(float dt) {
     }
     finishTransitionIfDone();
     applyPendingScene();
+    actionManager_->startPendingActions();
     if (dirty_) {
         drawScene();
     }

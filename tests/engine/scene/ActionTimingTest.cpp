@@ -163,3 +163,27 @@ TEST_F(ActionTimingTest, ClonedSequenceRunsLikeTheOriginal) {
 }
 
 }  // namespace
+
+namespace {
+
+class SceneEntryTest : public EngineTest {};
+
+// A scene built with "appear at t" sequences and swapped in without a fade: its nodes must
+// not flash visible in the frame the scene comes on.
+TEST_F(SceneEntryTest, HiddenAtOnceAlsoHoldsForTheFrameASceneComesOn) {
+    auto next = Scene::create();
+    Node* node = next->addChild(Node::create());
+    node->runAction(
+        Sequence::create(FadeOut::create(0), DelayTime::create(1.0f), FadeIn::create(0)));
+    EXPECT_EQ(node->getOpacity(), 255) << "off stage nothing has run yet";
+    director().replaceScene(std::move(next));
+    frame();
+    EXPECT_EQ(director().getRunningScene(), node->getParent());
+    EXPECT_EQ(node->getOpacity(), 0) << "hidden before the first frame with the scene is drawn";
+    step(1.0 - 1.0 / 60.0);
+    EXPECT_EQ(node->getOpacity(), 0);
+    frame();
+    EXPECT_EQ(node->getOpacity(), 255);
+}
+
+}  // namespace
