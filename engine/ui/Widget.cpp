@@ -119,6 +119,13 @@ bool Widget::onTouchBegan(Touch* touch) {
     if (!enabled_ || !touchEnabled_ || !isRunning() || !isVisibleInTree()) {
         return false;
     }
+    // A disabled container disables the widgets inside it.
+    for (const Node* p = getParent(); p != nullptr; p = p->getParent()) {
+        const auto* w = dynamic_cast<const Widget*>(p);
+        if (w != nullptr && !w->isEnabled()) {
+            return false;
+        }
+    }
     Vec2 p = touch->getLocation();
     if (!hitTest(p) || !isClippingParentContainsPoint(p)) {
         return false;

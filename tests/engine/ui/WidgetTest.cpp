@@ -259,3 +259,26 @@ TEST_F(WidgetTest, WebViewRemembersItsPageAndFinishesLoadingNextFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+class WidgetContainerTest : public EngineTest {};
+
+TEST_F(WidgetContainerTest, ADisabledContainerDisablesTheButtonsInside) {
+    ui::Layout* panel = scene()->addChild(ui::Layout::create());
+    panel->setContentSize(Size(640, 960));
+    auto owned = ui::Button::create();
+    owned->ignoreContentAdaptWithSize(false);
+    owned->setContentSize(Size(100, 100));
+    owned->setPosition(Vec2(200, 200));
+    int clicks = 0;
+    owned->addClickEventListener([&](Node*) { ++clicks; });
+    panel->addChild(std::move(owned));
+    director().tap(Vec2(200, 200));
+    EXPECT_EQ(clicks, 1);
+    panel->setEnabled(false);
+    director().tap(Vec2(200, 200));
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
