@@ -408,6 +408,8 @@ int runDesktopHost(const HostOptions& options) {
                            static_cast<float>(options.frameHeight));
     host.view.setDesignResolutionSize(
         640, 960, engine::View::choosePolicy(host.view.getFrameSize(), {640, 960}));
+    host.view.setSafeAreaInsets(options.safeInsets[0], options.safeInsets[1], options.safeInsets[2],
+                                options.safeInsets[3]);
     director.setView(&host.view);
     director.setRenderer(host.renderer.get());
 

@@ -88,6 +88,7 @@ std::string hostUsage() {
            "  --seed N                seed of the game's random generator\n"
            "  --frame-size WxH        the device screen in pixels (default 640x960)\n"
            "  --tablet                report a tablet\n"
+           "  --safe-insets T,B,L,R   unsafe margins of the frame in pixels (default 0,0,0,0)\n"
            "  --country CC            the device country (two letters)\n"
            "  --device-language xx[-CC]  the device language, e.g. ja, zh-TW, zh-CN\n"
            "  --scene NAME            start the named scene once the game is ready\n"
@@ -174,6 +175,25 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
                 !parseFrameSize(value, options.frameWidth, options.frameHeight)) {
                 return fail("--frame-size needs WIDTHxHEIGHT in pixels (16 to 8192), got '" +
                             value + "'");
+            }
+        } else if (arg == "--safe-insets") {
+            bool ok = needValue(value);
+            double v[4] = {0, 0, 0, 0};
+            size_t start = 0;
+            for (int k = 0; ok && k < 4; ++k) {
+                size_t comma = value.find(',', start);
+                std::string part = value.substr(
+                    start, comma == std::string::npos ? std::string::npos : comma - start);
+                ok = parseDouble(part, v[k]) &&
+                     (k == 3 ? comma == std::string::npos : comma != std::string::npos);
+                start = comma + 1;
+            }
+            if (!ok) {
+                return fail("--safe-insets needs TOP,BOTTOM,LEFT,RIGHT in pixels, got '" + value +
+                            "'");
+            }
+            for (int k = 0; k < 4; ++k) {
+                options.safeInsets[k] = static_cast<float>(v[k]);
             }
         } else if (arg == "--country") {
             if (!needValue(value) || !isCountry(value)) {

@@ -176,6 +176,7 @@ void commandLineErrors() {
         {"--country Japan", 2, "--country"},
         {"--device-language japanese", 2, "--device-language"},
         {"--seed -5", 2, "--seed"},
+        {"--safe-insets 1,2,3", 2, "--safe-insets"},
         {"--headless --script no-such-file.txt", 2, "cannot read script"},
         {"--headless --script bad.txt", 2, "script line 2"},
         {"--headless --scene no-such-scene", 2, "no scene named"},
