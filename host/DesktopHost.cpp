@@ -19,6 +19,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/store/UserStore.h"
+#include "engine/ui/ScrollView.h"
 #include "host/AppFactory.h"
 #include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
@@ -170,6 +171,21 @@ engine::KeyCode keyCodeFor(SDL_Keycode key) {
     }
 }
 
+// The top-most scroll view under a design point, for the mouse wheel.
+engine::ui::ScrollView* scrollViewAt(engine::Node* node, const engine::Vec2& point) {
+    if (node == nullptr || !node->isVisible()) {
+        return nullptr;
+    }
+    std::vector<engine::Node*> children = node->getChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (auto* found = scrollViewAt(*it, point)) {
+            return found;
+        }
+    }
+    auto* view = dynamic_cast<engine::ui::ScrollView*>(node);
+    return view != nullptr && view->isEnabled() && view->hitTest(point) ? view : nullptr;
+}
+
 int runWindowed(HostState& host, SDL_Window* window) {
     engine::Director& director = engine::Director::getInstance();
     bool mouseDown = false;
@@ -223,6 +239,17 @@ int runWindowed(HostState& host, SDL_Window* window) {
                                                   toDesign(host, window, e.button.x, e.button.y));
                     }
                     break;
+                case SDL_MOUSEWHEEL: {
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    engine::Vec2 p =
+                        toDesign(host, window, static_cast<float>(mx), static_cast<float>(my));
+                    if (auto* view = scrollViewAt(director.getRunningScene(), p)) {
+                        // A wheel notch moves the content by about a row.
+                        view->scrollByWheel(static_cast<float>(-e.wheel.y) * 60.0f);
+                    }
+                    break;
+                }
                 case SDL_FINGERDOWN:
                 case SDL_FINGERMOTION:
                 case SDL_FINGERUP: {

@@ -294,6 +294,17 @@ void ScrollView::stopAutoScroll() {
     inertiaMoving_ = false;
 }
 
+void ScrollView::scrollByWheel(float delta) {
+    Vec2 from = autoScrolling_ ? autoTo_ : inner_->getPosition();
+    Vec2 target = from;
+    if (direction_ == Direction::HORIZONTAL) {
+        target.x -= delta;
+    } else {
+        target.y += delta;
+    }
+    startAutoScrollTo(clamp(target), 0.15f, true);
+}
+
 void ScrollView::update(float dt) {
     if (autoScrolling_) {
         autoElapsed_ += dt;

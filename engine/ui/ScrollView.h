@@ -66,6 +66,9 @@ public:
     void scrollToBottom(float seconds, bool attenuated = true);
     void scrollToPercentVertical(float percent, float seconds, bool attenuated = true);
     void stopAutoScroll();
+    // Moves the content by `delta` units over a short glide (a mouse wheel): positive shows
+    // what lies below. Stops at the edges.
+    void scrollByWheel(float delta);
     bool isAutoScrolling() const { return autoScrolling_ || inertiaMoving_; }
     bool isDragging() const { return dragging_; }
 

@@ -282,3 +282,23 @@ TEST_F(WidgetContainerTest, ADisabledContainerDisablesTheButtonsInside) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScrollWheelTest : public EngineTest {};
+
+TEST_F(ScrollWheelTest, WheelGlidesTheContentAndStopsAtTheEdge) {
+    auto owned = ui::ScrollView::create();
+    owned->setContentSize(Size(300, 200));
+    owned->setInnerContainerSize(Size(300, 400));
+    ui::ScrollView* view = scene()->addChild(std::move(owned));
+    EXPECT_EQ(view->getInnerContainerPosition().y, -200);
+    view->scrollByWheel(60);
+    step(0.5);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, -140, 0.01);
+    view->scrollByWheel(1000);
+    step(0.5);
+    EXPECT_NEAR(view->getInnerContainerPosition().y, 0, 0.01);
+}
+
+}  // namespace
