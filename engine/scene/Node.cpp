@@ -407,32 +407,43 @@ void Node::setLocalZOrder(int z) {
 
 // --- Lifecycle --------------------------------------------------------------------------------
 
+// Lifecycle hooks may add or remove children (a view moved to another scene); each child that
+// is still attached when its turn comes gets the call once.
+template <class Hook>
+void Node::forEachChild(Hook hook) {
+    std::vector<Node*> snapshot;
+    snapshot.reserve(children_.size());
+    for (const auto& c : children_) {
+        snapshot.push_back(c.get());
+    }
+    for (Node* child : snapshot) {
+        bool attached =
+            std::any_of(children_.begin(), children_.end(),
+                        [child](const std::unique_ptr<Node>& c) { return c.get() == child; });
+        if (attached) {
+            hook(child);
+        }
+    }
+}
+
 void Node::onEnter() {
     running_ = true;
-    for (size_t i = 0; i < children_.size(); ++i) {
-        children_[i]->onEnter();
-    }
+    forEachChild([](Node* c) { c->onEnter(); });
     resume();
 }
 
 void Node::onEnterTransitionDidFinish() {
-    for (size_t i = 0; i < children_.size(); ++i) {
-        children_[i]->onEnterTransitionDidFinish();
-    }
+    forEachChild([](Node* c) { c->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
-    for (size_t i = 0; i < children_.size(); ++i) {
-        children_[i]->onExitTransitionDidStart();
-    }
+    forEachChild([](Node* c) { c->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
     pause();
     running_ = false;
-    for (size_t i = 0; i < children_.size(); ++i) {
-        children_[i]->onExit();
-    }
+    forEachChild([](Node* c) { c->onExit(); });
 }
 
 void Node::cleanup() {

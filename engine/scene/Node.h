@@ -247,6 +247,8 @@ protected:
 
 private:
     std::unique_ptr<Node> takeChild(Node* child);
+    template <class Hook>
+    void forEachChild(Hook hook);
 
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;

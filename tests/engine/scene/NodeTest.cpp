@@ -142,3 +142,35 @@ TEST_F(NodeTest, NullChildIsIgnoredWithALogLine) {
 }
 
 }  // namespace
+
+namespace {
+
+class MovesAwayOnExitStart : public Node {
+public:
+    explicit MovesAwayOnExitStart(Node** parking) : parking_(parking) {}
+    void onExitTransitionDidStart() override {
+        Node::onExitTransitionDidStart();
+        // Like a web view that leaves its scene for the next one.
+        Node* here = getParent();
+        (*parking_)->addChild(here->detachChild(this));
+    }
+
+private:
+    Node** parking_;
+};
+
+class LifecycleEditTest : public EngineTest {};
+
+TEST_F(LifecycleEditTest, AChildMayMoveAwayDuringItsParentsHook) {
+    auto parkingOwner = Node::create();
+    Node* parking = parkingOwner.get();
+    Node* holder = scene()->addChild(Node::create());
+    holder->addChild(named("before"));
+    holder->addChild(std::make_unique<MovesAwayOnExitStart>(&parking));
+    holder->addChild(named("after"));
+    holder->onExitTransitionDidStart();
+    EXPECT_EQ(holder->getChildrenCount(), 2u);
+    EXPECT_EQ(parking->getChildrenCount(), 1u);
+}
+
+}  // namespace
