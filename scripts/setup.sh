@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-noto-color-emoji
   default-jdk-headless
-  ca-certificates openssl
+  ca-certificates openssl clang-format
 )
 
 missing=()

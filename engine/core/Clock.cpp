@@ -30,9 +30,13 @@ std::tm Clock::localTime(int64_t epochSeconds) const {
     return out;
 }
 
-Clock& Clock::current() { return gCurrent != nullptr ? *gCurrent : gSystemClock; }
+Clock& Clock::current() {
+    return gCurrent != nullptr ? *gCurrent : gSystemClock;
+}
 
-void Clock::setCurrent(Clock* clock) { gCurrent = clock; }
+void Clock::setCurrent(Clock* clock) {
+    gCurrent = clock;
+}
 
 int64_t SystemClock::nowMillis() const {
     using namespace std::chrono;
@@ -54,7 +58,8 @@ std::string SystemClock::zoneName() const {
 }
 
 void TestClock::setLocal(int year, int month, int day, int hour, int minute, int second) {
-    const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const int64_t days =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     const int64_t localSeconds = days * 86400 + hour * 3600 + minute * 60 + second;
     millis_ = (localSeconds - offsetSeconds_) * 1000;
 }

@@ -37,7 +37,9 @@ FileUtils::FileUtils() : searchPaths_{""} {
     writablePath_ = withSlash(tmp != nullptr ? tmp : "/tmp");
 }
 
-void FileUtils::setAssetRoot(const std::string& root) { assetRoot_ = withSlash(root); }
+void FileUtils::setAssetRoot(const std::string& root) {
+    assetRoot_ = withSlash(root);
+}
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
@@ -68,8 +70,7 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
         return isRegularFile(name) ? name : std::string();
     }
     for (const auto& search : searchPaths_) {
-        std::string candidate =
-            isAbsolutePath(search) ? search + name : assetRoot_ + search + name;
+        std::string candidate = isAbsolutePath(search) ? search + name : assetRoot_ + search + name;
         if (isRegularFile(candidate)) {
             return candidate;
         }

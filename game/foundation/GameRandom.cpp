@@ -23,4 +23,6 @@ int GameRandom::next() {
     return static_cast<int>(output >> 1);
 }
 
-int GameRandom::nextBelow(int n) { return n <= 0 ? 0 : next() % n; }
+int GameRandom::nextBelow(int n) {
+    return n <= 0 ? 0 : next() % n;
+}

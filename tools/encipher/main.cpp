@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     }
     std::stringstream plain;
     plain << in.rdbuf();
-    const std::string enciphered = DataEncryptor::getInstance()->encrypt(plain.str(), OMB_CONFIG_KEY);
+    const std::string enciphered =
+        DataEncryptor::getInstance()->encrypt(plain.str(), OMB_CONFIG_KEY);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out << enciphered;
     if (!out) {
