@@ -10,6 +10,7 @@
 #include "engine/scene/SceneRegistry.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/SmartText.h"
 #include "game/foundation/TimeManager.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/AttributionSdk.h"
@@ -96,6 +97,9 @@ std::string AppDelegate::firstSceneName(const std::string& requested) {
 bool AppDelegate::applicationDidFinishLaunching() {
     launched_ = true;
     registerGameScenes();
+    // Layouts built by name ask the widget factory for "SmartText"; the registration must be
+    // made here because nothing else keeps SmartText in the program.
+    SmartText::registerWidgetType();
     engine::Director& director = engine::Director::getInstance();
     engine::View* view = director.getView();
     if (!view) {
