@@ -70,8 +70,7 @@ std::unique_ptr<Sprite> Sprite::createWithTexture(std::shared_ptr<Texture> textu
 bool Sprite::setTexture(const std::string& file) {
     std::shared_ptr<Texture> texture = TextureCache::getInstance().addImage(file);
     if (!texture) {
-        log("Sprite: cannot show image %s", file.c_str());
-        return false;
+        return false;  // the cache said why, in one line
     }
     setTexture(std::move(texture));
     return true;

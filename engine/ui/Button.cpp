@@ -1,6 +1,5 @@
 #include "engine/ui/Button.h"
 
-#include "engine/core/Log.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 
@@ -34,12 +33,8 @@ bool Button::loadInto(Sprite* sprite, const std::string& name, TextureResType ty
     if (name.empty()) {
         return false;
     }
-    bool ok =
-        type == TextureResType::PLIST ? sprite->setSpriteFrame(name) : sprite->setTexture(name);
-    if (!ok) {
-        log("Button: picture %s not found", name.c_str());
-    }
-    return ok;
+    // A missing picture is reported once, by the frame or texture cache.
+    return type == TextureResType::PLIST ? sprite->setSpriteFrame(name) : sprite->setTexture(name);
 }
 
 void Button::loadTextures(const std::string& normal, const std::string& selected,
