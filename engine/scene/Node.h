@@ -74,6 +74,10 @@ public:
     std::vector<Node*> getChildren() const;
     size_t getChildrenCount() const { return children_.size(); }
     Node* getChildByTag(int tag) const;
+    template <class T>
+    T* getChildByTag(int tag) const {
+        return dynamic_cast<T*>(getChildByTag(tag));
+    }
     Node* getChildByName(const std::string& name) const;
     template <class T>
     T* getChildByName(const std::string& name) const {
