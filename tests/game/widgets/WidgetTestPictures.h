@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/render/Image.h"
 
 // Pictures for the hit-test tests, drawn pixel by pixel: opaque white where `opaque` says so,
@@ -29,9 +31,12 @@ inline engine::Image drawDisc(int radius) {
     });
 }
 
-// Writes a picture as a PNG under the temporary directory and returns its full path.
+// Writes a picture as a PNG under the temporary directory and returns its full path. Each test
+// process gets its own folder: CTest runs the cases in parallel processes, and one writing a
+// file while another reads it made the hit tests fail now and then.
 inline std::string savePicture(const engine::Image& image, const std::string& name) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "omb_widget_tests";
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("omb_widget_tests-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string path = (dir / name).string();
     image.saveToFile(path);
