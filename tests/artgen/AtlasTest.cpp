@@ -116,3 +116,47 @@ TEST(Atlas, TransparentAndOversizedPictures) {
     EXPECT_FALSE(packAtlas({a, b}, page, error));
     EXPECT_NE(error.find("do not fit"), std::string::npos) << error;
 }
+
+// Many pictures of mixed shapes: no two frames (with their repeated edge) share a pixel, each
+// comes back exactly, and the page wastes little beyond the frames themselves.
+TEST(Atlas, MixedPicturesPackTightlyWithoutOverlap) {
+    std::vector<Image> images;
+    const int shapes[][2] = {{640, 96},  {300, 190}, {86, 86}, {140, 140}, {40, 300},
+                             {520, 100}, {128, 62},  {16, 16}, {220, 72},  {96, 400}};
+    for (int copy = 0; copy < 4; ++copy) {
+        for (const auto& s : shapes)
+            images.push_back(patterned(s[0] + copy * 3, s[1] + copy, 0));
+    }
+    std::vector<PackInput> inputs;
+    long long framesArea = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        PackInput in;
+        in.image = &images[i];
+        in.names = {"p" + std::to_string(i) + ".png"};
+        inputs.push_back(in);
+        framesArea += static_cast<long long>(images[i].width + 2) * (images[i].height + 2);
+    }
+    AtlasPage page;
+    std::string error;
+    ASSERT_TRUE(packAtlas(inputs, page, error)) << error;
+    ASSERT_EQ(page.frames.size(), images.size());
+    std::vector<int> owner(static_cast<size_t>(page.width) * page.height, -1);
+    for (size_t k = 0; k < page.frames.size(); ++k) {
+        const Frame& f = page.frames[k];
+        int sw = f.rotated ? f.h : f.w, sh = f.rotated ? f.w : f.h;
+        for (int y = f.y - 1; y <= f.y + sh; ++y) {
+            for (int x = f.x - 1; x <= f.x + sw; ++x) {
+                if (x < 0 || y < 0 || x >= page.width || y >= page.height)
+                    continue;
+                int& o = owner[static_cast<size_t>(y) * page.width + x];
+                ASSERT_EQ(o, -1) << f.names[0] << " overlaps " << page.frames[o].names[0];
+                o = static_cast<int>(k);
+            }
+        }
+        size_t idx = std::stoul(f.names[0].substr(1));
+        EXPECT_EQ(extractFrame(page.rgba.data(), page.width, page.height, f), images[idx].toRgba8())
+            << f.names[0];
+    }
+    EXPECT_LE(static_cast<double>(page.width) * page.height, framesArea * 1.12)
+        << page.width << "x" << page.height;
+}

@@ -6,9 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
-#define STB_RECT_PACK_IMPLEMENTATION
-#include <stb_rect_pack.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 #define STB_IMAGE_IMPLEMENTATION
@@ -60,13 +59,125 @@ Trimmed trim(const PackInput& in) {
     return t;
 }
 
-bool tryPack(std::vector<stbrp_rect>& rects, int w, int h) {
-    std::vector<stbrp_node> nodes(w);
-    stbrp_context ctx;
-    stbrp_init_target(&ctx, w, h, nodes.data(), w);
-    for (auto& r : rects)
-        r.was_packed = 0;
-    return stbrp_pack_rects(&ctx, rects.data(), static_cast<int>(rects.size())) == 1;
+// A rectangle of the page, in pixels.
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+bool overlaps(const Box& a, const Box& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool contains(const Box& outer, const Box& in) {
+    return in.x >= outer.x && in.y >= outer.y && in.x + in.w <= outer.x + outer.w &&
+           in.y + in.h <= outer.y + outer.h;
+}
+
+// Maximal-rectangles packing: the free space of the page is kept as the list of the largest
+// empty rectangles (which may overlap each other); each box goes into the free rectangle the
+// rule likes best, and every free rectangle it touches is split into what is left around it.
+class FreeSpace {
+public:
+    enum Rule { ShortSide, BottomLeft };
+
+    FreeSpace(int w, int h) { free_.push_back({0, 0, w, h}); }
+
+    // Where a w x h box (or h x w turned, when allowed) goes; false when it fits nowhere.
+    bool find(int w, int h, bool mayTurn, Rule rule, Box& at, bool& turned) const {
+        long long best1 = std::numeric_limits<long long>::max(), best2 = best1;
+        bool found = false;
+        for (const Box& f : free_) {
+            for (int t = 0; t < (mayTurn && w != h ? 2 : 1); ++t) {
+                int bw = t ? h : w, bh = t ? w : h;
+                if (bw > f.w || bh > f.h)
+                    continue;
+                long long s1, s2;
+                if (rule == ShortSide) {
+                    int lw = f.w - bw, lh = f.h - bh;
+                    s1 = std::min(lw, lh);
+                    s2 = std::max(lw, lh);
+                } else {
+                    s1 = f.y + bh;
+                    s2 = f.x;
+                }
+                // Upright wins a tie.
+                if (s1 < best1 || (s1 == best1 && s2 < best2)) {
+                    best1 = s1;
+                    best2 = s2;
+                    at = {f.x, f.y, bw, bh};
+                    turned = t == 1;
+                    found = true;
+                }
+            }
+        }
+        return found;
+    }
+
+    // Marks `used` as taken.
+    void take(const Box& used) {
+        std::vector<Box> kept, pieces;
+        kept.reserve(free_.size() + 4);
+        for (const Box& f : free_) {
+            if (!overlaps(f, used)) {
+                kept.push_back(f);
+                continue;
+            }
+            if (used.x > f.x)
+                pieces.push_back({f.x, f.y, used.x - f.x, f.h});
+            if (used.x + used.w < f.x + f.w)
+                pieces.push_back({used.x + used.w, f.y, f.x + f.w - used.x - used.w, f.h});
+            if (used.y > f.y)
+                pieces.push_back({f.x, f.y, f.w, used.y - f.y});
+            if (used.y + used.h < f.y + f.h)
+                pieces.push_back({f.x, used.y + used.h, f.w, f.y + f.h - used.y - used.h});
+        }
+        // Only maximal rectangles stay. An untouched one cannot lie inside a piece (the pieces
+        // are parts of free rectangles, which never lie inside each other), so only pieces go:
+        // those inside an untouched rectangle or inside another piece (of equal ones, the first
+        // stays).
+        size_t untouched = kept.size();
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            bool inside = false;
+            for (size_t j = 0; j < untouched && !inside; ++j)
+                inside = contains(kept[j], pieces[i]);
+            for (size_t j = 0; j < pieces.size() && !inside; ++j) {
+                if (j != i && contains(pieces[j], pieces[i]))
+                    inside = !contains(pieces[i], pieces[j]) || j < i;
+            }
+            if (!inside)
+                kept.push_back(pieces[i]);
+        }
+        free_ = std::move(kept);
+    }
+
+private:
+    std::vector<Box> free_;
+};
+
+struct Placement {
+    std::vector<Box> boxes;     // padded boxes in the page, as stored
+    std::vector<bool> turned;   // stored turned
+    int width = 0, height = 0;  // the page, cropped to what is used
+};
+
+// Packs padded boxes into a page at most `binW` wide and kMaxPage high, in the given order.
+bool packInto(const std::vector<std::pair<int, int>>& sizes, const std::vector<size_t>& order,
+              int binW, FreeSpace::Rule rule, Placement& out) {
+    FreeSpace space(binW, kMaxPage);
+    out.boxes.assign(sizes.size(), Box{});
+    out.turned.assign(sizes.size(), false);
+    out.width = out.height = 0;
+    for (size_t i : order) {
+        Box at;
+        bool turned = false;
+        if (!space.find(sizes[i].first, sizes[i].second, true, rule, at, turned))
+            return false;
+        space.take(at);
+        out.boxes[i] = at;
+        out.turned[i] = turned;
+        out.width = std::max(out.width, at.x + at.w);
+        out.height = std::max(out.height, at.y + at.h);
+    }
+    return true;
 }
 
 std::string xmlEscape(const std::string& s) {
@@ -96,66 +207,75 @@ std::string num(double v) {
 bool packAtlas(const std::vector<PackInput>& inputs, AtlasPage& page, std::string& error) {
     std::vector<Trimmed> pics;
     pics.reserve(inputs.size());
-    long long area = 0;
+    long long totalArea = 0;
     for (const auto& in : inputs) {
         pics.push_back(trim(in));
-        area += static_cast<long long>(pics.back().tw + 2 * kPad) * (pics.back().th + 2 * kPad);
+        totalArea +=
+            static_cast<long long>(pics.back().tw + 2 * kPad) * (pics.back().th + 2 * kPad);
     }
 
-    // Candidate page sizes by growing area; for each, packing upright and with tall pictures
-    // turned. The first size that holds everything wins.
+    // Padded sizes, and the orders and rules to try: for page widths around the square
+    // root of the area, the placement with the smallest cropped page wins.
     std::vector<std::pair<int, int>> sizes;
-    for (int w = 32; w <= kMaxPage; w += 32) {
-        for (int h = 32; h <= kMaxPage; h += 32) {
-            if (static_cast<long long>(w) * h >= area && h <= 3 * w && w <= 3 * h) {
-                sizes.push_back({w, h});
-            }
-        }
+    int narrowest = 1;
+    for (const auto& t : pics) {
+        sizes.push_back({t.tw + 2 * kPad, t.th + 2 * kPad});
+        narrowest = std::max(narrowest, std::min(sizes.back().first, sizes.back().second));
     }
-    std::sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
-        long long aa = static_cast<long long>(a.first) * a.second;
-        long long bb = static_cast<long long>(b.first) * b.second;
-        return aa != bb ? aa < bb : a.first > b.first;
+    std::vector<size_t> byArea(pics.size()), bySide(pics.size());
+    for (size_t i = 0; i < pics.size(); ++i)
+        byArea[i] = bySide[i] = i;
+    auto area = [&](size_t i) { return static_cast<long long>(sizes[i].first) * sizes[i].second; };
+    auto side = [&](size_t i) { return std::max(sizes[i].first, sizes[i].second); };
+    std::stable_sort(byArea.begin(), byArea.end(), [&](size_t a, size_t b) {
+        return area(a) != area(b) ? area(a) > area(b) : side(a) > side(b);
     });
-    std::vector<stbrp_rect> rects(pics.size());
-    std::vector<bool> turned(pics.size(), false);
-    bool packed = false;
-    int pw = 0, ph = 0;
-    for (auto [w, h] : sizes) {
-        for (int mode = 0; mode < 2 && !packed; ++mode) {
-            for (size_t i = 0; i < pics.size(); ++i) {
-                bool turn = mode == 1 && pics[i].th > pics[i].tw;
-                turned[i] = turn;
-                rects[i].id = static_cast<int>(i);
-                rects[i].w = (turn ? pics[i].th : pics[i].tw) + 2 * kPad;
-                rects[i].h = (turn ? pics[i].tw : pics[i].th) + 2 * kPad;
-            }
-            if (tryPack(rects, w, h)) {
-                packed = true;
-                pw = w;
-                ph = h;
+    std::stable_sort(bySide.begin(), bySide.end(), [&](size_t a, size_t b) {
+        return side(a) != side(b) ? side(a) > side(b) : area(a) > area(b);
+    });
+    double root = std::sqrt(static_cast<double>(totalArea));
+    std::vector<int> widths;
+    for (int k = 0; k <= 30; ++k) {
+        int w = static_cast<int>(root * (0.6 + 0.05 * k));
+        w = std::clamp(w, narrowest, kMaxPage);
+        if (std::find(widths.begin(), widths.end(), w) == widths.end())
+            widths.push_back(w);
+    }
+    if (std::find(widths.begin(), widths.end(), kMaxPage) == widths.end())
+        widths.push_back(kMaxPage);
+    Placement best, trial;
+    long long bestArea = std::numeric_limits<long long>::max();
+    for (int w : widths) {
+        for (const auto* order : {&byArea, &bySide}) {
+            for (auto rule : {FreeSpace::ShortSide, FreeSpace::BottomLeft}) {
+                if (!packInto(sizes, *order, w, rule, trial))
+                    continue;
+                long long a = static_cast<long long>(trial.width) * trial.height;
+                if (a < bestArea) {
+                    bestArea = a;
+                    best = trial;
+                }
             }
         }
-        if (packed)
-            break;
     }
-    if (!packed) {
+    if (best.boxes.empty() && !pics.empty()) {
         error = "the pictures do not fit in one " + std::to_string(kMaxPage) + "x" +
                 std::to_string(kMaxPage) + " page; move some to another atlas";
         return false;
     }
+    int pw = std::max(best.width, 1), ph = std::max(best.height, 1);
 
     page.width = pw;
     page.height = ph;
     page.rgba.assign(static_cast<size_t>(pw) * ph * 4, 0);
     page.frames.clear();
-    for (const auto& r : rects) {
-        const Trimmed& t = pics[r.id];
-        bool turn = turned[r.id];
+    for (size_t id = 0; id < pics.size(); ++id) {
+        const Trimmed& t = pics[id];
+        bool turn = best.turned[id];
         Frame f;
-        f.names = inputs[r.id].names;
-        f.x = r.x + kPad;
-        f.y = r.y + kPad;
+        f.names = inputs[id].names;
+        f.x = best.boxes[id].x + kPad;
+        f.y = best.boxes[id].y + kPad;
         f.w = t.tw;
         f.h = t.th;
         f.rotated = turn;

@@ -33,10 +33,10 @@ struct PackInput {
     bool trim = true;
 };
 
-// Packs pictures into the smallest page (at most 4096 x 4096) that holds them all: borders
-// with nothing visible are cut off, tall pictures may be turned, every frame gets a
-// one-pixel repeated edge so filtering never picks up a neighbour. False with a message when
-// they do not fit.
+// Packs pictures into one page (at most 4096 x 4096) as small as the packer can make it:
+// borders with nothing visible are cut off, any picture may be stored turned, every frame
+// gets a one-pixel repeated edge so filtering never picks up a neighbour, and the page is cut
+// to the frames (any width and height). False with a message when they do not fit.
 bool packAtlas(const std::vector<PackInput>& inputs, AtlasPage& page, std::string& error);
 
 // The plist text (format 2) of a packed page whose texture file is `textureFile`.
