@@ -150,3 +150,29 @@ TEST(Catalogue, FoodsWithoutTheirOwnEmojiTakeTheGroupPool) {
     EXPECT_FALSE(artgen::buildCatalogueTable(art, foods, fallbacks, error));
     EXPECT_NE(error.find("2/1"), std::string::npos) << error;
 }
+
+// Words written alike in both Chinese scripts are drawn in the one font (so the two pictures
+// can share a frame); different words keep each script's own font, and Japanese its own.
+TEST(ArtSource, ChineseWordsWrittenAlikeShareTheirFont) {
+    std::vector<Picture> out;
+    std::string error;
+    ASSERT_TRUE(
+        expandText("text SAME ja=\"取消\" zh=\"取消\" sh=\"取消\"\n"
+                   "text DIFF ja=\"記録\" zh=\"紀錄\" sh=\"记录\"\n"
+                   "picture same.png 40x20 localised\n"
+                   "  group\n    text 10 10 @SAME\n  end\nend\n"
+                   "picture diff.png 40x20 localised\n  text 10 10 @DIFF\nend\n",
+                   out, error))
+        << error;
+    struct Case {
+        const char* name;
+        const char* font;
+    } cases[] = {{"same.png", "ja"}, {"zh/same.png", "zh"}, {"sh/same.png", "zh"},
+                 {"diff.png", "ja"}, {"zh/diff.png", "zh"}, {"sh/diff.png", "sh"}};
+    for (const auto& c : cases) {
+        const Picture* p = find(out, c.name);
+        ASSERT_NE(p, nullptr) << c.name;
+        const Op& text = p->ops[0].kind == Op::Group ? p->ops[0].children[0] : p->ops[0];
+        EXPECT_EQ(text.font, c.font) << c.name;
+    }
+}

@@ -692,9 +692,32 @@ public:
                 scope.pop_back();
                 out.push_back(std::move(p));
             }
+            if (localised)
+                shareChineseWording(out[out.size() - 2], out.back());
         } catch (const SourceError& e) {
             throw SourceError(where + ": picture " + name + ": " + e.what());
         }
+    }
+
+    static void fontsTo(std::vector<Op>& ops, const std::string& from, const std::string& to) {
+        for (auto& op : ops) {
+            if (op.font == from)
+                op.font = to;
+            fontsTo(op.children, from, to);
+        }
+    }
+
+    // Both Chinese scripts are shown in the one Traditional font in the game's own labels; a
+    // picture whose words are written alike in both gets that font in both, so that the two
+    // come out the same and share one frame.
+    static void shareChineseWording(const Picture& zh, Picture& sh) {
+        if (zh.lang != "zh" || sh.lang != "sh")
+            return;
+        Picture a = zh, b = sh;
+        fontsTo(b.ops, "sh", "zh");
+        a.name = b.name = "";
+        if (describe(a) == describe(b))
+            sh.ops = std::move(b.ops);
     }
 
     struct Context {
