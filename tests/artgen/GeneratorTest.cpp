@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "tools/artgen/Atlas.h"
@@ -151,4 +152,33 @@ TEST_F(GeneratorTest, FilesNoSourceMakesAnyMoreAreRemoved) {
     EXPECT_TRUE(fs::exists(root_ / "out" / "Three.plist"));
     EXPECT_TRUE(fs::exists(root_ / "out" / "OFL.txt"));
     EXPECT_TRUE(fs::exists(root_ / "out" / "mine.txt"));
+}
+
+// A picture drawn exactly like one in an earlier atlas is kept once, in that atlas, under both
+// names; a picture that differs in anything stays in its own atlas.
+TEST_F(GeneratorTest, PicturesDrawnAlikeInTwoAtlasesAreStoredOnce) {
+    write("b.art",
+          "atlas Two\npicture dot_copy.png 20x20\n  circle 10 10 6 fill=#ff0000\nend\n"
+          "picture dot_other.png 20x20\n  circle 10 10 6 fill=#ff0001\nend\n");
+    Generator::Result r;
+    std::string error;
+    ASSERT_TRUE(build(r, error)) << error;
+    std::map<std::string, std::pair<std::string, std::pair<int, int>>> where;
+    for (const char* atlas : {"One", "Two"}) {
+        std::vector<artgen::Frame> frames;
+        std::string tex;
+        int w = 0, h = 0;
+        ASSERT_TRUE(artgen::readPlist((root_ / "out" / (std::string(atlas) + ".plist")).string(),
+                                      frames, tex, w, h, error))
+            << error;
+        for (const auto& f : frames)
+            where[f.names[0]] = {atlas, {f.x, f.y}};
+    }
+    for (const char* dir : {"", "zh/", "sh/"}) {
+        std::string d = dir;
+        ASSERT_TRUE(where.count(d + "dot_copy.png")) << d;
+        EXPECT_EQ(where[d + "dot_copy.png"], where[d + "dot.png"]) << d;
+        EXPECT_EQ(where[d + "dot_other.png"].first, "Two") << d;
+        EXPECT_EQ(where[d + "sq.png"].first, "Two") << d;
+    }
 }

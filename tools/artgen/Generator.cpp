@@ -54,6 +54,22 @@ bool writeFile(const fs::path& p, const std::string& text, std::string& error) {
     return true;
 }
 
+// A picture drawn exactly like one in an atlas before it joins that atlas, where it shares
+// the frame: the game loads every atlas at start, so the atlas a name lives in does not matter
+// to it, and the pixels are held once.
+void shareAcrossAtlases(std::vector<Picture>& pictures) {
+    std::map<std::string, std::string> atlasOf;  // drawing -> the first atlas holding it
+    for (auto& p : pictures) {
+        if (p.atlas.empty())
+            continue;
+        Picture drawing = p;
+        drawing.name = drawing.atlas = "";
+        auto [it, fresh] = atlasOf.emplace(describe(drawing), p.atlas);
+        if (!fresh)
+            p.atlas = it->second;
+    }
+}
+
 }  // namespace
 
 struct Generator::Unit {
@@ -91,7 +107,10 @@ bool Generator::load(std::string& error) {
                     fallbacks.size(), list.c_str(), fallbacks.size() > 12 ? " ..." : "");
     }
     pictures_.clear();
-    return art.expand(pictures_, error);
+    if (!art.expand(pictures_, error))
+        return false;
+    shareAcrossAtlases(pictures_);
+    return true;
 }
 
 bool Generator::run(Result& result, std::string& error) {
