@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Utf8.h"
+
 #include "engine/core/Types.h"
 
 typedef struct _TTF_Font TTF_Font;
@@ -77,9 +79,5 @@ private:
     std::shared_ptr<Texture> page_;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
 };
-
-// UTF-8 to code points; invalid bytes become U+FFFD. Returns false when any byte was invalid.
-bool utf8ToCodepoints(const std::string& text, std::u32string& out);
-std::string codepointsToUtf8(const std::u32string& text);
 
 }  // namespace engine
