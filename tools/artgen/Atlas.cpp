@@ -236,8 +236,8 @@ bool packAtlas(const std::vector<PackInput>& inputs, AtlasPage& page, std::strin
     });
     double root = std::sqrt(static_cast<double>(totalArea));
     std::vector<int> widths;
-    for (int k = 0; k <= 30; ++k) {
-        int w = static_cast<int>(root * (0.6 + 0.05 * k));
+    for (int k = 0; k <= 120; ++k) {
+        int w = static_cast<int>(root * (0.6 + 0.0125 * k));
         w = std::clamp(w, narrowest, kMaxPage);
         if (std::find(widths.begin(), widths.end(), w) == widths.end())
             widths.push_back(w);
