@@ -160,3 +160,38 @@ TEST(Atlas, MixedPicturesPackTightlyWithoutOverlap) {
     EXPECT_LE(static_cast<double>(page.width) * page.height, framesArea * 1.12)
         << page.width << "x" << page.height;
 }
+
+// The engine hands SDL each upright frame's edges as edge / page size in floats, and SDL's
+// software renderer multiplies back and truncates: every edge must come back whole, or the
+// frame is drawn a pixel shifted or squeezed. Many odd sizes give many edges to get wrong.
+TEST(Atlas, EveryFrameEdgeSurvivesTheTextureCoordinates) {
+    std::vector<Image> images;
+    for (int i = 0; i < 160; ++i)
+        images.push_back(patterned(5 + (i * 37) % 61, 5 + (i * 53) % 47, 0));
+    std::vector<PackInput> inputs;
+    for (size_t i = 0; i < images.size(); ++i) {
+        PackInput in;
+        in.image = &images[i];
+        in.names = {"p" + std::to_string(i) + ".png"};
+        inputs.push_back(in);
+    }
+    AtlasPage page;
+    std::string error;
+    ASSERT_TRUE(packAtlas(inputs, page, error)) << error;
+    auto back = [](int edge, int side) {
+        volatile float u = static_cast<float>(edge) / static_cast<float>(side);
+        volatile float p = u * static_cast<float>(side);
+        return static_cast<int>(p);
+    };
+    int upright = 0;
+    for (const Frame& f : page.frames) {
+        if (f.rotated)
+            continue;
+        ++upright;
+        EXPECT_EQ(back(f.x, page.width), f.x) << f.names[0] << " in " << page.width;
+        EXPECT_EQ(back(f.x + f.w, page.width), f.x + f.w) << f.names[0] << " in " << page.width;
+        EXPECT_EQ(back(f.y, page.height), f.y) << f.names[0] << " in " << page.height;
+        EXPECT_EQ(back(f.y + f.h, page.height), f.y + f.h) << f.names[0] << " in " << page.height;
+    }
+    EXPECT_GT(upright, 40);
+}

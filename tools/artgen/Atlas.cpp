@@ -73,6 +73,48 @@ bool contains(const Box& outer, const Box& in) {
            in.y + in.h <= outer.y + outer.h;
 }
 
+// Whether a pixel edge of a page side n comes back whole from the way a frame's texture
+// coordinates travel: edge / n as a float, which SDL's software renderer multiplies by n again
+// and truncates when it copies an upright frame. For some edges of most sizes the result is
+// one pixel short, and the frame is drawn shifted or squeezed by a pixel.
+bool edgeSurvives(int e, int n) {
+    volatile float u = static_cast<float>(e) / static_cast<float>(n);
+    volatile float back = u * static_cast<float>(n);
+    return static_cast<int>(back) == e;
+}
+bool edgesSurvive(int n) {
+    for (int e = 0; e <= n; ++e) {
+        if (!edgeSurvives(e, n))
+            return false;
+    }
+    return true;
+}
+
+// The smallest side of at least n whose edges all survive (kMaxPage, a power of two, does).
+int safeSide(int n) {
+    static std::vector<int> next;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        next.assign(kMaxPage + 1, kMaxPage);
+        for (int s = kMaxPage - 1; s >= 0; --s)
+            next[s] = edgesSurvive(s) ? s : next[s + 1];
+    });
+    return next[std::clamp(n, 1, kMaxPage)];
+}
+
+// The smallest side of at least `used` for which all of `edges` survive.
+int sideFor(int used, const std::vector<int>& edges) {
+    int limit = safeSide(used);
+    for (int n = used; n < limit; ++n) {
+        bool all = true;
+        for (size_t i = 0; i < edges.size() && all; ++i)
+            all = edgeSurvives(edges[i], n);
+        if (all)
+            return n;
+    }
+    return limit;
+}
+
 // Maximal-rectangles packing: the free space of the page is kept as the list of the largest
 // empty rectangles (which may overlap each other); each box goes into the free rectangle the
 // rule likes best, and every free rectangle it touches is split into what is left around it.
@@ -178,7 +220,21 @@ bool packInto(const std::vector<std::pair<int, int>>& sizes, const std::vector<s
         out.width = std::max(out.width, at.x + at.w);
         out.height = std::max(out.height, at.y + at.h);
     }
-    return true;
+    // The page grows by a few pixels where needed, so that every edge of an upright frame
+    // survives (turned frames are copied with rounding and need nothing).
+    std::vector<int> xs, ys;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (out.turned[i])
+            continue;
+        const Box& b = out.boxes[i];
+        xs.push_back(b.x + kPad);
+        xs.push_back(b.x + b.w - kPad);
+        ys.push_back(b.y + kPad);
+        ys.push_back(b.y + b.h - kPad);
+    }
+    out.width = sideFor(out.width, xs);
+    out.height = sideFor(out.height, ys);
+    return out.width <= binW && out.height <= kMaxPage;
 }
 
 std::string xmlEscape(const std::string& s) {
@@ -238,7 +294,7 @@ bool packAtlas(const std::vector<PackInput>& inputs, AtlasPage& page, std::strin
     std::vector<int> widths;
     for (int k = 0; k <= 120; ++k) {
         int w = static_cast<int>(root * (0.6 + 0.0125 * k));
-        w = std::clamp(w, narrowest, kMaxPage);
+        w = safeSide(std::clamp(w, narrowest, kMaxPage));
         if (std::find(widths.begin(), widths.end(), w) == widths.end())
             widths.push_back(w);
     }
