@@ -199,7 +199,7 @@ private:
 struct Placement {
     std::vector<Box> boxes;     // padded boxes in the page, as stored
     std::vector<bool> turned;   // stored turned
-    int width = 0, height = 0;  // the page, cropped to what is used
+    int width = 0, height = 0;  // the page: what is used, grown to sides whose edges survive
 };
 
 // Packs padded boxes into a page at most `binW` wide and kMaxPage high, in the given order.
