@@ -345,6 +345,12 @@ void GameScene::buildScreen() {
     background_->setName("background");
     background_->setAnchorPoint(m.tablet ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
     background_->setPosition(m.at(C, Vec2(C.x, T)));
+    // A screen wider or taller than the picture (tablets, tall phones) would show bare bands
+    // beside it: the background is scaled evenly until it covers the whole screen.
+    const engine::Size picture = background_->getContentSize();
+    if (picture.width > 0 && picture.height > 0) {
+        background_->setScale(std::max({1.0f, m.W / picture.width, m.H / picture.height}));
+    }
 
     paper_ = addChild(frameSprite("bg_paper_normal.png"), kZPaper);
     paper_->setName("paper");
@@ -416,6 +422,9 @@ void GameScene::buildScreen() {
     foodNameWideLabel_->setDimensions(kNameWidthLimit, 0);
     foodNameWideLabel_->enableWrap(false);
     foodNameWideLabel_->setOverflow(Label::Overflow::SHRINK);
+    // Both name labels start at the same left edge, whichever is in use.
+    foodNameWideLabel_->setHorizontalAlignment(engine::TextHAlignment::LEFT);
+    foodNameLabel_->setHorizontalAlignment(engine::TextHAlignment::LEFT);
     riskTextLabel_->setDimensions(kStartRiskTextWidth, 0);
     riskTextLabel_->setHorizontalAlignment(engine::TextHAlignment::CENTER);
     deadTagLabel_->setDimensions(kNameWidthLimit, 0);
@@ -481,9 +490,9 @@ void GameScene::buildScreen() {
 
     // The header: home and the sound switch on the background's top edge, the title logo
     // hanging from it.
-    const float backgroundTop =
-        background_->getPositionY() +
-        (1.0f - background_->getAnchorPoint().y) * background_->getContentSize().height;
+    const float backgroundTop = background_->getPositionY() +
+                                (1.0f - background_->getAnchorPoint().y) *
+                                    background_->getContentSize().height * background_->getScaleY();
     const float headerY = m.tablet ? T : backgroundTop;
     headerMenu_ = addMenu("headerMenu", kZFood);
     MenuItem* home = addButton(headerMenu_, "btn_header_home.png", "btn_header_home.png",
@@ -530,6 +539,9 @@ void GameScene::buildResultMenu(const Metrics& m) {
         auto item = engine::MenuItemLabel::create(std::move(label));
         item->setAnchorPoint(anchor);
         item->setPosition(position);
+        // These items only show text: they take no touches, and keep their own colours
+        // instead of the greyed look of a disabled item.
+        item->setDisabledColor(engine::Color3B::WHITE);
         item->setEnabled(false);
         resultMenu_->addChild(std::move(item), kZLabels);
         return raw;

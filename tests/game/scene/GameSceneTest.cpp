@@ -115,6 +115,14 @@ TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     EXPECT_EQ(label("staminaTagLabel")->getTextColor(), engine::Color4B::WHITE);
     EXPECT_EQ(label("stomachValueLabel")->getTextColor(), engine::Color4B::RED);
     EXPECT_EQ(label("stomachValueLabel")->getString(), "0");
+    // The points captions are plain text in the result menu: white and red as laid out, not
+    // the grey of a disabled button.
+    for (const char* caption : {"turuPowerGotLabel", "remainTagLabel", "remainingPointsLabel"}) {
+        EXPECT_EQ(find(caption)->getColor(), engine::Color3B::WHITE) << caption;
+        EXPECT_EQ(label(caption)->getTextColor(), engine::Color4B::WHITE) << caption;
+    }
+    EXPECT_EQ(find("earnedPointsLabel")->getColor(), engine::Color3B::WHITE);
+    EXPECT_EQ(label("earnedPointsLabel")->getTextColor(), engine::Color4B::RED);
 }
 
 TEST_F(GameSceneTest, ANameWiderThanTheLineUsesTheSmallerShrinkingLabel) {
@@ -132,6 +140,44 @@ TEST_F(GameSceneTest, ANameWiderThanTheLineUsesTheSmallerShrinkingLabel) {
     finishDayStart();
     EXPECT_EQ(find("foodNameLabel")->getOpacity(), 255);
     EXPECT_EQ(find("foodNameWideLabel")->getOpacity(), 0);
+}
+
+// Tall phones and tablets show more than the 640 x 960 picture: the background grows evenly
+// until it covers the screen, and on phones the header still hangs from its top edge.
+TEST_F(GameSceneTest, TheBackgroundCoversTallAndWideScreens) {
+    struct Case {
+        int frameWidth, frameHeight;
+        bool tablet;
+    };
+    for (const Case& c : {Case{640, 960, false}, Case{1080, 2340, false}, Case{1536, 2048, true}}) {
+        SCOPED_TRACE(std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight));
+        view.setFrameSize(static_cast<float>(c.frameWidth), static_cast<float>(c.frameHeight));
+        view.setDesignResolutionSize(640, 960,
+                                     c.tablet ? engine::ResolutionPolicy::FIXED_HEIGHT
+                                              : engine::ResolutionPolicy::FIXED_WIDTH);
+        bridge->tablet = c.tablet;
+        Game::destroyInstance();
+        Game::getInstance()->initInstance();
+        startRun();
+        engine::Node* background = find("background");
+        ASSERT_NE(background, nullptr);
+        const engine::Size picture = background->getContentSize();
+        const float width = picture.width * background->getScaleX();
+        const float height = picture.height * background->getScaleY();
+        EXPECT_FLOAT_EQ(background->getScaleX(), background->getScaleY());
+        EXPECT_GE(width + 0.01f, Game::SCREEN_SIZE.width);
+        const float top =
+            background->getPositionY() + (1.0f - background->getAnchorPoint().y) * height;
+        EXPECT_LE(top - height, 0.01f);  // reaches the bottom of the screen
+        EXPECT_GE(top + 0.01f, Game::SCREEN_SIZE.height);
+        if (!c.tablet) {
+            EXPECT_FLOAT_EQ(find("home")->getPositionY(), top);
+        }
+        if (c.frameWidth == 640) {
+            EXPECT_FLOAT_EQ(background->getScaleX(), 1.0f);  // the design size: as drawn
+        }
+        engine::Director::getInstance().reset();
+    }
 }
 
 TEST_F(GameSceneTest, TheBalanceCaptionSitsFurtherLeftInChinese) {
