@@ -159,6 +159,17 @@ TEST(ShippedArt, GeneratedAtlasesAreCompleteAndWellFormed) {
             EXPECT_TRUE(f.trimX >= 0 && f.trimY >= 0 && f.trimX + f.w <= f.sourceW &&
                         f.trimY + f.h <= f.sourceH)
                 << atlas << ": " << f.names[0] << " is larger than its picture";
+            // Upright frames reach SDL as edge / page size in floats; its software renderer
+            // truncates them back, and an edge that comes back short shifts the picture.
+            if (!f.rotated) {
+                for (auto [edge, side] :
+                     {std::pair{f.x, w}, {f.x + f.w, w}, {f.y, h}, {f.y + f.h, h}}) {
+                    volatile float u = static_cast<float>(edge) / static_cast<float>(side);
+                    volatile float back = u * static_cast<float>(side);
+                    EXPECT_EQ(static_cast<int>(back), edge)
+                        << atlas << ": " << f.names[0] << " would be drawn a pixel off";
+                }
+            }
             auto [it, fresh] = where.emplace(f.names[0], atlas);
             EXPECT_TRUE(fresh) << f.names[0] << " is in " << it->second << " and " << atlas;
         }
