@@ -307,6 +307,8 @@ void SdlRenderer::submit(SDL_Texture* sdlTexture, const Vertex* vertices, int ve
     // SDL's software renderer turns two triangles that form an upright rectangle into a plain
     // copy and then ignores a quarter-turned texture mapping (frames packed rotated), and its
     // triangle filler misplaces large turned pictures. Such quads are drawn as a turned copy.
+    // Upright ones are copied too: SDL truncates the float texture coordinates back to pixels,
+    // which on some page sizes moves a frame edge one pixel into its neighbour.
     if (software_ && sdlTexture != nullptr && vertexCount == 4 && indexCount == 6 &&
         copyTurned(sdlTexture, vertices)) {
         return;
@@ -314,8 +316,9 @@ void SdlRenderer::submit(SDL_Texture* sdlTexture, const Vertex* vertices, int ve
     SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices, indexCount);
 }
 
-// A quad that shows a texture rectangle upright on screen but turned a quarter (or flipped):
-// drawn with SDL_RenderCopyEx, whose quarter turns are exact. False for anything else.
+// A quad of one colour that shows a texture rectangle upright on screen, as it is or turned a
+// quarter (and maybe flipped): drawn with SDL_RenderCopyEx from a whole-pixel source rectangle,
+// whose quarter turns are exact. False for anything else.
 bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v) {
     auto same = [](float a, float b) { return std::abs(a - b) < 1e-4f; };
     // The corners of the texture rectangle: A (u min, v min), B (u max, v min), C (u min, v max).
@@ -342,14 +345,24 @@ bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v) {
     Vec2 du = b->position - a->position;
     Vec2 dv = c->position - a->position;
     auto axis = [](const Vec2& d) { return std::abs(d.x) < 1e-3f || std::abs(d.y) < 1e-3f; };
-    // Only quarter-turned mappings come here; upright ones go the usual way.
     bool turned = std::abs(du.x) < 1e-3f && std::abs(dv.y) < 1e-3f;
-    if (!turned || !axis(du) || !axis(dv)) {
+    bool upright = std::abs(du.y) < 1e-3f && std::abs(dv.x) < 1e-3f;
+    if (!(turned || upright) || !axis(du) || !axis(dv)) {
         return false;
+    }
+    const auto& verts = state_->vertices;
+    for (int i = 1; i < 4; ++i) {
+        const SDL_Color& c0 = verts[0].color;
+        const SDL_Color& ci = verts[static_cast<size_t>(i)].color;
+        if (ci.r != c0.r || ci.g != c0.g || ci.b != c0.b || ci.a != c0.a) {
+            return false;  // a colour gradient needs the triangle path
+        }
     }
     double angle = 0.0;
     int flip = SDL_FLIP_NONE;
-    if (du.y < 0 && dv.x > 0) {
+    if (upright) {
+        flip = (du.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (dv.y < 0 ? SDL_FLIP_VERTICAL : 0);
+    } else if (du.y < 0 && dv.x > 0) {
         angle = 270.0;
     } else if (du.y > 0 && dv.x < 0) {
         angle = 90.0;
@@ -365,7 +378,9 @@ bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v) {
     SDL_Rect src{static_cast<int>(std::lround(umin * tw)), static_cast<int>(std::lround(vmin * th)),
                  static_cast<int>(std::lround((umax - umin) * tw)),
                  static_cast<int>(std::lround((vmax - vmin) * th))};
-    float lu = std::abs(du.y), lv = std::abs(dv.x);
+    // On screen the rectangle is lu wide and lv high before the turn (SDL turns about its centre).
+    float lu = upright ? std::abs(du.x) : std::abs(du.y);
+    float lv = upright ? std::abs(dv.y) : std::abs(dv.x);
     Vec2 centre((v[0].position.x + v[1].position.x + v[2].position.x + v[3].position.x) / 4.0f,
                 (v[0].position.y + v[1].position.y + v[2].position.y + v[3].position.y) / 4.0f);
     SDL_FRect dst{centre.x - lu / 2.0f, centre.y - lv / 2.0f, lu, lv};

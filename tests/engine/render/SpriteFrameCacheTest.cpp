@@ -227,3 +227,39 @@ TEST_F(LargeTurnedFrameTest, DrawsUprightEverywhere) {
 }
 
 }  // namespace
+
+namespace {
+
+class UprightFrameEdgeTest : public EngineTest {};
+
+// Texture coordinates are fractions of the page in float; on a 41-pixel-wide page the frame
+// edge at x = 1 comes back from them as 0.999..., which the software renderer once truncated,
+// drawing the neighbour's column at the frame's left edge.
+TEST_F(UprightFrameEdgeTest, FrameEdgesAreExactOnAnyPageSize) {
+    const int pageWidth = 41, pageHeight = 10;
+    Image atlas(pageWidth, pageHeight);
+    for (int y = 0; y < pageHeight; ++y) {
+        for (int x = 0; x < pageWidth; ++x) {
+            const bool inFrame = x >= 1 && x < 21;
+            atlas.setPixel(x, y, inFrame ? 0 : 255, inFrame ? 255 : 0, 0, 255);
+        }
+    }
+    std::string plist =
+        "<plist><dict><key>frames</key><dict><key>edge.png</key><dict>"
+        "<key>frame</key><string>{{1,0},{20,10}}</string><key>offset</key><string>{0,0}</string>"
+        "<key>rotated</key><false/><key>sourceSize</key><string>{20,10}</string></dict></dict>"
+        "<key>metadata</key><dict><key>format</key><integer>2</integer></dict></dict></plist>";
+    auto texture = std::make_shared<Texture>(std::move(atlas), "edge");
+    ASSERT_EQ(SpriteFrameCache::getInstance().addSpriteFramesWithContent(plist, texture, "edge"),
+              1u);
+    auto sprite = Sprite::createWithSpriteFrameName("edge.png");
+    sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    Image out = drawAlone(*sprite, 20, 10);
+    for (int y = 0; y < 10; ++y) {
+        ASSERT_EQ(out.getPixel(0, y), rgba(0, 255, 0)) << "left edge, row " << y;
+        ASSERT_EQ(out.getPixel(19, y), rgba(0, 255, 0)) << "right edge, row " << y;
+    }
+    SpriteFrameCache::getInstance().removeSpriteFrames();
+}
+
+}  // namespace
