@@ -84,6 +84,7 @@ constexpr int kZReview = 10000;
 constexpr int kZTitleLogo = 2000;
 
 constexpr float kNameWidthLimit = 300.0f;
+constexpr float kTuruCountWidth = 40.0f;
 constexpr float kStartRiskTextWidth = 570.0f;
 constexpr float kResultTitleSize = 55.0f;
 constexpr float kNoFoodTitleSizeChinese = 40.0f;
@@ -460,6 +461,12 @@ void GameScene::buildScreen() {
     turuCountLabel_ = addChild(makeLabel("", 30, kBlack, Vec2::ANCHOR_MIDDLE_LEFT), kZLabels);
     turuCountLabel_->setName("turuCountLabel");
     turuCountLabel_->setPosition(Vec2(C.x + 150, turuPosition.y - (m.tablet ? 3 : 2)));
+    // The balance sits in the button's small slot, which ends 40 units on: a balance of three
+    // digits or more is written smaller rather than over the slot's edge.
+    turuCountLabel_->setDimensions(kTuruCountWidth, 0);
+    turuCountLabel_->enableWrap(false);
+    turuCountLabel_->setOverflow(Label::Overflow::SHRINK);
+    turuCountLabel_->setHorizontalAlignment(engine::TextHAlignment::LEFT);
 
     nextDayMenu_ = addMenu("nextDayMenu", kZMenus);
     addButton(nextDayMenu_, localisedFrame("btn_next_off.png"), localisedFrame("btn_next_on.png"),

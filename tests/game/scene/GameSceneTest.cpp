@@ -399,6 +399,20 @@ TEST_F(GameSceneTest, TheTuruPowerButtonNeedsTenPoints) {
     EXPECT_EQ(label("turuCountLabel")->getString(), "9");
 }
 
+TEST_F(GameSceneTest, ALargeBalanceIsWrittenSmallerToStayInTheButtonsSlot) {
+    startRun();
+    finishDayStart();
+    Label* count = label("turuCountLabel");
+    EXPECT_EQ(count->getString(), "20");
+    EXPECT_FLOAT_EQ(count->getRenderingFontSize(), 30.0f);
+    player()->anotherFoodCount = 1250;
+    scene()->turuSameFoodBtnCallback(0);  // the day start shows the balance again
+    finishDayStart();
+    EXPECT_EQ(count->getString(), "1250");
+    EXPECT_LT(count->getRenderingFontSize(), 30.0f);
+    EXPECT_LE(count->getContentSize().width, 40.0f);
+}
+
 TEST_F(GameSceneTest, TheSameFoodHelpLowersTheDeathChanceNotBelowZero) {
     startRun();
     finishDayStart();
