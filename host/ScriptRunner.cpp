@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Director.h"
@@ -146,6 +148,33 @@ bool ScriptRunner::advance(float dt) {
     return false;
 }
 
+namespace {
+
+void collectNamed(engine::Node& node, const std::string& name, std::vector<engine::Node*>& out) {
+    for (engine::Node* child : node.getChildren()) {
+        if (child->getName() == name) {
+            out.push_back(child);
+        }
+        collectNamed(*child, name, out);
+    }
+}
+
+// The node a player could tap under that name: panels reuse names ("cancel" is on both the Turu
+// power and the revive panel), so the visible one wins, the last drawn when several are; a
+// name only hidden nodes carry still gives the first, whose tap then does nothing.
+engine::Node* findTapTarget(engine::Node& root, const std::string& name) {
+    std::vector<engine::Node*> named;
+    collectNamed(root, name, named);
+    for (auto it = named.rbegin(); it != named.rend(); ++it) {
+        if ((*it)->isVisibleInTree()) {
+            return *it;
+        }
+    }
+    return named.empty() ? nullptr : named.front();
+}
+
+}  // namespace
+
 void ScriptRunner::run(const Command& c) {
     engine::Director& director = engine::Director::getInstance();
     switch (c.kind) {
@@ -154,7 +183,7 @@ void ScriptRunner::run(const Command& c) {
             break;
         case Kind::TapName: {
             engine::Scene* scene = director.getRunningScene();
-            engine::Node* node = scene != nullptr ? scene->findChildByName(c.text) : nullptr;
+            engine::Node* node = scene != nullptr ? findTapTarget(*scene, c.text) : nullptr;
             if (node == nullptr) {
                 engine::log("script line %d: no node named %s on screen", c.line, c.text.c_str());
                 ++failures_;
