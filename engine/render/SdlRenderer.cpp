@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -32,6 +33,14 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
         uint64_t version = 0;
     };
     std::map<uint32_t, Tinted> tinted;
+    // Software renderer only: quarter-turned frames already turned upright, keyed by source
+    // rectangle, angle and flip. SDL's software renderer would otherwise build a turned copy
+    // of the frame on every draw, which for a full-screen background is most of a frame.
+    struct Upright {
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+    };
+    std::map<std::array<int, 6>, Upright> upright;
     ~NativeTexture() override {
         if (owner && owner->alive) {
             if (texture != nullptr) {
@@ -40,6 +49,9 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
             for (auto& [key, t] : tinted) {
                 SDL_DestroyTexture(t.texture);
             }
+            for (auto& [key, u] : upright) {
+                SDL_DestroyTexture(u.texture);
+            }
         }
     }
 };
@@ -47,6 +59,7 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
 namespace {
 constexpr int kMaxTintedSide = 1024;
 constexpr size_t kMaxTintsPerTexture = 8;
+constexpr size_t kMaxUprightPerTexture = 64;
 }  // namespace
 
 struct SdlRenderer::State {
@@ -262,8 +275,9 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
         return;
     }
     SDL_Texture* sdlTexture = nullptr;
+    NativeTexture* native = nullptr;
     if (texture != nullptr) {
-        NativeTexture* native = nativeFor(texture);
+        native = nativeFor(texture);
         if (native == nullptr) {
             return;
         }
@@ -284,7 +298,7 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
                     verts[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
                     verts[i].color = SDL_Color{255, 255, 255, c.a};
                 }
-                submit(sdlTexture, vertices, vertexCount, indices, indexCount);
+                submit(sdlTexture, vertices, vertexCount, indices, indexCount, nullptr, nullptr);
                 return;
             }
         }
@@ -297,12 +311,13 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
         verts[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
         verts[i].color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
     }
-    submit(sdlTexture, vertices, vertexCount, indices, indexCount);
+    submit(sdlTexture, vertices, vertexCount, indices, indexCount, texture, native);
 }
 
 // Hands prepared vertices (state_->vertices) to SDL.
 void SdlRenderer::submit(SDL_Texture* sdlTexture, const Vertex* vertices, int vertexCount,
-                         const int* indices, int indexCount) {
+                         const int* indices, int indexCount, Texture* source,
+                         NativeTexture* native) {
     auto& verts = state_->vertices;
     // SDL's software renderer turns two triangles that form an upright rectangle into a plain
     // copy and then ignores a quarter-turned texture mapping (frames packed rotated), and its
@@ -310,7 +325,7 @@ void SdlRenderer::submit(SDL_Texture* sdlTexture, const Vertex* vertices, int ve
     // Upright ones are copied too: SDL truncates the float texture coordinates back to pixels,
     // which on some page sizes moves a frame edge one pixel into its neighbour.
     if (software_ && sdlTexture != nullptr && vertexCount == 4 && indexCount == 6 &&
-        copyTurned(sdlTexture, vertices)) {
+        copyTurned(sdlTexture, vertices, source, native)) {
         return;
     }
     SDL_RenderGeometry(renderer_, sdlTexture, verts.data(), vertexCount, indices, indexCount);
@@ -319,7 +334,8 @@ void SdlRenderer::submit(SDL_Texture* sdlTexture, const Vertex* vertices, int ve
 // A quad of one colour that shows a texture rectangle upright on screen, as it is or turned a
 // quarter (and maybe flipped): drawn with SDL_RenderCopyEx from a whole-pixel source rectangle,
 // whose quarter turns are exact. False for anything else.
-bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v) {
+bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v, Texture* source,
+                             NativeTexture* native) {
     auto same = [](float a, float b) { return std::abs(a - b) < 1e-4f; };
     // The corners of the texture rectangle: A (u min, v min), B (u max, v min), C (u min, v max).
     float umin = v[0].uv.x, umax = v[0].uv.x, vmin = v[0].uv.y, vmax = v[0].uv.y;
@@ -385,6 +401,15 @@ bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v) {
                 (v[0].position.y + v[1].position.y + v[2].position.y + v[3].position.y) / 4.0f);
     SDL_FRect dst{centre.x - lu / 2.0f, centre.y - lv / 2.0f, lu, lv};
     const SDL_Color& col = state_->vertices[0].color;
+    if (turned && source != nullptr && native != nullptr && texture == native->texture) {
+        if (SDL_Texture* upright = uprightFor(source, native, src, angle, flip)) {
+            SDL_FRect onScreen{centre.x - lv / 2.0f, centre.y - lu / 2.0f, lv, lu};
+            SDL_SetTextureColorMod(upright, col.r, col.g, col.b);
+            SDL_SetTextureAlphaMod(upright, col.a);
+            SDL_RenderCopyF(renderer_, upright, nullptr, &onScreen);
+            return true;
+        }
+    }
     SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(texture, col.a);
     SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr,
@@ -392,6 +417,60 @@ bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v) {
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
     return true;
+}
+
+// The source rectangle of a texture flipped, then turned clockwise by a quarter or three, as
+// SDL_RenderCopyEx would show it; made once and kept with the texture.
+SDL_Texture* SdlRenderer::uprightFor(Texture* source, NativeTexture* native, const SDL_Rect& src,
+                                     double angle, int flip) {
+    const Image& image = source->getImage();
+    if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > image.getWidth() ||
+        src.y + src.h > image.getHeight()) {
+        return nullptr;
+    }
+    const int quarter = angle > 180.0 ? 3 : 1;
+    const std::array<int, 6> key{src.x, src.y, src.w, src.h, quarter, flip};
+    auto it = native->upright.find(key);
+    if (it == native->upright.end()) {
+        if (native->upright.size() >= kMaxUprightPerTexture) {
+            return nullptr;
+        }
+        NativeTexture::Upright u;
+        u.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                      src.h, src.w);
+        if (u.texture == nullptr) {
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(u.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(u.texture, SDL_ScaleModeLinear);
+        it = native->upright.emplace(key, u).first;
+    }
+    if (it->second.version != source->getVersion()) {
+        // Output is src.h wide and src.w high. A clockwise quarter takes output (ox, oy) from
+        // the flipped source at (oy, h - 1 - ox); three quarters from (w - 1 - oy, ox).
+        const int outW = src.h, outH = src.w;
+        std::vector<uint8_t> pixels(static_cast<size_t>(outW) * outH * 4);
+        const uint8_t* in = image.getData();
+        const int inStride = image.getWidth() * 4;
+        for (int oy = 0; oy < outH; ++oy) {
+            for (int ox = 0; ox < outW; ++ox) {
+                int x = quarter == 1 ? oy : src.w - 1 - oy;
+                int y = quarter == 1 ? src.h - 1 - ox : ox;
+                if (flip & SDL_FLIP_HORIZONTAL) {
+                    x = src.w - 1 - x;
+                }
+                if (flip & SDL_FLIP_VERTICAL) {
+                    y = src.h - 1 - y;
+                }
+                const uint8_t* p = in + static_cast<size_t>(src.y + y) * inStride +
+                                   static_cast<size_t>(src.x + x) * 4;
+                std::memcpy(&pixels[(static_cast<size_t>(oy) * outW + ox) * 4], p, 4);
+            }
+        }
+        SDL_UpdateTexture(it->second.texture, nullptr, pixels.data(), outW * 4);
+        it->second.version = source->getVersion();
+    }
+    return it->second.texture;
 }
 
 SDL_Texture* SdlRenderer::tintedFor(Texture* texture, NativeTexture* native, const Color4B& c) {

@@ -52,8 +52,11 @@ private:
     SDL_Rect letterbox() const;
     bool fillAsRect(const Vertex* vertices);
     void submit(SDL_Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
-                int indexCount);
-    bool copyTurned(SDL_Texture* texture, const Vertex* vertices);
+                int indexCount, Texture* source, NativeTexture* native);
+    bool copyTurned(SDL_Texture* texture, const Vertex* vertices, Texture* source,
+                    NativeTexture* native);
+    SDL_Texture* uprightFor(Texture* source, NativeTexture* native, const SDL_Rect& src,
+                            double angle, int flip);
     SDL_Texture* tintedFor(Texture* texture, NativeTexture* native, const Color4B& color);
 
     SDL_Renderer* renderer_ = nullptr;
