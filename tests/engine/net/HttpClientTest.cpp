@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -12,14 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,193 +22,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
+#include "tests/support/LocalHttpServer.h"
 
 namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A tiny HTTP/1.1 server on 127.0.0.1 that answers each connection from a handler and
-// remembers what it was sent. One connection at a time, closed after each answer.
-class TestServer {
-public:
-    struct Received {
-        std::string method, path, body;
-        std::map<std::string, std::string> headers;  // names in lower case
-    };
-    struct Reply {
-        int status = 200;
-        std::string body;
-        std::vector<std::string> headers;
-        bool chunked = false;
-        bool silent = false;  // never answer; hold the connection open
-    };
-    using Handler = std::function<Reply(const Received&)>;
-    static Reply answer(int status, std::string body, std::vector<std::string> headers = {},
-                        bool chunked = false) {
-        Reply reply;
-        reply.status = status;
-        reply.body = std::move(body);
-        reply.headers = std::move(headers);
-        reply.chunked = chunked;
-        return reply;
-    }
-
-    explicit TestServer(Handler handler) : handler_(std::move(handler)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(listener_, 8);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~TestServer() {
-        stop_ = true;
-        thread_.join();
-        close(listener_);
-    }
-    std::string url(const std::string& path = "/") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int port() const { return port_; }
-    std::vector<Received> received() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return received_;
-    }
-
-private:
-    bool waitReadable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        while (!stop_) {
-            if (poll(&p, 1, 20) > 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void serve() {
-        while (waitReadable(listener_)) {
-            int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                handle(client);
-                close(client);
-            }
-        }
-    }
-
-    void handle(int client) {
-        std::string data;
-        char buffer[4096];
-        size_t headerEnd = std::string::npos;
-        while (headerEnd == std::string::npos) {
-            if (!waitReadable(client)) {
-                return;
-            }
-            ssize_t n = recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                return;
-            }
-            data.append(buffer, static_cast<size_t>(n));
-            if (!std::isupper(static_cast<unsigned char>(data[0]))) {
-                // Not HTTP at all (a TLS handshake, say): answer in plain text.
-                sendAll(client, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-                return;
-            }
-            headerEnd = data.find("\r\n\r\n");
-        }
-        Received r = parse(data.substr(0, headerEnd));
-        size_t bodyLength =
-            r.headers.count("content-length") ? std::stoul(r.headers["content-length"]) : 0;
-        r.body = data.substr(headerEnd + 4);
-        while (r.body.size() < bodyLength && waitReadable(client)) {
-            ssize_t n = recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                return;
-            }
-            r.body.append(buffer, static_cast<size_t>(n));
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            received_.push_back(r);
-        }
-        Reply reply = handler_(r);
-        if (reply.silent) {
-            while (!stop_) {
-                std::this_thread::sleep_for(10ms);
-            }
-            return;
-        }
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Whatever\r\n";
-        for (const auto& h : reply.headers) {
-            out += h + "\r\n";
-        }
-        out += "Connection: close\r\n";
-        if (reply.chunked) {
-            out += "Transfer-Encoding: chunked\r\n\r\n";
-            for (size_t i = 0; i < reply.body.size(); i += 1000) {
-                std::string piece = reply.body.substr(i, 1000);
-                char size[16];
-                std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-                out += size + piece + "\r\n";
-            }
-            out += "0\r\n\r\n";
-        } else {
-            out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
-        }
-        sendAll(client, out);
-    }
-
-    static Received parse(const std::string& head) {
-        Received r;
-        size_t lineEnd = head.find("\r\n");
-        std::string requestLine = head.substr(0, lineEnd);
-        size_t space1 = requestLine.find(' ');
-        size_t space2 = requestLine.find(' ', space1 + 1);
-        r.method = requestLine.substr(0, space1);
-        r.path = requestLine.substr(space1 + 1, space2 - space1 - 1);
-        size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-        while (pos < head.size()) {
-            size_t end = head.find("\r\n", pos);
-            if (end == std::string::npos) {
-                end = head.size();
-            }
-            std::string line = head.substr(pos, end - pos);
-            size_t colon = line.find(':');
-            if (colon != std::string::npos) {
-                std::string name = line.substr(0, colon);
-                std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-                size_t valueStart = line.find_first_not_of(' ', colon + 1);
-                r.headers[name] = valueStart == std::string::npos ? "" : line.substr(valueStart);
-            }
-            pos = end + 2;
-        }
-        return r;
-    }
-
-    static void sendAll(int fd, const std::string& data) {
-        size_t sent = 0;
-        while (sent < data.size()) {
-            ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) {
-                return;
-            }
-            sent += static_cast<size_t>(n);
-        }
-    }
-
-    Handler handler_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<Received> received_;
-};
 
 // What a callback saw, and on which thread it ran.
 struct Delivery {
@@ -272,8 +86,8 @@ protected:
 };
 
 TEST_F(HttpClientTest, PostSendsHeadersAndBodyAndDeliversTheAnswer) {
-    TestServer server([](const TestServer::Received&) {
-        return TestServer::answer(201, "{\"USERID\":4711}", {"X-Reply: yes"});
+    LocalHttpServer server([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::answer(201, "{\"USERID\":4711}", {"X-Reply: yes"});
     });
     HttpRequest r = request(HttpRequest::Type::POST, server.url("/velda/post?x=1"), "VELDA");
     r.setHeaders({"Authorization: Basic dXNlcjpwYXNz", "X-Extra: two words"});
@@ -281,7 +95,7 @@ TEST_F(HttpClientTest, PostSendsHeadersAndBodyAndDeliversTheAnswer) {
     client()->send(r);
     waitFor(1);
 
-    auto received = server.received();
+    auto received = server.requests();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].method, "POST");
     EXPECT_EQ(received[0].path, "/velda/post?x=1");
@@ -299,14 +113,14 @@ TEST_F(HttpClientTest, PostSendsHeadersAndBodyAndDeliversTheAnswer) {
 }
 
 TEST_F(HttpClientTest, EveryStatusArrivesWithItsBody) {
-    const std::map<std::string, TestServer::Reply> replies = {
-        {"/ok", TestServer::answer(200, "fine")},
-        {"/missing", TestServer::answer(404, "not here")},
-        {"/broken", TestServer::answer(500, "<html>error page</html>")},
-        {"/empty", TestServer::answer(204, "")},
-        {"/chunked", TestServer::answer(200, std::string(5000, 'c'), {}, true)},
+    const std::map<std::string, LocalHttpServer::Reply> replies = {
+        {"/ok", LocalHttpServer::answer(200, "fine")},
+        {"/missing", LocalHttpServer::answer(404, "not here")},
+        {"/broken", LocalHttpServer::answer(500, "<html>error page</html>")},
+        {"/empty", LocalHttpServer::answer(204, "")},
+        {"/chunked", LocalHttpServer::answer(200, std::string(5000, 'c'), {}, true)},
     };
-    TestServer server([&](const TestServer::Received& r) { return replies.at(r.path); });
+    LocalHttpServer server([&](const LocalHttpServer::Request& r) { return replies.at(r.path); });
     for (const auto& [path, reply] : replies) {
         client()->send(request(HttpRequest::Type::GET, server.url(path), path));
     }
@@ -318,24 +132,25 @@ TEST_F(HttpClientTest, EveryStatusArrivesWithItsBody) {
         EXPECT_EQ(d.status, expected.status);
         EXPECT_EQ(d.body, expected.body);
     }
-    for (const auto& r : server.received()) {
+    for (const auto& r : server.requests()) {
         EXPECT_EQ(r.method, "GET");
     }
 }
 
 // Every way a transfer can fail reaches the callback as an error, on the main thread.
 TEST_F(HttpClientTest, FailuresReachTheCallbackAsErrors) {
-    TestServer silent([](const TestServer::Received&) {
-        TestServer::Reply reply;
+    LocalHttpServer silent([](const LocalHttpServer::Request&) {
+        LocalHttpServer::Reply reply;
         reply.silent = true;
         return reply;
     });
-    TestServer big([](const TestServer::Received& r) {
-        return TestServer::answer(200, std::string(5000, 'b'), {}, r.path == "/chunked");
+    LocalHttpServer big([](const LocalHttpServer::Request& r) {
+        return LocalHttpServer::answer(200, std::string(5000, 'b'), {}, r.path == "/chunked");
     });
     int closedPort;
     {
-        TestServer gone([](const TestServer::Received&) { return TestServer::Reply{}; });
+        LocalHttpServer gone(
+            [](const LocalHttpServer::Request&) { return LocalHttpServer::Reply{}; });
         closedPort = gone.port();
     }
     struct Case {
@@ -416,7 +231,8 @@ TEST_F(HttpClientTest, SelfSignedCertificateIsRefused) {
     }
     int port;
     {
-        TestServer placeholder([](const TestServer::Received&) { return TestServer::Reply{}; });
+        LocalHttpServer placeholder(
+            [](const LocalHttpServer::Request&) { return LocalHttpServer::Reply{}; });
         port = placeholder.port();
     }
     pid_t server = spawn({"openssl", "s_server", "-quiet", "-accept", std::to_string(port), "-cert",
@@ -438,7 +254,8 @@ TEST_F(HttpClientTest, SelfSignedCertificateIsRefused) {
 }
 
 TEST_F(HttpClientTest, ResponseWaitsInTheQueueUntilTheMainThreadDrainsIt) {
-    TestServer server([](const TestServer::Received&) { return TestServer::answer(200, "x"); });
+    LocalHttpServer server(
+        [](const LocalHttpServer::Request&) { return LocalHttpServer::answer(200, "x"); });
     client()->send(request(HttpRequest::Type::GET, server.url(), "queued"));
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (MainThreadQueue::shared().pending() == 0 &&
@@ -452,27 +269,28 @@ TEST_F(HttpClientTest, ResponseWaitsInTheQueueUntilTheMainThreadDrainsIt) {
 }
 
 TEST_F(HttpClientTest, RequestWithoutCallbackIsStillSent) {
-    TestServer server([](const TestServer::Received&) { return TestServer::Reply{}; });
+    LocalHttpServer server(
+        [](const LocalHttpServer::Request&) { return LocalHttpServer::Reply{}; });
     HttpRequest r;
     r.setRequestType(HttpRequest::Type::POST);
     r.setUrl(server.url("/fire-and-forget"));
     client()->send(r);
     client()->send(request(HttpRequest::Type::GET, server.url("/after"), "after"));
     waitFor(1);
-    ASSERT_EQ(server.received().size(), 2u);
-    EXPECT_EQ(server.received()[0].path, "/fire-and-forget");
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].path, "/fire-and-forget");
 }
 
 TEST_F(HttpClientTest, ShutdownAbandonsTheTransferUnderWayWithoutCallbacks) {
-    TestServer silent([](const TestServer::Received&) {
-        TestServer::Reply reply;
+    LocalHttpServer silent([](const LocalHttpServer::Request&) {
+        LocalHttpServer::Reply reply;
         reply.silent = true;
         return reply;
     });
     client()->send(request(HttpRequest::Type::GET, silent.url("/slow"), "slow"));
     client()->send(request(HttpRequest::Type::GET, silent.url("/queued"), "queued"));
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (silent.received().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (silent.requests().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(2ms);
     }
     auto start = std::chrono::steady_clock::now();
@@ -480,7 +298,7 @@ TEST_F(HttpClientTest, ShutdownAbandonsTheTransferUnderWayWithoutCallbacks) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     MainThreadQueue::shared().drain();
     EXPECT_TRUE(deliveries_.empty());
-    EXPECT_EQ(silent.received().size(), 1u);
+    EXPECT_EQ(silent.requests().size(), 1u);
 }
 
 }  // namespace

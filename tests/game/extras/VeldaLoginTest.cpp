@@ -17,7 +17,7 @@
 #include "engine/platform/Device.h"
 #include "game/foundation/DataEncryptor.h"
 #include "tests/game/extras/ExtrasFixture.h"
-#include "tests/game/extras/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ Reply json(const std::string& body, int status = 200) {
     Reply reply;
     reply.status = status;
     reply.body = body;
+    reply.headers = {"Content-Type: application/json"};
     return reply;
 }
 
@@ -158,7 +159,7 @@ TEST_F(VeldaLoginTest, AnswersThatAreNotAValidObjectChangeNothing) {
         bool done;  // a valid object was processed
     };
     Reply html = json("<html><body>Internal error</body></html>");
-    html.contentType = "text/html";
+    html.headers = {"Content-Type: text/html"};
     const Case cases[] = {
         {"status 500 with an id", json("{\"USERID\": 99}", 500), false},
         {"status 404", json("{\"USERID\": 99}", 404), false},

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-// A small HTTP/1.1 server on 127.0.0.1 for the login tests: answers every request from a
-// handler and remembers what it was sent. One connection at a time, closed after the answer.
+// A small HTTP/1.1 server on 127.0.0.1 for the tests: answers every request from a handler
+// and remembers what it was sent. One connection at a time, closed after the answer.
 class LocalHttpServer {
 public:
     struct Request {
@@ -25,10 +27,21 @@ public:
     };
     struct Reply {
         int status = 200;
-        std::string contentType = "application/json";
         std::string body;
+        std::vector<std::string> headers;  // whole lines, "Name: value"
+        bool chunked = false;              // body sent in pieces of 1000 bytes
+        bool silent = false;               // never answer; hold the connection open
     };
     using Handler = std::function<Reply(const Request&)>;
+    static Reply answer(int status, std::string body, std::vector<std::string> headers = {},
+                        bool chunked = false) {
+        Reply reply;
+        reply.status = status;
+        reply.body = std::move(body);
+        reply.headers = std::move(headers);
+        reply.chunked = chunked;
+        return reply;
+    }
 
     explicit LocalHttpServer(Handler handler) : handler_(std::move(handler)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -52,6 +65,8 @@ public:
 
     // "http://127.0.0.1:<port>", without a path.
     std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string url(const std::string& path = "/") const { return address() + path; }
+    int port() const { return port_; }
     std::vector<Request> requests() {
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
@@ -88,6 +103,11 @@ private:
             if (n <= 0)
                 return;
             data.append(buffer, static_cast<size_t>(n));
+            if (!std::isupper(static_cast<unsigned char>(data[0]))) {
+                // Not HTTP at all (a TLS handshake, say): answer in plain text.
+                sendAll(client, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                return;
+            }
             headerEnd = data.find("\r\n\r\n");
         }
         Request request = parseHead(data.substr(0, headerEnd));
@@ -106,17 +126,28 @@ private:
             requests_.push_back(request);
         }
         const Reply reply = handler_(request);
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n" +
-                          "Content-Type: " + reply.contentType + "\r\n" +
-                          "Content-Length: " + std::to_string(reply.body.size()) + "\r\n" +
-                          "Connection: close\r\n\r\n" + reply.body;
-        size_t sent = 0;
-        while (sent < out.size()) {
-            const ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<size_t>(n);
+        if (reply.silent) {
+            while (!stop_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return;
         }
+        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n";
+        for (const std::string& header : reply.headers)
+            out += header + "\r\n";
+        out += "Connection: close\r\n";
+        if (reply.chunked) {
+            out += "Transfer-Encoding: chunked\r\n\r\n";
+            for (size_t i = 0; i < reply.body.size(); i += 1000) {
+                const std::string piece = reply.body.substr(i, 1000);
+                char size[16];
+                std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+                out += size + piece + "\r\n";
+            }
+            out += "0\r\n\r\n";
+        } else {
+            out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
+        }
+        sendAll(client, out);
     }
 
     static Request parseHead(const std::string& head) {
@@ -144,6 +175,16 @@ private:
             request.headers[name] = line.substr(valueStart);
         }
         return request;
+    }
+
+    static void sendAll(int fd, const std::string& data) {
+        size_t sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += static_cast<size_t>(n);
+        }
     }
 
     Handler handler_;
