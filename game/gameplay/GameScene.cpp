@@ -21,6 +21,7 @@
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/FoodManager.h"
 #include "game/gameplay/Player.h"
+#include "game/gameplay/ScreenCover.h"
 #include "game/gameplay/TuruPowerLayer.h"
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/platform/CommonFunction.h"
@@ -567,44 +568,24 @@ void GameScene::buildResultMenu(const Metrics& m) {
 
 // --- Dialogs --------------------------------------------------------------------------------
 
-namespace {
+Node* GameScene::addDialog(const std::string& name, int z, int coverZ, uint8_t dimOpacity,
+                           const Metrics& m) {
+    auto made = Node::create();
+    made->setName(name);
+    Node* dialog = addChild(std::move(made), z);
+    dialog->setVisible(false);
 
-// A full-screen picture ("black.png" dims, "none.png" is clear) stretched over the screen.
-std::unique_ptr<Sprite> screenCover(const std::string& file, float width, float height) {
-    auto cover = Sprite::create(file);
-    const engine::Size size = cover->getContentSize();
-    if (size.width > 0 && size.height > 0) {
-        cover->setScale(width / size.width, height / size.height);
-    }
-    return cover;
-}
-
-}  // namespace
-
-void GameScene::addTouchBlocker(Node* parent, int z, const Metrics& m) {
-    auto blocker = Menu::create();
-    blocker->setPosition(Vec2::ZERO);
-    blocker->setName("touchBlocker");
-    auto cover = screenCover("none.png", m.W, m.H);
-    auto item = engine::MenuItemSprite::create(std::move(cover), nullptr, nullptr, [](Node*) {});
-    item->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    item->setPosition(Vec2::ZERO);
-    blocker->addChild(std::move(item));
-    parent->addChild(std::move(blocker), z);
+    addTouchBlocker(dialog, coverZ, m.W, m.H);
+    auto dim = screenCover("black.png", m.W, m.H);
+    dim->setPosition(m.C);
+    dim->setOpacity(dimOpacity);
+    dialog->addChild(std::move(dim), coverZ);
+    return dialog;
 }
 
 void GameScene::buildRewardDialog(const Metrics& m) {
     const Vec2& C = m.C;
-    auto dialog = Node::create();
-    dialog->setName("rewardDialog");
-    rewardDialog_ = addChild(std::move(dialog), kZDialogs);
-    rewardDialog_->setVisible(false);
-
-    addTouchBlocker(rewardDialog_, 0, m);
-    auto dim = screenCover("black.png", m.W, m.H);
-    dim->setPosition(C);
-    dim->setOpacity(200);
-    rewardDialog_->addChild(std::move(dim), 0);
+    rewardDialog_ = addDialog("rewardDialog", kZDialogs, 0, 200, m);
 
     Sprite* panel =
         rewardDialog_->addChild(frameSprite(localisedFrame("turupower/turupwr_bg.png")), 1);
@@ -629,16 +610,7 @@ void GameScene::buildRewardDialog(const Metrics& m) {
 
 void GameScene::buildBonusConfirmDialog(const Metrics& m) {
     const Vec2& C = m.C;
-    auto dialog = Node::create();
-    dialog->setName("bonusConfirmDialog");
-    bonusConfirmDialog_ = addChild(std::move(dialog), kZDialogs);
-    bonusConfirmDialog_->setVisible(false);
-
-    addTouchBlocker(bonusConfirmDialog_, 0, m);
-    auto dim = screenCover("black.png", m.W, m.H);
-    dim->setPosition(C);
-    dim->setOpacity(200);
-    bonusConfirmDialog_->addChild(std::move(dim), 0);
+    bonusConfirmDialog_ = addDialog("bonusConfirmDialog", kZDialogs, 0, 200, m);
 
     Sprite* panel =
         bonusConfirmDialog_->addChild(frameSprite(localisedFrame("turupower/turupwr_bg.png")), 1);
@@ -663,16 +635,7 @@ void GameScene::buildBonusConfirmDialog(const Metrics& m) {
 
 void GameScene::buildReviewDialog(const Metrics& m) {
     const Vec2& C = m.C;
-    auto dialog = Node::create();
-    dialog->setName("reviewDialog");
-    reviewDialog_ = addChild(std::move(dialog), kZReview);
-    reviewDialog_->setVisible(false);
-
-    addTouchBlocker(reviewDialog_, 1, m);
-    auto dim = screenCover("black.png", m.W, m.H);
-    dim->setPosition(C);
-    dim->setOpacity(170);
-    reviewDialog_->addChild(std::move(dim), 1);
+    reviewDialog_ = addDialog("reviewDialog", kZReview, 1, 170, m);
 
     Sprite* panel = reviewDialog_->addChild(frameSprite(localisedFrame("bg_review.png")), 2);
     panel->setName("reviewPanel");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,7 +199,9 @@ private:
     void buildBonusConfirmDialog(const Metrics& m);
     void buildReviewDialog(const Metrics& m);
     void buildPanels();
-    void addTouchBlocker(engine::Node* parent, int z, const Metrics& m);
+    // A hidden dialog node named name at z, with a touch blocker and a dimming cover at coverZ.
+    engine::Node* addDialog(const std::string& name, int z, int coverZ, uint8_t dimOpacity,
+                            const Metrics& m);
     std::string localisedFrame(const std::string& name) const;
     std::unique_ptr<engine::Sprite> frameSprite(const std::string& name) const;
     std::unique_ptr<engine::Label> makeLabel(const std::string& content, float size,

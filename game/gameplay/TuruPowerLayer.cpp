@@ -13,6 +13,7 @@
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/Player.h"
+#include "game/gameplay/ScreenCover.h"
 #include "game/shell/Game.h"
 
 using engine::Color3B;
@@ -88,31 +89,8 @@ void TuruPowerLayer::build() {
     };
 
     // The dimming overlay and a blocker that keeps touches off the scene below.
-    auto overlay = SmartButton::create("black.png", "black.png", "black.png");
-    overlay->setName("overlay");
-    overlay->setPosition(C);
-    const engine::Size cover = overlay->getContentSize();
-    if (cover.width > 0 && cover.height > 0) {
-        overlay->setScale(screen.width / cover.width, screen.height / cover.height);
-    }
-    overlay->setOpacity(kOverlayOpacity);
-    overlay->addClickEventListener([](engine::Node*) {});
-    overlay_ = root_->addChild(std::move(overlay), 0);
-
-    auto blocker = Menu::create();
-    blocker->setPosition(Vec2::ZERO);
-    blocker->setName("touchBlocker");
-    auto clear = Sprite::create("none.png");
-    const engine::Size clearSize = clear->getContentSize();
-    if (clearSize.width > 0 && clearSize.height > 0) {
-        clear->setScale(screen.width / clearSize.width, screen.height / clearSize.height);
-    }
-    auto clearItem =
-        engine::MenuItemSprite::create(std::move(clear), nullptr, nullptr, [](Node*) {});
-    clearItem->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    clearItem->setPosition(Vec2::ZERO);
-    blocker->addChild(std::move(clearItem));
-    touchBlocker_ = root_->addChild(std::move(blocker), 0);
+    overlay_ = root_->addChild(dimOverlay(C, screen, kOverlayOpacity), 0);
+    touchBlocker_ = addTouchBlocker(root_, 0, screen.width, screen.height);
 
     panelBackground_ = root_->addChild(
         Sprite::createWithSpriteFrameName(localised("turupower/turupwr_bg.png")), 0);
@@ -226,15 +204,21 @@ void TuruPowerLayer::hide() {
     visible_ = false;
 }
 
-void TuruPowerLayer::sameFoodBtnCallback() {
+bool TuruPowerLayer::spendPoints() {
     AudioManager::getInstance()->playSfx(kSoundTuru, false);
-    GameScene* scene = GameScene::getInstance();
     if (!player_->useAnotherFoodCount()) {
         // Nothing to spend: the panel closes as a cancel would.
         cancelBtnCallback();
+        return false;
+    }
+    GameScene::getInstance()->updateFoodCountLabel();
+    return true;
+}
+
+void TuruPowerLayer::sameFoodBtnCallback() {
+    if (!spendPoints()) {
         return;
     }
-    scene->updateFoodCountLabel();
 
     reduction_ = GameRandom::next() % kReductionSteps * kReductionStep + kReductionStep;
     reductionLabel_->setString(std::to_string(reduction_) + "%");
@@ -257,13 +241,9 @@ void TuruPowerLayer::sameFoodBtnCallback() {
 }
 
 void TuruPowerLayer::otherFoodBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundTuru, false);
-    GameScene* scene = GameScene::getInstance();
-    if (!player_->useAnotherFoodCount()) {
-        cancelBtnCallback();
+    if (!spendPoints()) {
         return;
     }
-    scene->updateFoodCountLabel();
 
     mode_ = kOtherFood;
     questionLabel_->setVisible(false);
@@ -296,24 +276,22 @@ void TuruPowerLayer::closeSecondPage(Menu* pageMenu) {
     hide();
 }
 
-void TuruPowerLayer::eatLeftBtnCallback() {
+void TuruPowerLayer::eatChoice(void (GameScene::*take)()) {
     if (mode_ != kOtherFood) {
         return;
     }
     GameScene* scene = GameScene::getInstance();
-    scene->turuLeftFoodBtnCallback();
+    (scene->*take)();
     scene->randomFood();
     closeSecondPage(choiceMenu_);
 }
 
+void TuruPowerLayer::eatLeftBtnCallback() {
+    eatChoice(&GameScene::turuLeftFoodBtnCallback);
+}
+
 void TuruPowerLayer::eatRightBtnCallback() {
-    if (mode_ != kOtherFood) {
-        return;
-    }
-    GameScene* scene = GameScene::getInstance();
-    scene->turuRightFoodBtnCallback();
-    scene->randomFood();
-    closeSecondPage(choiceMenu_);
+    eatChoice(&GameScene::turuRightFoodBtnCallback);
 }
 
 void TuruPowerLayer::okBtnCallback() {

@@ -13,6 +13,7 @@ class MenuItem;
 class Node;
 class Sprite;
 }  // namespace engine
+class GameScene;
 class Player;
 class SmartButton;
 
@@ -53,6 +54,10 @@ private:
     std::string localised(const std::string& name) const { return languageDirectory_ + name; }
     void showMenu(engine::Menu* menu, bool shown);
     void closeSecondPage(engine::Menu* pageMenu);
+    // Charges the cost of a power; with too few points it cancels the panel and says false.
+    bool spendPoints();
+    // Eats the candidate the scene's take callback picks, then closes the choice page.
+    void eatChoice(void (GameScene::*take)());
 
     Player* player_ = nullptr;
     engine::Node* root_ = nullptr;

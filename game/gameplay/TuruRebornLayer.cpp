@@ -7,6 +7,7 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartButton.h"
 #include "game/gameplay/GameScene.h"
+#include "game/gameplay/ScreenCover.h"
 #include "game/shell/Game.h"
 
 using engine::Color4B;
@@ -36,16 +37,7 @@ void TuruRebornLayer::build() {
     const Vec2 C(Game::SCREEN_CENTER.x, Game::SCREEN_CENTER.y);
     const engine::Size screen(Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
 
-    auto overlay = SmartButton::create("black.png", "black.png", "black.png");
-    overlay->setName("overlay");
-    overlay->setPosition(C);
-    const engine::Size cover = overlay->getContentSize();
-    if (cover.width > 0 && cover.height > 0) {
-        overlay->setScale(screen.width / cover.width, screen.height / cover.height);
-    }
-    overlay->setOpacity(kOverlayOpacity);
-    overlay->addClickEventListener([](Node*) {});
-    overlay_ = root_->addChild(std::move(overlay), 0);
+    overlay_ = root_->addChild(dimOverlay(C, screen, kOverlayOpacity), 0);
 
     auto sprite = [this](const std::string& frame, const char* name, const Vec2& position) {
         auto made = Sprite::createWithSpriteFrameName(localised(frame));
