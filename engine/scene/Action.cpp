@@ -216,12 +216,8 @@ std::vector<std::unique_ptr<FiniteTimeAction>> withoutNulls(
 }
 }  // namespace
 
-std::unique_ptr<Sequence> Sequence::create(std::vector<std::unique_ptr<FiniteTimeAction>> actions) {
-    return std::make_unique<Sequence>(std::move(actions));
-}
-
 Sequence::Sequence(std::vector<std::unique_ptr<FiniteTimeAction>> actions)
-    : FiniteTimeAction(0.0), actions_(withoutNulls(std::move(actions))) {
+    : ActionGroup(withoutNulls(std::move(actions))) {
     duration_ = totalDuration(actions_);
 }
 
@@ -271,12 +267,8 @@ std::unique_ptr<Action> Sequence::clone() const {
 
 // --- Spawn ------------------------------------------------------------------------------------
 
-std::unique_ptr<Spawn> Spawn::create(std::vector<std::unique_ptr<FiniteTimeAction>> actions) {
-    return std::make_unique<Spawn>(std::move(actions));
-}
-
 Spawn::Spawn(std::vector<std::unique_ptr<FiniteTimeAction>> actions)
-    : FiniteTimeAction(0.0), actions_(withoutNulls(std::move(actions))) {
+    : ActionGroup(withoutNulls(std::move(actions))) {
     duration_ = maxDuration(actions_);
 }
 

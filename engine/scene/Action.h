@@ -167,48 +167,50 @@ private:
     float start_ = 0, delta_;
 };
 
-// Runs its actions one after the other; leftover time of one goes to the next.
-class Sequence : public FiniteTimeAction {
+// A group of actions run on one target (Sequence, Spawn), built from a list or one by one:
+// Sequence::create(FadeOut::create(0), DelayTime::create(1), FadeIn::create(0), ...)
+template <class Group>
+class ActionGroup : public FiniteTimeAction {
 public:
-    static std::unique_ptr<Sequence> create(std::vector<std::unique_ptr<FiniteTimeAction>> actions);
-    // Sequence::create(FadeOut::create(0), DelayTime::create(1), FadeIn::create(0), ...)
+    static std::unique_ptr<Group> create(std::vector<std::unique_ptr<FiniteTimeAction>> actions) {
+        return std::make_unique<Group>(std::move(actions));
+    }
     template <class... A>
-    static std::unique_ptr<Sequence> create(std::unique_ptr<A>... actions) {
+    static std::unique_ptr<Group> create(std::unique_ptr<A>... actions) {
         std::vector<std::unique_ptr<FiniteTimeAction>> list;
         (list.push_back(std::move(actions)), ...);
         return create(std::move(list));
     }
+    void update(float) override {}
+
+protected:
+    explicit ActionGroup(std::vector<std::unique_ptr<FiniteTimeAction>> actions)
+        : FiniteTimeAction(0.0), actions_(std::move(actions)) {}
+
+    std::vector<std::unique_ptr<FiniteTimeAction>> actions_;
+};
+
+// Runs its actions one after the other; leftover time of one goes to the next.
+class Sequence : public ActionGroup<Sequence> {
+public:
     explicit Sequence(std::vector<std::unique_ptr<FiniteTimeAction>> actions);
     void startWithTarget(Node* target) override;
     double step(double dt) override;
-    void update(float) override {}
     void stop() override;
     std::unique_ptr<Action> clone() const override;
 
 private:
-    std::vector<std::unique_ptr<FiniteTimeAction>> actions_;
     size_t current_ = 0;
 };
 
 // Runs its actions together; done when the longest is.
-class Spawn : public FiniteTimeAction {
+class Spawn : public ActionGroup<Spawn> {
 public:
-    static std::unique_ptr<Spawn> create(std::vector<std::unique_ptr<FiniteTimeAction>> actions);
-    template <class... A>
-    static std::unique_ptr<Spawn> create(std::unique_ptr<A>... actions) {
-        std::vector<std::unique_ptr<FiniteTimeAction>> list;
-        (list.push_back(std::move(actions)), ...);
-        return create(std::move(list));
-    }
     explicit Spawn(std::vector<std::unique_ptr<FiniteTimeAction>> actions);
     void startWithTarget(Node* target) override;
     double step(double dt) override;
-    void update(float) override {}
     void stop() override;
     std::unique_ptr<Action> clone() const override;
-
-private:
-    std::vector<std::unique_ptr<FiniteTimeAction>> actions_;
 };
 
 // Runs an action `times` times in a row.
@@ -322,20 +324,14 @@ private:
     Kind kind_;
 };
 
-struct EaseIn {
+template <EaseRate::Kind kind>
+struct EaseWithKind {
     static std::unique_ptr<EaseRate> create(std::unique_ptr<FiniteTimeAction> a, float rate) {
-        return std::make_unique<EaseRate>(std::move(a), rate, EaseRate::Kind::In);
+        return std::make_unique<EaseRate>(std::move(a), rate, kind);
     }
 };
-struct EaseOut {
-    static std::unique_ptr<EaseRate> create(std::unique_ptr<FiniteTimeAction> a, float rate) {
-        return std::make_unique<EaseRate>(std::move(a), rate, EaseRate::Kind::Out);
-    }
-};
-struct EaseInOut {
-    static std::unique_ptr<EaseRate> create(std::unique_ptr<FiniteTimeAction> a, float rate) {
-        return std::make_unique<EaseRate>(std::move(a), rate, EaseRate::Kind::InOut);
-    }
-};
+struct EaseIn : EaseWithKind<EaseRate::Kind::In> {};
+struct EaseOut : EaseWithKind<EaseRate::Kind::Out> {};
+struct EaseInOut : EaseWithKind<EaseRate::Kind::InOut> {};
 
 }  // namespace engine

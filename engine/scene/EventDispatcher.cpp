@@ -147,21 +147,32 @@ void EventDispatcher::touchBegan(int id, const Vec2& location) {
     Node::markDirty();
 }
 
+void EventDispatcher::notifyClaimers(ActiveTouch& t, TouchHandler handler) {
+    ++dispatching_;
+    std::vector<Entry*> claimers = t.claimers;
+    for (Entry* e : claimers) {
+        auto* listener = static_cast<EventListenerTouchOneByOne*>(e->listener.get());
+        if (!e->removed && listener->*handler) {
+            (listener->*handler)(&t.touch);
+        }
+    }
+    --dispatching_;
+}
+
+void EventDispatcher::forgetTouch(ActiveTouch* t) {
+    touches_.erase(
+        std::remove_if(touches_.begin(), touches_.end(),
+                       [t](const std::unique_ptr<ActiveTouch>& x) { return x.get() == t; }),
+        touches_.end());
+}
+
 void EventDispatcher::touchMoved(int id, const Vec2& location) {
     ActiveTouch* t = findTouch(id);
     if (t == nullptr) {
         return;
     }
     t->touch.moveTo(location);
-    ++dispatching_;
-    std::vector<Entry*> claimers = t->claimers;
-    for (Entry* e : claimers) {
-        auto* listener = static_cast<EventListenerTouchOneByOne*>(e->listener.get());
-        if (!e->removed && listener->onTouchMoved) {
-            listener->onTouchMoved(&t->touch);
-        }
-    }
-    --dispatching_;
+    notifyClaimers(*t, &EventListenerTouchOneByOne::onTouchMoved);
     purgeRemoved();
 }
 
@@ -171,19 +182,8 @@ void EventDispatcher::touchEnded(int id, const Vec2& location) {
         return;
     }
     t->touch.moveTo(location);
-    ++dispatching_;
-    std::vector<Entry*> claimers = t->claimers;
-    for (Entry* e : claimers) {
-        auto* listener = static_cast<EventListenerTouchOneByOne*>(e->listener.get());
-        if (!e->removed && listener->onTouchEnded) {
-            listener->onTouchEnded(&t->touch);
-        }
-    }
-    --dispatching_;
-    touches_.erase(
-        std::remove_if(touches_.begin(), touches_.end(),
-                       [t](const std::unique_ptr<ActiveTouch>& x) { return x.get() == t; }),
-        touches_.end());
+    notifyClaimers(*t, &EventListenerTouchOneByOne::onTouchEnded);
+    forgetTouch(t);
     purgeRemoved();
     Node::markDirty();
 }
@@ -193,19 +193,8 @@ void EventDispatcher::touchCancelled(int id) {
     if (t == nullptr) {
         return;
     }
-    ++dispatching_;
-    std::vector<Entry*> claimers = t->claimers;
-    for (Entry* e : claimers) {
-        auto* listener = static_cast<EventListenerTouchOneByOne*>(e->listener.get());
-        if (!e->removed && listener->onTouchCancelled) {
-            listener->onTouchCancelled(&t->touch);
-        }
-    }
-    --dispatching_;
-    touches_.erase(
-        std::remove_if(touches_.begin(), touches_.end(),
-                       [t](const std::unique_ptr<ActiveTouch>& x) { return x.get() == t; }),
-        touches_.end());
+    notifyClaimers(*t, &EventListenerTouchOneByOne::onTouchCancelled);
+    forgetTouch(t);
     purgeRemoved();
 }
 
@@ -224,23 +213,14 @@ bool inRunningScene(Node* node) {
 }  // namespace
 
 void EventDispatcher::keyPressed(KeyCode key) {
-    if (!enabled_) {
-        return;
-    }
-    ++dispatching_;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        Entry* e = entries_[i].get();
-        auto* listener = dynamic_cast<EventListenerKeyboard*>(e->listener.get());
-        if (listener != nullptr && !e->removed && listener->isEnabled() && listener->onKeyPressed &&
-            inRunningScene(e->node)) {
-            listener->onKeyPressed(key);
-        }
-    }
-    --dispatching_;
-    purgeRemoved();
+    notifyKeyListeners(key, &EventListenerKeyboard::onKeyPressed);
 }
 
 void EventDispatcher::keyReleased(KeyCode key) {
+    notifyKeyListeners(key, &EventListenerKeyboard::onKeyReleased);
+}
+
+void EventDispatcher::notifyKeyListeners(KeyCode key, KeyHandler handler) {
     if (!enabled_) {
         return;
     }
@@ -248,9 +228,9 @@ void EventDispatcher::keyReleased(KeyCode key) {
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry* e = entries_[i].get();
         auto* listener = dynamic_cast<EventListenerKeyboard*>(e->listener.get());
-        if (listener != nullptr && !e->removed && listener->isEnabled() &&
-            listener->onKeyReleased && inRunningScene(e->node)) {
-            listener->onKeyReleased(key);
+        if (listener != nullptr && !e->removed && listener->isEnabled() && listener->*handler &&
+            inRunningScene(e->node)) {
+            (listener->*handler)(key);
         }
     }
     --dispatching_;

@@ -107,6 +107,14 @@ private:
     struct ActiveTouch;
     std::vector<Entry*> orderedTouchListeners(Node* root);
     ActiveTouch* findTouch(int id);
+    using TouchHandler = std::function<void(Touch*)> EventListenerTouchOneByOne::*;
+    // Hands the touch to each of its claimers still listening, through the given callback.
+    void notifyClaimers(ActiveTouch& t, TouchHandler handler);
+    // Drops an ended or cancelled touch.
+    void forgetTouch(ActiveTouch* t);
+    using KeyHandler = std::function<void(KeyCode)> EventListenerKeyboard::*;
+    // Hands the key to every enabled keyboard listener of the running scene.
+    void notifyKeyListeners(KeyCode key, KeyHandler handler);
     void purgeRemoved();
 
     std::vector<std::unique_ptr<Entry>> entries_;

@@ -60,6 +60,19 @@ void appendEntries(const rapidjson::Value& root, const char* member, AudioType t
     }
 }
 
+// Runs fn on the first entry called name, or on every entry when the name is empty.
+template <class List, class Fn>
+void forNamed(const List& list, const std::string& name, Fn fn) {
+    for (const auto& entry : list) {
+        if (name.empty() || entry->name == name) {
+            fn(*entry);
+            if (!name.empty()) {
+                return;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 AudioManager* AudioManager::getInstance() {
@@ -119,25 +132,11 @@ const SmartAudioInfo* AudioManager::findInfo(const InfoList& infos, const std::s
 }
 
 void AudioManager::preloadBgm(const std::string& name) {
-    for (const auto& info : bgmInfos_) {
-        if (name.empty() || info->name == name) {
-            AudioEngine::preload(info->file);
-            if (!name.empty()) {
-                return;
-            }
-        }
-    }
+    forNamed(bgmInfos_, name, [](const SmartAudioInfo& info) { AudioEngine::preload(info.file); });
 }
 
 void AudioManager::preloadSfx(const std::string& name) {
-    for (const auto& info : sfxInfos_) {
-        if (name.empty() || info->name == name) {
-            AudioEngine::preload(info->file);
-            if (!name.empty()) {
-                return;
-            }
-        }
-    }
+    forNamed(sfxInfos_, name, [](const SmartAudioInfo& info) { AudioEngine::preload(info.file); });
 }
 
 void AudioManager::preloadAll() {
@@ -201,13 +200,11 @@ void AudioManager::stopNow(const std::shared_ptr<SmartAudio>& sound) {
     forget(sound);
 }
 
-void AudioManager::fadeIn(const std::shared_ptr<SmartAudio>& sound, float duration) {
-    scheduler_.unschedule(sound->key, this);
-    AudioEngine::setVolume(sound->audioId, 0.0f);
+void AudioManager::scheduleFade(const std::shared_ptr<SmartAudio>& sound, FadeTick tick) {
     std::weak_ptr<SmartAudio> weak = sound;
     std::string key = sound->key;
     scheduler_.schedule(
-        [this, weak, key, duration](float dt) {
+        [this, weak, key, tick](float dt) {
             auto s = weak.lock();
             if (!s) {
                 scheduler_.unschedule(key, this);
@@ -216,42 +213,38 @@ void AudioManager::fadeIn(const std::shared_ptr<SmartAudio>& sound, float durati
             if (!isPlaying(*s)) {
                 return;
             }
-            float volume = AudioEngine::getVolume(s->audioId);
-            if (volume < 1.0f && duration > kShortestFade) {
-                float next = volume + dt / duration;
-                AudioEngine::setVolume(s->audioId, next > 1.0f - kFadeSnap ? 1.0f : next);
-            } else {
-                scheduler_.unschedule(key, this);
-                AudioEngine::setVolume(s->audioId, 1.0f);
-            }
+            tick(s, dt);
         },
         this, kFadeInterval, false, key);
+}
+
+void AudioManager::fadeIn(const std::shared_ptr<SmartAudio>& sound, float duration) {
+    scheduler_.unschedule(sound->key, this);
+    AudioEngine::setVolume(sound->audioId, 0.0f);
+    scheduleFade(sound, [this, duration](const std::shared_ptr<SmartAudio>& s, float dt) {
+        float volume = AudioEngine::getVolume(s->audioId);
+        if (volume < 1.0f && duration > kShortestFade) {
+            float next = volume + dt / duration;
+            AudioEngine::setVolume(s->audioId, next > 1.0f - kFadeSnap ? 1.0f : next);
+        } else {
+            scheduler_.unschedule(s->key, this);
+            AudioEngine::setVolume(s->audioId, 1.0f);
+        }
+    });
 }
 
 void AudioManager::fadeOut(const std::shared_ptr<SmartAudio>& sound, float duration) {
     scheduler_.unschedule(sound->key, this);
     sound->fadingOut = true;
-    std::weak_ptr<SmartAudio> weak = sound;
-    std::string key = sound->key;
-    scheduler_.schedule(
-        [this, weak, key, duration](float dt) {
-            auto s = weak.lock();
-            if (!s) {
-                scheduler_.unschedule(key, this);
-                return;
-            }
-            if (!isPlaying(*s)) {
-                return;
-            }
-            float volume = AudioEngine::getVolume(s->audioId);
-            if (volume > 0.0f && duration > kShortestFade) {
-                float next = volume - dt / duration;
-                AudioEngine::setVolume(s->audioId, next < kFadeSnap ? 0.0f : next);
-            } else {
-                stopNow(s);
-            }
-        },
-        this, kFadeInterval, false, key);
+    scheduleFade(sound, [this, duration](const std::shared_ptr<SmartAudio>& s, float dt) {
+        float volume = AudioEngine::getVolume(s->audioId);
+        if (volume > 0.0f && duration > kShortestFade) {
+            float next = volume - dt / duration;
+            AudioEngine::setVolume(s->audioId, next < kFadeSnap ? 0.0f : next);
+        } else {
+            stopNow(s);
+        }
+    });
 }
 
 // --- Music ------------------------------------------------------------------------------
@@ -352,25 +345,12 @@ void AudioManager::stopSfx(const std::string& name) {
 }
 
 void AudioManager::pauseSfx(const std::string& name) {
-    for (const auto& sound : playingSfx_) {
-        if (name.empty() || sound->name == name) {
-            AudioEngine::pause(sound->audioId);
-            if (!name.empty()) {
-                return;
-            }
-        }
-    }
+    forNamed(playingSfx_, name, [](const SmartAudio& sound) { AudioEngine::pause(sound.audioId); });
 }
 
 void AudioManager::resumeSfx(const std::string& name) {
-    for (const auto& sound : playingSfx_) {
-        if (name.empty() || sound->name == name) {
-            AudioEngine::resume(sound->audioId);
-            if (!name.empty()) {
-                return;
-            }
-        }
-    }
+    forNamed(playingSfx_, name,
+             [](const SmartAudio& sound) { AudioEngine::resume(sound.audioId); });
 }
 
 // --- Everything -------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -151,6 +152,10 @@ private:
     const SmartAudioInfo* findInfo(const InfoList& infos, const std::string& name) const;
     std::shared_ptr<SmartAudio> start(const SmartAudioInfo& info, bool loop, float volume);
     std::string makeKey(AudioType type, const std::string& name);
+    // One step of a fade, given the sound and the time since the last step.
+    using FadeTick = std::function<void(const std::shared_ptr<SmartAudio>&, float)>;
+    // Runs tick every fade interval while the sound lives and plays (a paused sound waits).
+    void scheduleFade(const std::shared_ptr<SmartAudio>& sound, FadeTick tick);
     void fadeIn(const std::shared_ptr<SmartAudio>& sound, float duration);
     void fadeOut(const std::shared_ptr<SmartAudio>& sound, float duration);
     // Stops the playback, cancels its fades and takes it off its list.
