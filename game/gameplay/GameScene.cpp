@@ -1092,46 +1092,44 @@ void GameScene::setLivingLook() {
 
 // --- The day loop ---------------------------------------------------------------------------
 
-void GameScene::eatBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundYes, false);
+bool GameScene::beginChoice(const char* sound) {
+    AudioManager::getInstance()->playSfx(sound, false);
     if (busy_) {
-        return;
+        return false;
     }
     if (currentFood_->isNothingToEat()) {
         playNoFoodTransitionAnimation();
-        return;
+        return false;
     }
     hideAllContent();
     stomachWasEmpty_ = player_->stomach == 0;
-    const bool survived = player_->eatFood(currentFood_);
-    recordEating();
+    return true;
+}
+
+void GameScene::endChoice(bool ate, bool survived) {
     if (survived) {
-        AudioManager::getInstance()->playSfx(kSoundSuccess, false);
-        playEatResultAnimation(true);
+        AudioManager::getInstance()->playSfx(ate ? kSoundSuccess : kSoundAfterNotEat, false);
+        playEatResultAnimation(ate);
     } else {
         hideAllContent();
         die();
     }
 }
 
+void GameScene::eatBtnCallback() {
+    if (!beginChoice(kSoundYes)) {
+        return;
+    }
+    const bool survived = player_->eatFood(currentFood_);
+    recordEating();
+    endChoice(true, survived);
+}
+
 void GameScene::notEatBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundNo, false);
-    if (busy_) {
+    if (!beginChoice(kSoundNo)) {
         return;
     }
-    if (currentFood_->isNothingToEat()) {
-        playNoFoodTransitionAnimation();
-        return;
-    }
-    hideAllContent();
-    stomachWasEmpty_ = player_->stomach == 0;
-    if (player_->notEatFood()) {
-        AudioManager::getInstance()->playSfx(kSoundAfterNotEat, false);
-        playEatResultAnimation(false);
-    } else {
-        hideAllContent();
-        die();
-    }
+    endChoice(false, player_->notEatFood());
 }
 
 void GameScene::nextDayBtnCallback() {
@@ -1147,11 +1145,15 @@ void GameScene::nextDayBtnCallback() {
 
 // The collection entry of the food just eaten, whatever the outcome, and the analytics
 // milestone of distinct foods eaten.
-void GameScene::recordEating() {
+Collection* GameScene::currentFoodEntry() const {
     if (collection_ == nullptr) {
-        return;
+        return nullptr;
     }
-    Collection* entry = collection_->findCollection(currentFood_->type - 1, currentFood_->id - 1);
+    return collection_->findCollection(currentFood_->type - 1, currentFood_->id - 1);
+}
+
+void GameScene::recordEating() {
+    Collection* entry = currentFoodEntry();
     if (entry == nullptr) {
         return;
     }
@@ -1245,10 +1247,7 @@ void GameScene::die() {
 }
 
 void GameScene::recordDeath() {
-    if (collection_ == nullptr) {
-        return;
-    }
-    Collection* entry = collection_->findCollection(currentFood_->type - 1, currentFood_->id - 1);
+    Collection* entry = currentFoodEntry();
     if (entry == nullptr) {
         return;
     }

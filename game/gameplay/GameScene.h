@@ -18,6 +18,7 @@ class MenuItem;
 class Sprite;
 }  // namespace engine
 
+class Collection;
 class CollectionManager;
 class FoodInfo;
 class FoodManager;
@@ -215,11 +216,18 @@ private:
 
     // The day loop.
     FoodInfo* drawFood(int day);
+    // The start of an eat / don't-eat tap: its sound, then false when no choice is taken now
+    // (busy, or nothing to eat today).
+    bool beginChoice(const char* sound);
+    // The outcome of the choice: its result animation, or the death.
+    void endChoice(bool ate, bool survived);
     void startDay();
     void die();
     void catchUpMilestones();
     void checkMilestone();
     void logMilestone(int value);
+    // The collection entry of the food of the day, or null without a collection.
+    Collection* currentFoodEntry() const;
     void recordEating();
     void recordDeath();
     void reviewPromptAfterDeath();
