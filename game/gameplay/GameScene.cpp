@@ -928,19 +928,7 @@ void GameScene::playEatResultAnimation(bool ate) {
 
     character_->setVisible(true);
     foodImage_->setOpacity(kOpaque);
-    const std::initializer_list<Node*> gauges{staminaTagLabel_, staminaValueLabel_,
-                                              stomachTagLabel_, stomachValueLabel_};
-    for (Node* node : gauges) {
-        node->setOpacity(0);
-    }
-    appear(resultTitleLabel_, kResultTextsAt);
-    appear(resultTextLabel_, kResultTextsAt);
-    for (Node* node : gauges) {
-        appear(node, kResultTextsAt);
-    }
-    appear(stomachDeltaLabel_, kResultDeltasAt, [this] { updateFoodLabel(); });
-    appear(staminaDeltaLabel_, kResultDeltasAt);
-    appear(nextDayMenu_, kResultSeconds, [this] { eatSuccessAnimationEnd(); });
+    revealDayResult([this] { updateFoodLabel(); });
 }
 
 void GameScene::playNoFoodTransitionAnimation() {
@@ -970,6 +958,10 @@ void GameScene::playNoFoodTransitionAnimation() {
     }
     resultTextLabel_->setPositionX(screenMetrics(tablet_).C.x);
 
+    revealDayResult({});
+}
+
+void GameScene::revealDayResult(std::function<void()> afterStomachDelta) {
     const std::initializer_list<Node*> gauges{staminaTagLabel_, staminaValueLabel_,
                                               stomachTagLabel_, stomachValueLabel_};
     for (Node* node : gauges) {
@@ -980,7 +972,7 @@ void GameScene::playNoFoodTransitionAnimation() {
     for (Node* node : gauges) {
         appear(node, kResultTextsAt);
     }
-    appear(stomachDeltaLabel_, kResultDeltasAt);
+    appear(stomachDeltaLabel_, kResultDeltasAt, std::move(afterStomachDelta));
     appear(staminaDeltaLabel_, kResultDeltasAt);
     appear(nextDayMenu_, kResultSeconds, [this] { eatSuccessAnimationEnd(); });
 }

@@ -243,6 +243,9 @@ private:
     void playTransitionAnimation();
     void playEatResultAnimation(bool ate);
     void playNoFoodTransitionAnimation();
+    // The texts, gauges and deltas of the day's outcome fade in, then the next-day button;
+    // afterStomachDelta runs once the stomach delta is shown.
+    void revealDayResult(std::function<void()> afterStomachDelta);
     void playEatDieAnimation(bool offerBonus);
     void playRebornAnimation();
 
