@@ -20,8 +20,8 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/FoodManager.h"
+#include "game/gameplay/PanelParts.h"
 #include "game/gameplay/Player.h"
-#include "game/gameplay/ScreenCover.h"
 #include "game/gameplay/TuruPowerLayer.h"
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/platform/CommonFunction.h"
@@ -318,21 +318,8 @@ std::unique_ptr<Label> GameScene::makeLabel(const std::string& content, float si
     return label;
 }
 
-MenuItem* GameScene::addButton(Menu* menu, const std::string& normal, const std::string& pressed,
-                               const Vec2& position, const std::string& name,
-                               std::function<void()> handler) {
-    auto item = engine::MenuItemSprite::create(frameSprite(normal), frameSprite(pressed), nullptr,
-                                               [handler](Node*) { handler(); });
-    item->setPosition(position);
-    item->setName(name);
-    return menu->addChild(std::move(item));
-}
-
 Menu* GameScene::addMenu(const std::string& name, int z, Node* parent) {
-    auto menu = Menu::create();
-    menu->setPosition(Vec2::ZERO);
-    menu->setName(name);
-    return (parent != nullptr ? parent : this)->addChild(std::move(menu), z);
+    return addPanelMenu(parent != nullptr ? parent : this, name, z);
 }
 
 void GameScene::buildScreen() {
@@ -442,18 +429,18 @@ void GameScene::buildScreen() {
 
     // The buttons of each phase.
     choiceMenu_ = addMenu("choiceMenu", kZMenus);
-    addButton(choiceMenu_, localisedFrame("btn_eat_off.png"), localisedFrame("btn_eat_on.png"),
-              m.at(Vec2(C.x - 130, P.y - 336), Vec2(C.x - 130, T + B - 729)), "eat",
-              [this] { eatBtnCallback(); });
-    addButton(choiceMenu_, localisedFrame("btn_dont_eat_off.png"),
-              localisedFrame("btn_dont_eat_on.png"),
-              m.at(Vec2(C.x + 130, P.y - 336), Vec2(C.x + 130, T + B - 729)), "notEat",
-              [this] { notEatBtnCallback(); });
+    addFrameButton(choiceMenu_, localisedFrame("btn_eat_off.png"), localisedFrame("btn_eat_on.png"),
+                   m.at(Vec2(C.x - 130, P.y - 336), Vec2(C.x - 130, T + B - 729)), "eat",
+                   [this] { eatBtnCallback(); });
+    addFrameButton(choiceMenu_, localisedFrame("btn_dont_eat_off.png"),
+                   localisedFrame("btn_dont_eat_on.png"),
+                   m.at(Vec2(C.x + 130, P.y - 336), Vec2(C.x + 130, T + B - 729)), "notEat",
+                   [this] { notEatBtnCallback(); });
 
     turuMenu_ = addMenu("turuMenu", kZMenus);
     const Vec2 turuPosition = m.at(Vec2(C.x, P.y - 466), Vec2(C.x, T + B - 829));
-    addButton(turuMenu_, localisedFrame("turupwr_off.png"), localisedFrame("turupwr_on.png"),
-              turuPosition, "turuPower", [this] { turuPowerBtnCallback(); });
+    addFrameButton(turuMenu_, localisedFrame("turupwr_off.png"), localisedFrame("turupwr_on.png"),
+                   turuPosition, "turuPower", [this] { turuPowerBtnCallback(); });
 
     turuOffSign_ = addChild(frameSprite(localisedFrame("turupwr_none.png")), kZMenus);
     turuOffSign_->setName("turuOffSign");
@@ -470,24 +457,25 @@ void GameScene::buildScreen() {
     turuCountLabel_->setHorizontalAlignment(engine::TextHAlignment::LEFT);
 
     nextDayMenu_ = addMenu("nextDayMenu", kZMenus);
-    addButton(nextDayMenu_, localisedFrame("btn_next_off.png"), localisedFrame("btn_next_on.png"),
-              m.at(Vec2(C.x, C.y - 264), Vec2(C.x, T - 764)), "nextDay",
-              [this] { nextDayBtnCallback(); });
+    addFrameButton(nextDayMenu_, localisedFrame("btn_next_off.png"),
+                   localisedFrame("btn_next_on.png"),
+                   m.at(Vec2(C.x, C.y - 264), Vec2(C.x, T - 764)), "nextDay",
+                   [this] { nextDayBtnCallback(); });
     nextDayMenu_->setEnabled(false);
 
     shareMenu_ = addMenu("shareMenu", kZMenus);
-    addButton(shareMenu_, localisedFrame("btn_twitter_off.png"),
-              localisedFrame("btn_twitter_on.png"),
-              m.at(Vec2(C.x + 200, C.y - 295), Vec2(C.x + 200, T - 794)), "twitter",
-              [this] { twitterBtnCallback(); });
+    addFrameButton(shareMenu_, localisedFrame("btn_twitter_off.png"),
+                   localisedFrame("btn_twitter_on.png"),
+                   m.at(Vec2(C.x + 200, C.y - 295), Vec2(C.x + 200, T - 794)), "twitter",
+                   [this] { twitterBtnCallback(); });
     shareMenu_->setEnabled(false);
 
     buildResultMenu(m);
 
     bonusMenu_ = addMenu("bonusMenu", kZMenus);
     const Vec2 bonusPosition = m.at(Vec2(C.x + 250, C.y - 197), Vec2(C.x + 250, T - 694));
-    addButton(bonusMenu_, localisedFrame(kBonusButtonFrame), localisedFrame(kBonusButtonFrame),
-              bonusPosition, "bonus", [this] { bonusBtnCallback(); });
+    addFrameButton(bonusMenu_, localisedFrame(kBonusButtonFrame), localisedFrame(kBonusButtonFrame),
+                   bonusPosition, "bonus", [this] { bonusBtnCallback(); });
     bonusMenu_->setEnabled(false);
 
     bonusSign_ = addChild(frameSprite(localisedFrame("turupwr_sign_result.png")), kZBonusSign);
@@ -503,13 +491,14 @@ void GameScene::buildScreen() {
                                     background_->getContentSize().height * background_->getScaleY();
     const float headerY = m.tablet ? T : backgroundTop;
     headerMenu_ = addMenu("headerMenu", kZFood);
-    MenuItem* home = addButton(headerMenu_, "btn_header_home.png", "btn_header_home.png",
-                               Vec2(C.x - 314, headerY), "home", [this] { homeBtnCallback(); });
+    MenuItem* home =
+        addFrameButton(headerMenu_, "btn_header_home.png", "btn_header_home.png",
+                       Vec2(C.x - 314, headerY), "home", [this] { homeBtnCallback(); });
     home->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
     const char* soundFrame = AudioManager::getInstance()->getAudio() ? "btn_header_sound_on.png"
                                                                      : "btn_header_sound_off.png";
-    soundItem_ = addButton(headerMenu_, soundFrame, soundFrame, Vec2(C.x + 314, headerY), "mySound",
-                           [this] { mySoundBtnCallback(); });
+    soundItem_ = addFrameButton(headerMenu_, soundFrame, soundFrame, Vec2(C.x + 314, headerY),
+                                "mySound", [this] { mySoundBtnCallback(); });
     soundItem_->setAnchorPoint(Vec2::ANCHOR_TOP_RIGHT);
 
     titleLogo_ = addChild(frameSprite(localisedFrame(kTitleLogoFrame)), kZTitleLogo);
@@ -533,12 +522,13 @@ void GameScene::buildResultMenu(const Metrics& m) {
     const float k3 = language_ == LocaleManager::kJapanese ? 0 : 10;
 
     resultMenu_ = addMenu("resultMenu", kZMenus);
-    addButton(resultMenu_, localisedFrame("btn_retry_off.png"), localisedFrame("btn_retry_on.png"),
-              m.at(Vec2(C.x, C.y - 202), Vec2(C.x, T - 694)), "retry",
-              [this] { retryBtnCallback(); });
-    addButton(resultMenu_, localisedFrame("btn_record_g.png"), localisedFrame("btn_record_g.png"),
-              m.at(Vec2(C.x - 250, C.y - 197), Vec2(C.x - 250, T - 694)), "record",
-              [this] { recordBtnCallback(); });
+    addFrameButton(
+        resultMenu_, localisedFrame("btn_retry_off.png"), localisedFrame("btn_retry_on.png"),
+        m.at(Vec2(C.x, C.y - 202), Vec2(C.x, T - 694)), "retry", [this] { retryBtnCallback(); });
+    addFrameButton(resultMenu_, localisedFrame("btn_record_g.png"),
+                   localisedFrame("btn_record_g.png"),
+                   m.at(Vec2(C.x - 250, C.y - 197), Vec2(C.x - 250, T - 694)), "record",
+                   [this] { recordBtnCallback(); });
 
     auto addText = [&](std::unique_ptr<Label> label, const char* name, const Vec2& position) {
         label->setName(name);
@@ -602,9 +592,9 @@ void GameScene::buildRewardDialog(const Metrics& m) {
     rewardText_->setPosition(Vec2(C.x, panel->getPositionY() - 80));
 
     rewardOkMenu_ = addMenu("rewardOkMenu", kZMenus, rewardDialog_);
-    addButton(rewardOkMenu_, localisedFrame("turupower/btn_ok_off.png"),
-              localisedFrame("turupower/btn_ok_on.png"), Vec2(C.x, C.y - 170), "rewardOk",
-              [this] { rewardOkBtnCallback(); });
+    addFrameButton(rewardOkMenu_, localisedFrame("turupower/btn_ok_off.png"),
+                   localisedFrame("turupower/btn_ok_on.png"), Vec2(C.x, C.y - 170), "rewardOk",
+                   [this] { rewardOkBtnCallback(); });
     showMenu(rewardOkMenu_, false);
 }
 
@@ -624,12 +614,12 @@ void GameScene::buildBonusConfirmDialog(const Metrics& m) {
     description->setPosition(Vec2(C.x, panelY + 30));
 
     bonusConfirmMenu_ = addMenu("bonusConfirmMenu", 1, bonusConfirmDialog_);
-    addButton(bonusConfirmMenu_, localisedFrame("btn_yame_off.png"),
-              localisedFrame("btn_yame_on.png"), Vec2(C.x, panelY - 180), "bonusCancel",
-              [this] { bonusCancelBtnCallback(); });
-    addButton(bonusConfirmMenu_, localisedFrame("turupower/btn_watch_off.png"),
-              localisedFrame("turupower/btn_watch_on.png"), Vec2(C.x, panelY - 80), "bonusAccept",
-              [this] { bonusAcceptBtnCallback(); });
+    addFrameButton(bonusConfirmMenu_, localisedFrame("btn_yame_off.png"),
+                   localisedFrame("btn_yame_on.png"), Vec2(C.x, panelY - 180), "bonusCancel",
+                   [this] { bonusCancelBtnCallback(); });
+    addFrameButton(bonusConfirmMenu_, localisedFrame("turupower/btn_watch_off.png"),
+                   localisedFrame("turupower/btn_watch_on.png"), Vec2(C.x, panelY - 80),
+                   "bonusAccept", [this] { bonusAcceptBtnCallback(); });
     showMenu(bonusConfirmMenu_, false);
 }
 
@@ -656,10 +646,12 @@ void GameScene::buildReviewDialog(const Metrics& m) {
     }
 
     Menu* buttons = addMenu("reviewMenu", 0, panel);
-    addButton(buttons, localisedFrame("btn_review_off.png"), localisedFrame("btn_review_on.png"),
-              Vec2(half, 145), "reviewDialogReview", [this] { reviewDialogReviewBtnCallback(); });
-    addButton(buttons, localisedFrame("btn_no_off.png"), localisedFrame("btn_no_on.png"),
-              Vec2(half, 55), "reviewDialogCancel", [this] { reviewDialogCancelBtnCallback(); });
+    addFrameButton(buttons, localisedFrame("btn_review_off.png"),
+                   localisedFrame("btn_review_on.png"), Vec2(half, 145), "reviewDialogReview",
+                   [this] { reviewDialogReviewBtnCallback(); });
+    addFrameButton(buttons, localisedFrame("btn_no_off.png"), localisedFrame("btn_no_on.png"),
+                   Vec2(half, 55), "reviewDialogCancel",
+                   [this] { reviewDialogCancelBtnCallback(); });
 }
 
 void GameScene::buildPanels() {

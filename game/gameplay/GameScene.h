@@ -209,9 +209,6 @@ private:
                                              const engine::Color3B& color,
                                              const engine::Vec2& anchor) const;
     engine::Menu* addMenu(const std::string& name, int z, engine::Node* parent = nullptr);
-    engine::MenuItem* addButton(engine::Menu* menu, const std::string& normal,
-                                const std::string& pressed, const engine::Vec2& position,
-                                const std::string& name, std::function<void()> handler);
     void setSoundItemFrame(const std::string& frame);
 
     // The day loop.

@@ -12,8 +12,8 @@
 #include "game/foundation/SmartButton.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/GameScene.h"
+#include "game/gameplay/PanelParts.h"
 #include "game/gameplay/Player.h"
-#include "game/gameplay/ScreenCover.h"
 #include "game/shell/Game.h"
 
 using engine::Color3B;
@@ -64,29 +64,9 @@ void TuruPowerLayer::build() {
 
     auto label = [this](const std::string& content, float size, const Color3B& color,
                         const char* name, const Vec2& position) {
-        auto made = Label::createWithTTF(content, fontFile_, size);
-        made->setTextColor(Color4B(color));
-        made->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
-        made->setHorizontalAlignment(engine::TextHAlignment::CENTER);
-        made->setName(name);
-        made->setPosition(position);
-        return root_->addChild(std::move(made), kZText);
+        return addPanelLabel(root_, content, fontFile_, size, color, name, position, kZText);
     };
-    auto menu = [this](const char* name) {
-        auto made = Menu::create();
-        made->setPosition(Vec2::ZERO);
-        made->setName(name);
-        return root_->addChild(std::move(made), 1);
-    };
-    auto button = [](Menu* parent, const std::string& normal, const std::string& pressed,
-                     const Vec2& position, const char* name, std::function<void()> handler) {
-        auto item = engine::MenuItemSprite::create(Sprite::createWithSpriteFrameName(normal),
-                                                   Sprite::createWithSpriteFrameName(pressed),
-                                                   nullptr, [handler](Node*) { handler(); });
-        item->setPosition(position);
-        item->setName(name);
-        return parent->addChild(std::move(item));
-    };
+    auto menu = [this](const char* name) { return addPanelMenu(root_, name, 1); };
 
     // The dimming overlay and a blocker that keeps touches off the scene below.
     overlay_ = root_->addChild(dimOverlay(C, screen, kOverlayOpacity), 0);
@@ -103,18 +83,18 @@ void TuruPowerLayer::build() {
     resultBackground_->setVisible(false);
 
     optionsMenu_ = menu("optionsMenu");
-    button(optionsMenu_, localised("turupower/turupwr_eff1_off.png"),
-           localised("turupower/turupwr_eff1_on.png"), Vec2(C.x, C.y + 65), "sameFood",
-           [this] { sameFoodBtnCallback(); });
-    button(optionsMenu_, localised("turupower/turupwr_eff2_off.png"),
-           localised("turupower/turupwr_eff2_on.png"), Vec2(C.x, C.y - 25), "otherFood",
-           [this] { otherFoodBtnCallback(); });
-    button(optionsMenu_, localised("turupower/btn_cancel_off.png"),
-           localised("turupower/btn_cancel_on.png"), Vec2(C.x, C.y - 110), "cancel",
-           [this] { cancelBtnCallback(); });
-    MenuItem* point = button(optionsMenu_, localised("turupower/turupwr_bg_point.png"),
-                             localised("turupower/turupwr_bg_point.png"),
-                             Vec2(C.x + 165, C.y + 220), "balanceSign", [] {});
+    addFrameButton(optionsMenu_, localised("turupower/turupwr_eff1_off.png"),
+                   localised("turupower/turupwr_eff1_on.png"), Vec2(C.x, C.y + 65), "sameFood",
+                   [this] { sameFoodBtnCallback(); });
+    addFrameButton(optionsMenu_, localised("turupower/turupwr_eff2_off.png"),
+                   localised("turupower/turupwr_eff2_on.png"), Vec2(C.x, C.y - 25), "otherFood",
+                   [this] { otherFoodBtnCallback(); });
+    addFrameButton(optionsMenu_, localised("turupower/btn_cancel_off.png"),
+                   localised("turupower/btn_cancel_on.png"), Vec2(C.x, C.y - 110), "cancel",
+                   [this] { cancelBtnCallback(); });
+    MenuItem* point = addFrameButton(optionsMenu_, localised("turupower/turupwr_bg_point.png"),
+                                     localised("turupower/turupwr_bg_point.png"),
+                                     Vec2(C.x + 165, C.y + 220), "balanceSign", [] {});
     point->setEnabled(false);
     auto balance = Label::createWithTTF("0", fontFile_, 30);
     balance->setTextColor(Color4B(kBlack));
@@ -163,8 +143,9 @@ void TuruPowerLayer::build() {
     showMenu(choiceMenu_, false);
 
     okMenu_ = menu("okMenu");
-    button(okMenu_, localised("turupower/btn_ok_off.png"), localised("turupower/btn_ok_on.png"),
-           Vec2(C.x, C.y - 150), "ok", [this] { okBtnCallback(); });
+    addFrameButton(okMenu_, localised("turupower/btn_ok_off.png"),
+                   localised("turupower/btn_ok_on.png"), Vec2(C.x, C.y - 150), "ok",
+                   [this] { okBtnCallback(); });
     showMenu(okMenu_, false);
 }
 

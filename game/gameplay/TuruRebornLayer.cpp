@@ -7,10 +7,9 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartButton.h"
 #include "game/gameplay/GameScene.h"
-#include "game/gameplay/ScreenCover.h"
+#include "game/gameplay/PanelParts.h"
 #include "game/shell/Game.h"
 
-using engine::Color4B;
 using engine::Label;
 using engine::Menu;
 using engine::MenuItem;
@@ -47,29 +46,14 @@ void TuruRebornLayer::build() {
     };
     auto label = [this](const std::string& key, float size, const char* name,
                         const Vec2& position) {
-        auto made = Label::createWithTTF(LocalizedString(key), fontFile_, size);
-        made->setTextColor(Color4B::BLACK);
-        made->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
-        made->setHorizontalAlignment(engine::TextHAlignment::CENTER);
-        made->setName(name);
-        made->setPosition(position);
-        return root_->addChild(std::move(made), kZText);
+        return addPanelLabel(root_, LocalizedString(key), fontFile_, size, engine::Color3B::BLACK,
+                             name, position, kZText);
     };
-    auto menu = [this](const char* name) {
-        auto made = Menu::create();
-        made->setPosition(Vec2::ZERO);
-        made->setName(name);
-        return root_->addChild(std::move(made), 0);
-    };
+    auto menu = [this](const char* name) { return addPanelMenu(root_, name, 0); };
     auto button = [this](Menu* parent, const std::string& normal, const std::string& pressed,
                          const Vec2& position, const char* name, std::function<void()> handler) {
-        auto item =
-            engine::MenuItemSprite::create(Sprite::createWithSpriteFrameName(localised(normal)),
-                                           Sprite::createWithSpriteFrameName(localised(pressed)),
-                                           nullptr, [handler](Node*) { handler(); });
-        item->setPosition(position);
-        item->setName(name);
-        parent->addChild(std::move(item));
+        addFrameButton(parent, localised(normal), localised(pressed), position, name,
+                       std::move(handler));
     };
 
     askBackground_ = sprite("turupower/turupwr_bg2.png", "askBackground", Vec2(C.x, C.y + 80));

@@ -1,5 +1,6 @@
-#include "game/gameplay/ScreenCover.h"
+#include "game/gameplay/PanelParts.h"
 
+#include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Menu.h"
 #include "game/foundation/SmartButton.h"
@@ -41,4 +42,34 @@ std::unique_ptr<SmartButton> dimOverlay(const Vec2& centre, const engine::Size& 
     overlay->setOpacity(opacity);
     overlay->addClickEventListener([](Node*) {});
     return overlay;
+}
+
+engine::Menu* addPanelMenu(Node* parent, const std::string& name, int z) {
+    auto menu = engine::Menu::create();
+    menu->setPosition(Vec2::ZERO);
+    menu->setName(name);
+    return parent->addChild(std::move(menu), z);
+}
+
+engine::MenuItem* addFrameButton(engine::Menu* menu, const std::string& normal,
+                                 const std::string& pressed, const Vec2& position,
+                                 const std::string& name, std::function<void()> handler) {
+    auto item = engine::MenuItemSprite::create(Sprite::createWithSpriteFrameName(normal),
+                                               Sprite::createWithSpriteFrameName(pressed), nullptr,
+                                               [handler](Node*) { handler(); });
+    item->setPosition(position);
+    item->setName(name);
+    return menu->addChild(std::move(item));
+}
+
+engine::Label* addPanelLabel(Node* parent, const std::string& content, const std::string& fontFile,
+                             float size, const engine::Color3B& color, const std::string& name,
+                             const Vec2& position, int z) {
+    auto label = engine::Label::createWithTTF(content, fontFile, size);
+    label->setTextColor(engine::Color4B(color));
+    label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+    label->setHorizontalAlignment(engine::TextHAlignment::CENTER);
+    label->setName(name);
+    label->setPosition(position);
+    return parent->addChild(std::move(label), z);
 }

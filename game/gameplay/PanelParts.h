@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Types.h"
+
+namespace engine {
+class Label;
+class Menu;
+class MenuItem;
+class Node;
+class Sprite;
+}  // namespace engine
+class SmartButton;
+
+// The pieces the game scene, its dialogs and its Turu panels are built from.
+
+// A full-screen picture ("black.png" dims, "none.png" is clear) stretched over the screen.
+std::unique_ptr<engine::Sprite> screenCover(const std::string& file, float width, float height);
+
+// A clear menu over the whole screen, named "touchBlocker", that keeps touches off what lies
+// below it; added to parent at z.
+engine::Menu* addTouchBlocker(engine::Node* parent, int z, float width, float height);
+
+// The dimming "overlay" of a panel: "black.png" stretched over the screen around centre at the
+// given opacity, swallowing taps.
+std::unique_ptr<SmartButton> dimOverlay(const engine::Vec2& centre, const engine::Size& screen,
+                                        uint8_t opacity);
+
+// An empty menu named name at the origin of parent, added at z.
+engine::Menu* addPanelMenu(engine::Node* parent, const std::string& name, int z);
+
+// A button of two sprite frames (normal, pressed) named name at position in menu.
+engine::MenuItem* addFrameButton(engine::Menu* menu, const std::string& normal,
+                                 const std::string& pressed, const engine::Vec2& position,
+                                 const std::string& name, std::function<void()> handler);
+
+// A centred text of a Turu panel standing on position (anchored at its middle bottom).
+engine::Label* addPanelLabel(engine::Node* parent, const std::string& content,
+                             const std::string& fontFile, float size, const engine::Color3B& color,
+                             const std::string& name, const engine::Vec2& position, int z);
