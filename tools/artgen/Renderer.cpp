@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <sstream>
@@ -96,18 +97,24 @@ double segmentDistance(double px, double py, double ax, double ay, double bx, do
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// The bounding box {min x, min y, max x, max y} of points given as x, y pairs.
+std::array<double, 4> pointBounds(const std::vector<double>& pts) {
+    std::array<double, 4> box{1e9, 1e9, -1e9, -1e9};
+    for (size_t i = 0; i + 1 < pts.size(); i += 2) {
+        box[0] = std::min(box[0], pts[i]);
+        box[1] = std::min(box[1], pts[i + 1]);
+        box[2] = std::max(box[2], pts[i]);
+        box[3] = std::max(box[3], pts[i + 1]);
+    }
+    return box;
+}
+
 // Antialiased polygon fill (non-zero winding): four sub-rows per pixel, exact coverage along x.
 void fillPolygon(Image& dst, const std::vector<double>& pts, const Paint& paint) {
     if (paint.none)
         return;
     size_t n = pts.size() / 2;
-    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-    for (size_t i = 0; i < n; ++i) {
-        minX = std::min(minX, pts[2 * i]);
-        maxX = std::max(maxX, pts[2 * i]);
-        minY = std::min(minY, pts[2 * i + 1]);
-        maxY = std::max(maxY, pts[2 * i + 1]);
-    }
+    auto [minX, minY, maxX, maxY] = pointBounds(pts);
     int x0 = std::max(0, static_cast<int>(std::floor(minX)));
     int x1 = std::min(dst.width, static_cast<int>(std::ceil(maxX)) + 1);
     int y0 = std::max(0, static_cast<int>(std::floor(minY)));
@@ -499,13 +506,7 @@ void Renderer::draw(const Op& op, Image& dst) {
             if (op.kind == Op::Poly)
                 fillPolygon(dst, v, op.fill);
             size_t n = v.size() / 2;
-            double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-            for (size_t i = 0; i < n; ++i) {
-                minX = std::min(minX, v[2 * i]);
-                maxX = std::max(maxX, v[2 * i]);
-                minY = std::min(minY, v[2 * i + 1]);
-                maxY = std::max(maxY, v[2 * i + 1]);
-            }
+            auto [minX, minY, maxX, maxY] = pointBounds(v);
             size_t segs = op.kind == Op::Poly ? n : n - 1;
             paintArea(dst, minX - hw - 1, minY - hw - 1, maxX + hw + 1, maxY + hw + 1, op.stroke,
                       minY, maxY, [&](double x, double y) {
