@@ -35,6 +35,21 @@ namespace {
 constexpr float kFrameDt = 1.0f / 60.0f;
 constexpr int kDefaultHeadlessFrames = 60;
 const char* kStoreFileName = "UserStore.sqlite";
+// The exit code of a start that cannot open a window, like a bad command line: the user has
+// to run the program differently.
+constexpr int kExitNoDisplay = 2;
+
+// True when SDL may find a display: an X or Wayland session, or a video driver chosen on
+// purpose (SDL_VIDEODRIVER, e.g. the offscreen driver of the tests).
+bool displayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool isDirectory(const std::string& path) {
     std::error_code ec;
@@ -315,6 +330,15 @@ std::string findAssetRoot() {
             return absolute(candidate);
         }
     }
+    // An installed program keeps its assets in ../share/onemorebite/assets beside its games/ (or
+    // bin/) folder.
+    if (char* base = SDL_GetBasePath()) {
+        std::string installed = std::string(base) + "../share/onemorebite/assets";
+        SDL_free(base);
+        if (isDirectory(installed + "/artworks")) {
+            return absolute(installed);
+        }
+    }
     std::string built = OMB_BUILD_ASSET_DIR;
     if (!built.empty() && isDirectory(built)) {
         return built;
@@ -397,10 +421,21 @@ int runDesktopHost(const HostOptions& options) {
         host.renderer =
             engine::SdlRenderer::createOffscreen(options.frameWidth, options.frameHeight);
     } else {
+        if (!displayAvailable()) {
+            std::fprintf(stderr,
+                         "onemorebite: no display to open a window on (neither DISPLAY nor "
+                         "WAYLAND_DISPLAY is set)\nrun with --headless to play without a "
+                         "window\n");
+            store.close();
+            return kExitNoDisplay;
+        }
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr, "onemorebite: cannot open a window: %s\n(try --headless)\n",
+            std::fprintf(stderr,
+                         "onemorebite: cannot open a window: %s\nrun with --headless to play "
+                         "without a window\n",
                          SDL_GetError());
-            return 1;
+            store.close();
+            return kExitNoDisplay;
         }
         // The window starts at the frame's shape, as large as fits the screen.
         SDL_Rect usable{0, 0, 1280, 1024};
