@@ -32,8 +32,8 @@ bench: configure
 
 # A Debian package of the game in build/, checked by unpacking it and playing a life.
 package: build
-	@cd $(BUILD_DIR) && cpack -G DEB > /dev/null && ls -1 $(CURDIR)/$(BUILD_DIR)/onemorebite_*.deb
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^package\.'
+	@ls -1 $(CURDIR)/$(BUILD_DIR)/onemorebite_*.deb
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
