@@ -21,6 +21,7 @@
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
 #include "host/AppFactory.h"
+#include "host/DesktopWindow.h"
 #include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
 
@@ -306,6 +307,7 @@ int runWindowed(HostState& host, SDL_Window* window) {
         dt = std::clamp(dt, 0.0f, 0.1f);
         uint64_t drawsBefore = director.getDrawCount();
         host.step(dt);
+        desktop_window::updateTitle(window);
         if (host.hasScript && host.script.takeFullScreenToggle()) {
             toggleFullScreen(window);
         }
@@ -445,8 +447,10 @@ int runDesktopHost(const HostOptions& options) {
         fit = std::min(fit, 1.0f);
         int ww = std::max(160, static_cast<int>(options.frameWidth * fit));
         int wh = std::max(160, static_cast<int>(options.frameHeight * fit));
-        window = SDL_CreateWindow("One More Bite", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  ww, wh, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        int wx = SDL_WINDOWPOS_CENTERED, wy = SDL_WINDOWPOS_CENTERED;
+        desktop_window::restorePlacement(dataDir, wx, wy, ww, wh);
+        window = SDL_CreateWindow("One More Bite", wx, wy, ww, wh,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window == nullptr) {
             std::fprintf(stderr, "onemorebite: cannot open a window: %s\n(try --headless)\n",
                          SDL_GetError());
@@ -497,7 +501,11 @@ int runDesktopHost(const HostOptions& options) {
         }
     }
     if (code == 0) {
+        if (window != nullptr) {
+            desktop_window::setIcon(window);
+        }
         code = options.headless ? runHeadless(host) : runWindowed(host, window);
+        desktop_window::savePlacement(dataDir, window);
     } else {
         finish(host);
     }
