@@ -369,6 +369,7 @@ std::string dataDirectoryFor(const HostOptions& options) {
 }
 
 int runDesktopHost(const HostOptions& options) {
+    engine::setVerboseLogging(options.verbose);
     // Device facts first: the application reads them while it starts.
     if (!options.deviceLanguage.empty()) {
         engine::Device::setDeviceLanguage(options.deviceLanguage);
