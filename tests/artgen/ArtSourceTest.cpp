@@ -50,6 +50,7 @@ TEST(ArtSource, BrokenSourcesNameThePictureAndLine) {
         {"picture a.png 10x10\n  text 1 1 \"open\nend\n", {"test.art:2", "unterminated"}},
         {"picture a.png 10x10\n  rect 0 0 1 1\n", {"test.art:1", "no 'end'"}},
         {"text EAT ja=\"a\" zh=\"b\"\n", {"test.art:1", "EAT", "sh="}},
+        {"text EAT ja=\"a\" zh=\"b\" sh=\"c\"\n", {"test.art:1", "EAT", "en="}},
         {"table t a b\n  1\nend\n", {"test.art:1", "row 1", "expected 2"}},
         {"for nothing\nend\n", {"unknown table 'nothing'"}},
     };
@@ -65,7 +66,7 @@ TEST(ArtSource, BrokenSourcesNameThePictureAndLine) {
 
 TEST(ArtSource, LocalisedPicturesComeOncePerLanguageDirectory) {
     const char* src =
-        "text EAT ja=\"食べる\" zh=\"吃\" sh=\"吃了\"\n"
+        "text EAT ja=\"食べる\" zh=\"吃\" sh=\"吃了\" en=\"Eat\"\n"
         "picture btn.png 40x20 localised\n"
         "  text 20 10 @EAT size=12\n"
         "end\n"
@@ -75,13 +76,15 @@ TEST(ArtSource, LocalisedPicturesComeOncePerLanguageDirectory) {
     std::vector<Picture> out;
     std::string error;
     ASSERT_TRUE(expandText(src, out, error)) << error;
-    ASSERT_EQ(out.size(), 4u);
+    ASSERT_EQ(out.size(), 5u);
     struct Want {
         const char* name;
         const char* text;
         const char* font;
-    } wants[] = {
-        {"btn.png", "食べる", "ja"}, {"zh/btn.png", "吃", "zh"}, {"sh/btn.png", "吃了", "sh"}};
+    } wants[] = {{"btn.png", "食べる", "ja"},
+                 {"zh/btn.png", "吃", "zh"},
+                 {"sh/btn.png", "吃了", "sh"},
+                 {"en/btn.png", "Eat", "en"}};
     for (const auto& w : wants) {
         const Picture* p = find(out, w.name);
         ASSERT_NE(p, nullptr) << w.name;
@@ -157,8 +160,8 @@ TEST(ArtSource, ChineseWordsWrittenAlikeShareTheirFont) {
     std::vector<Picture> out;
     std::string error;
     ASSERT_TRUE(
-        expandText("text SAME ja=\"取消\" zh=\"取消\" sh=\"取消\"\n"
-                   "text DIFF ja=\"記録\" zh=\"紀錄\" sh=\"记录\"\n"
+        expandText("text SAME ja=\"取消\" zh=\"取消\" sh=\"取消\" en=\"Cancel\"\n"
+                   "text DIFF ja=\"記録\" zh=\"紀錄\" sh=\"记录\" en=\"Records\"\n"
                    "picture same.png 40x20 localised\n"
                    "  group\n    text 10 10 @SAME\n  end\nend\n"
                    "picture diff.png 40x20 localised\n  text 10 10 @DIFF\nend\n",

@@ -24,7 +24,7 @@ protected:
         fs::create_directories(root_ / "art");
         std::ofstream(root_ / "art" / "OFL.txt") << "licence text\n";
         write("a.art",
-              "text HI ja=\"やあ\" zh=\"你好\" sh=\"你好\"\n"
+              "text HI ja=\"やあ\" zh=\"你好\" sh=\"你好\" en=\"Hi\"\n"
               "atlas One\n"
               "picture dot.png 20x20\n  circle 10 10 6 fill=#ff0000\nend\n"
               "picture hi.png 80x40 localised\n  text 40 20 @HI size=20\nend\n"
@@ -74,7 +74,8 @@ TEST_F(GeneratorTest, BuildsAtlasesPlainFilesAndTheLicence) {
     // The picture without text answers under every language directory; the localised one
     // has a picture of its own in each.
     EXPECT_EQ(names,
-              (std::vector<std::string>{"dot.png", "hi.png", "same.png", "sh/dot.png", "sh/hi.png",
+              (std::vector<std::string>{"dot.png", "en/dot.png", "en/hi.png", "en/same.png",
+                                        "hi.png", "same.png", "sh/dot.png", "sh/hi.png",
                                         "sh/same.png", "zh/dot.png", "zh/hi.png", "zh/same.png"}));
     // A localised picture drawn alike in every language is stored once.
     std::set<std::pair<int, int>> places;

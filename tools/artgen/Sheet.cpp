@@ -22,9 +22,10 @@ struct Entry {
 };
 
 bool inLanguage(const std::string& name, const std::string& lang) {
-    bool zh = name.rfind("zh/", 0) == 0, sh = name.rfind("sh/", 0) == 0;
+    bool zh = name.rfind("zh/", 0) == 0, sh = name.rfind("sh/", 0) == 0,
+         en = name.rfind("en/", 0) == 0;
     if (lang.empty())
-        return !zh && !sh;
+        return !zh && !sh && !en;
     return name.rfind(lang + "/", 0) == 0;
 }
 

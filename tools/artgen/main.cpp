@@ -2,7 +2,7 @@
 //
 //   onemorebite-artgen --art DIR --out DIR [--data FILE] [--jobs N] [--force] [--stamp FILE]
 //   onemorebite-artgen --art DIR [--data FILE] --list
-//   onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh] [--filter TEXT] OUT.png
+//   onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh|en] [--filter TEXT] OUT.png
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +22,7 @@ int usage(const char* msg) {
                  "usage: onemorebite-artgen --art DIR --out DIR [--data FILE] [--jobs N] "
                  "[--force] [--stamp FILE] [--quiet]\n"
                  "       onemorebite-artgen --art DIR [--data FILE] --list\n"
-                 "       onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh] [--filter TEXT] "
+                 "       onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh|en] [--filter TEXT] "
                  "OUT.png\n");
     return 2;
 }
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
             return usage("--sheet needs an output file");
         if (lang == "ja")
             lang.clear();
-        if (!lang.empty() && lang != "zh" && lang != "sh")
-            return usage("--lang is zh or sh");
+        if (!lang.empty() && lang != "zh" && lang != "sh" && lang != "en")
+            return usage("--lang is zh, sh or en");
         int count = 0;
         if (!artgen::makeSheet(sheetDir, lang, filter, sheetOut, count, error)) {
             std::fprintf(stderr, "onemorebite-artgen: %s\n", error.c_str());
