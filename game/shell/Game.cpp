@@ -60,7 +60,8 @@ LanguageEntry languageEntry(int code) {
     static constexpr char kChineseFont[] = "fonts/GenYoGothicTW-Medium.ttf";
     switch (code) {
         case LocaleManager::kEnglish:
-            return {"_en", "", kChineseFont};
+            // Latin text reads well in the Japanese font, which the English pictures use too.
+            return {"_en", "en/", "fonts/JK_Gothic_M.ttf"};
         case LocaleManager::kTraditionalChinese:
             return {"_zh", "zh/", kChineseFont};
         case LocaleManager::kSimplifiedChinese:
@@ -224,10 +225,12 @@ void Game::initInstance() {
     fromJumpButton = data->loadData("FROM_JUMP_BUTTON_KEY", true, true);
     reviewed = data->loadData("KEY_REVIEWED", false, true);
 
-    // Only Japanese and the two Chinese scripts are played; anything else starts in Japanese.
+    // Japanese, the two Chinese scripts and English are played; anything else starts in
+    // Japanese.
     int language = LocaleManager::getInstance()->getLanguage();
     if (language != LocaleManager::kTraditionalChinese &&
-        language != LocaleManager::kSimplifiedChinese && language != LocaleManager::kJapanese) {
+        language != LocaleManager::kSimplifiedChinese && language != LocaleManager::kJapanese &&
+        language != LocaleManager::kEnglish) {
         language = LocaleManager::kJapanese;
     }
     setLanguage(language);

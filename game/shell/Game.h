@@ -121,7 +121,7 @@ public:
     bool reviewed = false;          // "KEY_REVIEWED"
     bool firstStart = false;        // "FIRST_START_GAME_KEY"
     bool fromJumpButton = false;    // "FROM_JUMP_BUTTON_KEY"
-    std::string languageDirectory;  // "", "zh/" or "sh/"
+    std::string languageDirectory;  // "", "zh/", "sh/" or "en/"
     std::string fontFile;
     bool instanceReady = false;
     bool componentsReady = false;

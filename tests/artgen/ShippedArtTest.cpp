@@ -55,12 +55,15 @@ const char* const kFiles[] = {"language/bg_language.png",
                               "language/btn_select_cn1_on.png",
                               "language/btn_select_cn2_off.png",
                               "language/btn_select_cn2_on.png",
+                              "language/btn_select_en_off.png",
+                              "language/btn_select_en_on.png",
                               "black.png",
                               "none.png",
                               "btn_moreapps_back.png",
                               "share_image.png",
                               "zh/share_image.png",
-                              "sh/share_image.png"};
+                              "sh/share_image.png",
+                              "en/share_image.png"};
 
 const char* const kAtlases[] = {"Death-1", "Home",     "Review",   "Food-1",   "Food-2",
                                 "Food-3",  "Food-4",   "Food-5",   "Food-6",   "Food-7",
@@ -123,10 +126,11 @@ TEST(ShippedArt, SourcesMakeEveryPictureTheGameNames) {
         if (!p.localised) {
             frames.insert("zh/" + p.name);
             frames.insert("sh/" + p.name);
+            frames.insert("en/" + p.name);
         }
     }
     for (const auto& n : expectedFrames()) {
-        for (const char* dir : {"", "zh/", "sh/"}) {
+        for (const char* dir : {"", "zh/", "sh/", "en/"}) {
             EXPECT_TRUE(frames.count(dir + n)) << dir << n;
         }
     }
@@ -175,7 +179,7 @@ TEST(ShippedArt, GeneratedAtlasesAreCompleteAndWellFormed) {
         }
     }
     for (const auto& n : expectedFrames()) {
-        for (const char* d : {"", "zh/", "sh/"}) {
+        for (const char* d : {"", "zh/", "sh/", "en/"}) {
             EXPECT_TRUE(where.count(d + n)) << "no frame " << d << n;
         }
     }
