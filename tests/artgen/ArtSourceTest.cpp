@@ -154,6 +154,55 @@ TEST(Catalogue, FoodsWithoutTheirOwnEmojiTakeTheGroupPool) {
     EXPECT_NE(error.find("2/1"), std::string::npos) << error;
 }
 
+// A food of the table fooddraw is drawn by its template; no two foods of their own may show
+// the same emoji or the same drawing (stand-ins from the pool are reported apart).
+TEST(Catalogue, DrawnFoodsAndPicturesSharedByTwoFoods) {
+    struct Case {
+        const char* label;
+        const char* tables;
+        const char* error;  // empty: builds
+    };
+    const Case cases[] = {
+        {"emoji and drawings apart",
+         "table foodemoji type id emoji\n  1 1 1F35A\n  1 3 1F963\nend\n"
+         "table fooddraw type id draw\n  1 2 misosoup\n  1 3 okayu\nend\n",
+         ""},
+        {"one emoji twice",
+         "table foodemoji type id emoji\n  1 1 1F40D\n  1 3 1F40D\nend\n"
+         "table fooddraw type id draw\n  1 2 misosoup\nend\n",
+         "foods 1/1 and 1/3 have the same picture (emoji 1F40D)"},
+        {"one drawing twice",
+         "table foodemoji type id emoji\n  1 1 1F35A\nend\n"
+         "table fooddraw type id draw\n  1 2 kaki\n  1 3 kaki\nend\n",
+         "foods 1/2 and 1/3 have the same picture (drawing kaki)"},
+        {"fooddraw without its column", "table fooddraw type id\n  1 1\nend\n",
+         "table fooddraw needs the columns type, id and draw"},
+    };
+    for (const Case& c : cases) {
+        ArtSource art;
+        std::string error;
+        ASSERT_TRUE(art.loadText(c.tables, "t.art", error)) << c.label << ": " << error;
+        std::vector<artgen::CatalogueFood> foods = {{1, 1, "a"}, {1, 2, "b"}, {1, 3, "c"}};
+        std::vector<std::string> fallbacks;
+        const bool built = artgen::buildCatalogueTable(art, foods, fallbacks, error);
+        if (*c.error) {
+            EXPECT_FALSE(built) << c.label;
+            EXPECT_EQ(error, c.error) << c.label;
+            continue;
+        }
+        ASSERT_TRUE(built) << c.label << ": " << error;
+        auto rows = art.table("catalogue");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0]["draw"], "emoji");
+        EXPECT_EQ(rows[0]["emoji"], "1F35A");
+        EXPECT_EQ(rows[1]["draw"], "misosoup");
+        EXPECT_EQ(rows[1]["emoji"], "none");
+        EXPECT_EQ(rows[2]["draw"], "okayu");
+        EXPECT_EQ(rows[2]["emoji"], "1F963");  // there for the drawing to use
+        EXPECT_TRUE(fallbacks.empty());
+    }
+}
+
 // Words written alike in both Chinese scripts are drawn in the one font (so the two pictures
 // can share a frame); different words keep each script's own font, and Japanese its own.
 TEST(ArtSource, ChineseWordsWrittenAlikeShareTheirFont) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "tools/artgen/ArtSource.h"
@@ -185,4 +186,33 @@ TEST(ShippedArt, GeneratedAtlasesAreCompleteAndWellFormed) {
     }
     for (const char* f : kFiles)
         EXPECT_TRUE(fs::exists(dir / f)) << f;
+}
+
+// Every food shows a picture of its own: no two food pictures are one frame (the generator
+// stores pictures drawn alike once, so a shared place on a page is a shared picture).
+TEST(ShippedArt, NoTwoFoodsShareAPicture) {
+    fs::path dir(OMB_ARTWORKS_DIR);
+    const std::regex foodPicture("food\\d\\d_\\d\\d\\d\\.png");
+    std::map<std::string, std::string> owner;  // atlas and place on its page -> food picture
+    int foods = 0;
+    for (const char* atlas : kAtlases) {
+        std::vector<artgen::Frame> frames;
+        std::string tex, error;
+        int w = 0, h = 0;
+        ASSERT_TRUE(artgen::readPlist((dir / (std::string(atlas) + ".plist")).string(), frames, tex,
+                                      w, h, error))
+            << error;
+        for (const auto& f : frames) {
+            const std::string place =
+                std::string(atlas) + " " + std::to_string(f.x) + "," + std::to_string(f.y);
+            for (const auto& name : f.names) {
+                if (!std::regex_match(name, foodPicture))
+                    continue;
+                ++foods;
+                auto [it, fresh] = owner.emplace(place, name);
+                EXPECT_TRUE(fresh) << name << " and " << it->second << " are the same picture";
+            }
+        }
+    }
+    EXPECT_GE(foods, 150);
 }

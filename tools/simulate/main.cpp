@@ -309,6 +309,10 @@ int main(int argc, char** argv) {
         const Distribution& d = results[Strategy::AlwaysEat];
         std::snprintf(text, sizeof text, "always eat: median death day 4-8 (is %d)", d.median());
         targets.push_back({text, d.median() >= 4 && d.median() <= 8});
+        const double diedOnDayOne = 1 - d.shareSurvivingPast(1);
+        std::snprintf(text, sizeof text, "always eat: at most 3%% die on day 1 (is %.1f%%)",
+                      100 * diedOnDayOne);
+        targets.push_back({text, diedOnDayOne <= 0.03});
     }
     if (results.count(Strategy::Careful)) {
         const Distribution& d = results[Strategy::Careful];
