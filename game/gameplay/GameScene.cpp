@@ -20,6 +20,7 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/FoodManager.h"
+#include "game/gameplay/LifeRun.h"
 #include "game/gameplay/PanelParts.h"
 #include "game/gameplay/Player.h"
 #include "game/gameplay/TuruPowerLayer.h"
@@ -197,25 +198,17 @@ bool GameScene::init() {
     language_ = LocaleManager::getInstance()->getLanguage();
     tablet_ = CommonFunction::getInstance()->isTablet();
     instance_ = this;
-    day_ = 1;
-    continuedLife_ = false;
 
     foodManager_ = game->foodManager;
-    collection_ = game->getCollectionManager();
-    if (foodManager_ == nullptr || game->getPlayer() == nullptr ||
-        game->getRecordManager() == nullptr) {
+    player_ = game->getPlayer();
+    if (foodManager_ == nullptr || player_ == nullptr || game->getRecordManager() == nullptr) {
         engine::log("GameScene: the game context is not ready");
         return false;
     }
-    currentFood_ = drawFood(1);
-    distinctEatenCount_ = collection_ != nullptr ? collection_->getFoodAteCount() : 0;
-    candidateFoods_[0] = drawFood(1);
-    candidateFoods_[1] = drawFood(1);
-
-    player_ = game->getPlayer();
-    records_ = game->getRecordManager();
+    run_ = std::make_unique<LifeRun>(foodManager_, player_, game->getRecordManager(),
+                                     game->getCollectionManager());
+    run_->start();
     busy_ = false;
-    player_->reset();
     rank_ = 0;
     bonusKind_ = BonusKind::Points;
 
@@ -227,18 +220,32 @@ bool GameScene::init() {
     return true;
 }
 
-// A day's offer. The catalogue's draw can land on a group with nothing for the day yet and
-// come back empty; drawing again soon finds a food (every group offers some from day 1), and
-// the nothing-to-eat entry stands in should the data ever have none at all.
-FoodInfo* GameScene::drawFood(int day) {
-    constexpr int kAttempts = 64;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (FoodInfo* food = foodManager_->getRandomFood(day, -1)) {
-            return food;
-        }
-    }
-    engine::log("GameScene: no food could be drawn for day %d", day);
-    return foodManager_->getNothingToEatFood();
+int GameScene::getDay() const {
+    return run_->getDay();
+}
+
+FoodInfo* GameScene::getCurrentFood() const {
+    return run_->getOffer();
+}
+
+int GameScene::getRunTuruPoints() const {
+    return run_->getRunTuruPoints();
+}
+
+int GameScene::getShownEarnedPoints() const {
+    return run_->getShownEarnedPoints();
+}
+
+bool GameScene::isContinuedLife() const {
+    return run_->isContinuedLife();
+}
+
+bool GameScene::isRunOver() const {
+    return run_->isOver();
+}
+
+int GameScene::getDistinctEatenCount() const {
+    return run_->getDistinctEatenCount();
 }
 
 // --- Entering and leaving -------------------------------------------------------------------
@@ -695,11 +702,6 @@ std::string GameScene::characterFrameFor(int stomach, int draw) {
     return name;
 }
 
-bool GameScene::skippingWouldKill(int stamina, int stomach) {
-    return stomach == 0 ? stamina <= Player::kEmptyStomachSkipStaminaCost
-                        : stamina <= Player::kSkipCost;
-}
-
 std::string GameScene::deltaText(int value) {
     return value < 0 ? "-" + decimal(-static_cast<long long>(value)) : "+" + decimal(value);
 }
@@ -744,21 +746,25 @@ void GameScene::setRiskTextWidth() {
 }
 
 void GameScene::updateFoodLabel() {
-    dayLabel_->setString(formatLocalised(text("DAY_TAG"), day_, decimal(day_)));
+    const int day = run_->getDay();
+    dayLabel_->setString(formatLocalised(text("DAY_TAG"), day, decimal(day)));
 
-    if (currentFood_->type > FoodManager::kRegularGroupCount) {
+    // A catalogue without a single food still has days, with nothing to eat on them.
+    const FoodInfo* food = run_->getOffer();
+    if (food == nullptr || food->type > FoodManager::kRegularGroupCount) {
         foodImage_->setOpacity(0);
     } else {
-        foodImage_->setSpriteFrame(
-            FoodManager::foodPictureName(currentFood_->type, currentFood_->id));
+        foodImage_->setSpriteFrame(FoodManager::foodPictureName(food->type, food->id));
     }
 
-    foodNameLabel_->setString(currentFood_->name);
-    foodNameWideLabel_->setString(currentFood_->name);
+    const std::string name = food != nullptr ? food->name : "";
+    foodNameLabel_->setString(name);
+    foodNameWideLabel_->setString(name);
     wideNameInUse_ = foodNameLabel_->getContentSize().width > kNameWidthLimit;
     (wideNameInUse_ ? foodNameLabel_ : foodNameWideLabel_)->setOpacity(0);
 
-    riskPercentLabel_->setString(decimal(currentFood_->currentRisk) + "%");
+    const int risk = food != nullptr ? food->currentRisk : 0;
+    riskPercentLabel_->setString(decimal(risk) + "%");
 
     const bool dead = player_->isDead;
     stomachValueLabel_->setString(decimal(player_->stomach));
@@ -768,7 +774,7 @@ void GameScene::updateFoodLabel() {
     setLabelColor(staminaValueLabel_, getStringColor(player_->stamina));
     setLabelColor(staminaTagLabel_, dead ? kWhite : getStringColor(player_->stamina));
 
-    riskTextLabel_->setString(foodManager_->getRandomRiskText(currentFood_->currentRisk));
+    riskTextLabel_->setString(foodManager_->getRandomRiskText(risk));
     setRiskTextWidth();
     hungerWarningLabel_->setString(text("NOT_EAT_WILL_DIE"));
 }
@@ -776,7 +782,7 @@ void GameScene::updateFoodLabel() {
 void GameScene::updateFoodCountLabel() {
     saveBalance();
     showBalance();
-    earnedPointsLabel_->setString(decimal(shownEarnedPoints_));
+    earnedPointsLabel_->setString(decimal(run_->getShownEarnedPoints()));
 }
 
 void GameScene::saveBalance() {
@@ -787,11 +793,6 @@ void GameScene::showBalance() {
     const std::string balance = decimal(player_->getAnotherFoodCount());
     turuCountLabel_->setString(balance);
     remainingPointsLabel_->setString(balance);
-}
-
-void GameScene::changeBalance(int delta) {
-    player_->anotherFoodCount += delta;
-    saveBalance();
 }
 
 void GameScene::refreshBalanceSoon() {
@@ -832,7 +833,7 @@ void GameScene::setCharacterByStomach() {
 // --- The sequences --------------------------------------------------------------------------
 
 void GameScene::startDay() {
-    if (currentFood_->isNothingToEat()) {
+    if (run_->isNothingToEat()) {
         playNoFoodTransitionAnimation();
     } else {
         playTransitionAnimation();
@@ -860,7 +861,7 @@ void GameScene::playTransitionAnimation() {
         appear(node, kGaugesAt);
     }
     appear(riskTextLabel_, kRiskTextAt);
-    if (skippingWouldKill(player_->stamina, player_->stomach)) {
+    if (run_->skippingWouldKill()) {
         appear(hungerWarningLabel_, kRiskTextAt);
     } else {
         hungerWarningLabel_->setOpacity(0);
@@ -879,7 +880,7 @@ void GameScene::playTransitionAnimation() {
 
 void GameScene::showDaysAnimationEnd() {
     showMenu(choiceMenu_, true);
-    if (player_->getAnotherFoodCount() >= kTuruPowerCost) {
+    if (run_->canUseTuruPower()) {
         showMenu(turuMenu_, true);
         turuOffSign_->setOpacity(0);
     } else {
@@ -890,26 +891,26 @@ void GameScene::showDaysAnimationEnd() {
     busy_ = false;
 }
 
-void GameScene::playEatResultAnimation(bool ate) {
+void GameScene::playEatResultAnimation(bool ate, bool stomachWasEmpty) {
     busy_ = true;
     for (Node* node : std::initializer_list<Node*>{foodNameLabel_, foodNameWideLabel_,
                                                    riskTagLabel_, riskPercentLabel_}) {
         node->setOpacity(0);
     }
 
+    const FoodInfo* food = run_->getOffer();
     if (ate) {
-        stomachDeltaLabel_->setString(deltaText(currentFood_->stomach));
-        staminaDeltaLabel_->setString(deltaText(currentFood_->stamina));
+        stomachDeltaLabel_->setString(deltaText(food->stomach));
+        staminaDeltaLabel_->setString(deltaText(food->stamina));
         setLabelColor(stomachDeltaLabel_, kGainGreen);
         setLabelColor(staminaDeltaLabel_, kGainGreen);
-        runTuruPoints_ += currentFood_->turuPowerPoint;
         resultTextLabel_->setString(
-            foodManager_->getRandomEatDoneString(foodManager_->getType(currentFood_->eatTxt)));
+            foodManager_->getRandomEatDoneString(foodManager_->getType(food->eatTxt)));
         resultTitleLabel_->setString(text("EAT"));
     } else {
         stomachDeltaLabel_->setString(deltaText(-Player::kSkipCost));
         staminaDeltaLabel_->setString(deltaText(
-            -(stomachWasEmpty_ ? Player::kEmptyStomachSkipStaminaCost : Player::kSkipCost)));
+            -(stomachWasEmpty ? Player::kEmptyStomachSkipStaminaCost : Player::kSkipCost)));
         setLabelColor(stomachDeltaLabel_, kRed);
         setLabelColor(staminaDeltaLabel_, kRed);
         resultTextLabel_->setString(foodManager_->getStatusText(player_->stomach));
@@ -935,8 +936,7 @@ void GameScene::playNoFoodTransitionAnimation() {
     setLabelColor(stomachDeltaLabel_, kRed);
     setLabelColor(staminaDeltaLabel_, kRed);
 
-    stomachWasEmpty_ = player_->stomach == 0;
-    if (!player_->noFood()) {
+    if (!run_->passEmptyDay().survived) {
         hideAllContent();
         die();
         return;
@@ -976,7 +976,7 @@ void GameScene::eatSuccessAnimationEnd() {
 
 void GameScene::playEatDieAnimation(bool offerBonus) {
     const Metrics m = screenMetrics(tablet_);
-    earnedPointsLabel_->setString(decimal(runTuruPoints_));
+    earnedPointsLabel_->setString(decimal(run_->getRunTuruPoints()));
     remainingPointsLabel_->setString(decimal(player_->getAnotherFoodCount()));
 
     setDeathLook();
@@ -986,7 +986,9 @@ void GameScene::playEatDieAnimation(bool offerBonus) {
 
     setLabelColor(dayLabel_, kWhite);
     // The nothing-to-eat entry has no picture: the frame left from an earlier day stays hidden.
-    foodImage_->setOpacity(currentFood_->type > FoodManager::kRegularGroupCount ? 0 : kOpaque);
+    const FoodInfo* food = run_->getOffer();
+    foodImage_->setOpacity(
+        food == nullptr || food->type > FoodManager::kRegularGroupCount ? 0 : kOpaque);
     foodNameLabel_->setOpacity(0);
     foodNameWideLabel_->setOpacity(0);
     setLabelColor(foodNameInUse(), kWhite);
@@ -1081,19 +1083,18 @@ bool GameScene::beginChoice(const char* sound) {
     if (busy_) {
         return false;
     }
-    if (currentFood_->isNothingToEat()) {
+    if (run_->isNothingToEat()) {
         playNoFoodTransitionAnimation();
         return false;
     }
     hideAllContent();
-    stomachWasEmpty_ = player_->stomach == 0;
     return true;
 }
 
-void GameScene::endChoice(bool ate, bool survived) {
+void GameScene::endChoice(bool ate, bool survived, bool stomachWasEmpty) {
     if (survived) {
         AudioManager::getInstance()->playSfx(ate ? kSoundSuccess : kSoundAfterNotEat, false);
-        playEatResultAnimation(ate);
+        playEatResultAnimation(ate, stomachWasEmpty);
     } else {
         hideAllContent();
         die();
@@ -1104,54 +1105,28 @@ void GameScene::eatBtnCallback() {
     if (!beginChoice(kSoundYes)) {
         return;
     }
-    const bool survived = player_->eatFood(currentFood_);
-    recordEating();
-    endChoice(true, survived);
+    const LifeRun::DayOutcome outcome = run_->eat();
+    checkMilestone();
+    endChoice(true, outcome.survived, outcome.stomachWasEmpty);
 }
 
 void GameScene::notEatBtnCallback() {
     if (!beginChoice(kSoundNo)) {
         return;
     }
-    endChoice(false, player_->notEatFood());
+    const LifeRun::DayOutcome outcome = run_->skip();
+    endChoice(false, outcome.survived, outcome.stomachWasEmpty);
 }
 
 void GameScene::nextDayBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundButton, false);
     hideAllContent();
-    ++day_;
-    currentFood_ = drawFood(day_);
-    candidateFoods_[0] = drawFood(day_);
-    candidateFoods_[1] = drawFood(day_);
+    run_->nextDay();
     updateFoodLabel();
     startDay();
 }
 
-// The collection entry of the food just eaten, whatever the outcome, and the analytics
-// milestone of distinct foods eaten.
-Collection* GameScene::currentFoodEntry() const {
-    if (collection_ == nullptr) {
-        return nullptr;
-    }
-    return collection_->findCollection(currentFood_->type - 1, currentFood_->id - 1);
-}
-
-void GameScene::recordEating() {
-    Collection* entry = currentFoodEntry();
-    if (entry == nullptr) {
-        return;
-    }
-    if (!entry->isUnlock()) {
-        entry->unlock();
-        entry->setNew(true);
-    }
-    entry->addEat();
-    if (entry->getEat() == 1) {
-        ++distinctEatenCount_;
-    }
-    checkMilestone();
-}
-
+// The analytics milestones of distinct foods eaten.
 void GameScene::logMilestone(int value) {
     DataManager::getInstance()->saveData(kSentFoodCountKey, value, true);
     Game::getInstance()->appsFlyerLogEvent("eat" + decimal(value));
@@ -1160,7 +1135,7 @@ void GameScene::logMilestone(int value) {
 void GameScene::checkMilestone() {
     const int sent = DataManager::getInstance()->loadData(kSentFoodCountKey, 0, true);
     const int next = std::max(sent, 0) + kMilestoneStep;
-    if (distinctEatenCount_ >= next) {
+    if (run_->getDistinctEatenCount() >= next) {
         logMilestone(next);
     }
 }
@@ -1177,7 +1152,7 @@ std::vector<int> GameScene::milestonesDue(int sent, int distinctEaten) {
 
 void GameScene::catchUpMilestones() {
     const int sent = DataManager::getInstance()->loadData(kSentFoodCountKey, 0, true);
-    for (int milestone : milestonesDue(sent, distinctEatenCount_)) {
+    for (int milestone : milestonesDue(sent, run_->getDistinctEatenCount())) {
         logMilestone(milestone);
     }
 }
@@ -1185,62 +1160,21 @@ void GameScene::catchUpMilestones() {
 void GameScene::die() {
     AudioManager::getInstance()->stopAll();
     AudioManager::getInstance()->playSfx(kSoundDie, false);
-    runOver_ = true;
     updateFoodLabel();
     updateFoodCountLabel();
 
-    // The run's points go to the balance at every death of the run.
-    changeBalance(runTuruPoints_);
-    shownEarnedPoints_ = runTuruPoints_;
-    earnedPointsLabel_->setString(decimal(runTuruPoints_));
+    const LifeRun::Death death = run_->die(RecordManager::dateTextNow());
+    saveBalance();
+    earnedPointsLabel_->setString(decimal(death.pointsPaid));
     showBalance();
-
-    const bool byHunger = player_->diedOfHunger;
-    const std::string reason =
-        byHunger ? text("HUNGRY_DIE") : currentFood_->getRandomCauseOfDeathString();
+    const std::string reason = death.byHunger ? text("HUNGRY_DIE") : death.cause;
     riskTextLabel_->setString(text("DEATH_REASON_TAG") + ":" + reason);
-
-    const std::string date = RecordManager::dateTextNow();
-    const int deathImage = byHunger ? 0 : currentFood_->currentDeathImage;
-    char deathFrame[32];
-    std::snprintf(deathFrame, sizeof deathFrame, "death_%02d.png",
-                  deathImage == 0 ? 1 : deathImage);
-    character_->setSpriteFrame(deathFrame);
-
-    if (byHunger) {
-        if (continuedLife_) {
-            records_->updateLastRecord(-1, -1, -1, date, day_, deathImage);
-        } else {
-            records_->addRecord(-1, -1, -1, date, day_, deathImage);
-        }
-    } else if (continuedLife_) {
-        records_->updateLastRecord(currentFood_->type, currentFood_->id,
-                                   currentFood_->deadCauseIndex, date, day_, deathImage);
-    } else {
-        records_->addRecord(currentFood_->type, currentFood_->id, currentFood_->deadCauseIndex,
-                            date, day_, deathImage);
-    }
+    character_->setSpriteFrame(LifeRun::deathPictureName(death.deathImage));
 
     reviewPromptAfterDeath();
     const bool offer = offerPointsBonus();
     playEatDieAnimation(offer);
-    Game::getInstance()->postLeaderboardScore(kLeaderboard, day_);
-    if (!byHunger) {
-        recordDeath();
-    }
-}
-
-void GameScene::recordDeath() {
-    Collection* entry = currentFoodEntry();
-    if (entry == nullptr) {
-        return;
-    }
-    const int cause = currentFood_->deadCauseIndex;
-    if (!entry->isUnlockDeathCause(cause)) {
-        entry->unlockDeathCause(cause);
-        entry->setNew(true);
-    }
-    entry->addDeath();
+    Game::getInstance()->postLeaderboardScore(kLeaderboard, run_->getDay());
 }
 
 void GameScene::reviewPromptAfterDeath() {
@@ -1272,11 +1206,6 @@ bool GameScene::offerPointsBonus() {
     return offer.offered;
 }
 
-int GameScene::pointsBonusExtra(int runTuruPoints) {
-    const int boosted = static_cast<int>(runTuruPoints * 1.5);
-    return boosted - runTuruPoints;
-}
-
 // --- Points bonus ---------------------------------------------------------------------------
 
 void GameScene::bonusBtnCallback() {
@@ -1303,9 +1232,8 @@ void GameScene::bonusAcceptBtnCallback() {
 
 void GameScene::grantBonus() {
     if (bonusKind_ == BonusKind::Points) {
-        const int extra = pointsBonusExtra(runTuruPoints_);
-        shownEarnedPoints_ += extra;
-        changeBalance(extra);
+        run_->grantPointsBonus();
+        saveBalance();
         refreshBalanceSoon();
         bonusSign_->stopAllActions();
         bonusSign_->setOpacity(0);
@@ -1327,8 +1255,7 @@ void GameScene::grantBonus() {
     rankLabel_->setVisible(false);
     character_->setVisible(false);
     turuRebornLayer_->bonusReward();
-    continuedLife_ = true;
-    runOver_ = false;
+    run_->grantRevive();
     Game::getInstance()->appsFlyerLogBonus("movReborn");
 }
 
@@ -1356,8 +1283,9 @@ void GameScene::screenshotCallback(bool succeeded, const std::string& path) {
 }
 
 void GameScene::setGameShareInfo(const std::string& imagePath) {
-    const std::string message = formatLocalised(text("SHARE_RESULT"), day_,
-                                                currentFood_ != nullptr ? currentFood_->name : "");
+    const FoodInfo* food = run_->getOffer();
+    const std::string message =
+        formatLocalised(text("SHARE_RESULT"), run_->getDay(), food != nullptr ? food->name : "");
     CommonFunction* bridge = CommonFunction::getInstance();
     bridge->setGameShareInfo(message, text("URL_SHARE_ANDROID"), text("SHARE_TAG"), imagePath);
     sharePending_ = true;
@@ -1373,8 +1301,8 @@ void GameScene::onSocialShareSuccess() {
     rewardDialog_->setVisible(true);
     showMenu(rewardOkMenu_, true);
     showMenu(shareMenu_, false);
-    changeBalance(kShareReward);
-    shownEarnedPoints_ += kShareReward;
+    run_->grantShareReward();
+    saveBalance();
     refreshBalanceSoon();
 }
 
@@ -1432,7 +1360,7 @@ void GameScene::mySoundBtnCallback() {
         setSoundItemFrame("btn_header_sound_on.png");
         audio->setAudio(true);
         audio->playSfx(kSoundButton, false);
-        if (!runOver_) {
+        if (!run_->isOver()) {
             audio->playBgm(kGameMusic, 0.0f, 0.0f);
         }
     }
@@ -1455,7 +1383,7 @@ void GameScene::turuPowerBtnCallback() {
     saveBalance();
     turuCountLabel_->setString(decimal(player_->getAnotherFoodCount()));
     turuPowerLayer_->show();
-    if (player_->getAnotherFoodCount() >= kTuruPowerCost) {
+    if (run_->canUseTuruPower()) {
         showMenu(turuMenu_, true);
         turuOffSign_->setOpacity(0);
     } else {
@@ -1467,7 +1395,7 @@ void GameScene::turuPowerBtnCallback() {
 void GameScene::takeCandidate(int which) {
     AudioManager::getInstance()->playSfx(kSoundTuru, false);
     saveBalance();
-    currentFood_ = getFood(which);
+    run_->takeCandidate(which);
     showBalance();
     updateFoodLabel();
     playTransitionAnimation();
@@ -1483,7 +1411,7 @@ void GameScene::turuRightFoodBtnCallback() {
 
 void GameScene::turuSameFoodBtnCallback(int reduction) {
     AudioManager::getInstance()->playSfx(kSoundTuru, false);
-    currentFood_->currentRisk = std::max(currentFood_->currentRisk - reduction, 0);
+    run_->lowerRisk(reduction);
     updateFoodLabel();
     playTransitionAnimation();
 }
@@ -1501,21 +1429,18 @@ void GameScene::turuCancelBtnCallback() {
 }
 
 void GameScene::randomFood() {
-    candidateFoods_[0] = drawFood(day_);
-    candidateFoods_[1] = drawFood(day_);
+    run_->drawCandidates();
 }
 
 FoodInfo* GameScene::getFood(int which) const {
-    return which == 1 ? candidateFoods_[0] : candidateFoods_[1];
+    return run_->getCandidate(which);
 }
 
 // --- The revive -----------------------------------------------------------------------------
 
 bool GameScene::gameCanReborn() const {
     const int last = DataManager::getInstance()->loadData(kRebornTimeKey, 0, true);
-    const int64_t now = engine::Clock::current().nowSeconds();
-    const bool rested = last == 0 || now - last >= kReviveCooldownSeconds;
-    return rested && player_->canReborn() && day_ > kReviveAfterDay;
+    return run_->canRevive(LifeRun::reviveRested(last, engine::Clock::current().nowSeconds()));
 }
 
 void GameScene::turuRebornBonusBtnCallback() {
@@ -1526,7 +1451,7 @@ void GameScene::turuRebornBonusBtnCallback() {
 
 void GameScene::turuRebornOKBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundTuru, false);
-    player_->rebornAndLittleAlive();
+    run_->revive();
     AudioManager::getInstance()->playBgm(kGameMusic, 0.0f, 0.0f);
     hideAllContent();
     playRebornAnimation();

@@ -22,6 +22,7 @@ class Collection;
 class CollectionManager;
 class FoodInfo;
 class FoodManager;
+class LifeRun;
 class Player;
 class RecordManager;
 class TuruPowerLayer;
@@ -62,10 +63,6 @@ public:
     static constexpr float kBalanceRefreshDelay = 0.1f;
 
     // --- Rules --------------------------------------------------------------------------------
-    static constexpr int kTuruPowerCost = 10;
-    static constexpr int kShareReward = 10;
-    static constexpr int kReviveCooldownSeconds = 1800;
-    static constexpr int kReviveAfterDay = 10;
     static constexpr int kMilestoneStep = 100;
     static constexpr int kReviewEveryDeaths = 5;
     static constexpr const char* kLeaderboard = "score_ranking";
@@ -151,9 +148,6 @@ public:
     static engine::Color3B getStringColor(int value);
 
     // --- Rules the screen follows (pure, for the tests) ---------------------------------------
-    // Skipping today's meal would kill: stamina 40 or less with food in the stomach, 80 or
-    // less with an empty one.
-    static bool skippingWouldKill(int stamina, int stomach);
     // The character's frame for a stomach value; `draw` picks variant 1 or 2.
     static std::string characterFrameFor(int stomach, int draw);
     // The "MOVIE_COUNT_KEY" rule: whether this death shows the points-bonus offer, and the
@@ -166,8 +160,6 @@ public:
     // The "eat" milestones still to report for this many distinct foods eaten, after the last
     // one sent (100, 200, ...).
     static std::vector<int> milestonesDue(int sent, int distinctEaten);
-    // The extra points of the points bonus (x1.5, truncated).
-    static int pointsBonusExtra(int runTuruPoints);
     // "+12", "-30": a gauge change as the result shows it.
     static std::string deltaText(int value);
     // A localised format with one "%d" and / or one "%s"; any other "%" is shown as written.
@@ -175,16 +167,17 @@ public:
                                        const std::string& text);
 
     // --- State, for the tests and the host's script -------------------------------------------
-    int getDay() const { return day_; }
+    int getDay() const;
     bool isBusy() const { return busy_; }
-    FoodInfo* getCurrentFood() const { return currentFood_; }
-    int getRunTuruPoints() const { return runTuruPoints_; }
-    int getShownEarnedPoints() const { return shownEarnedPoints_; }
-    bool isContinuedLife() const { return continuedLife_; }
-    bool isRunOver() const { return runOver_; }
+    FoodInfo* getCurrentFood() const;
+    int getRunTuruPoints() const;
+    int getShownEarnedPoints() const;
+    bool isContinuedLife() const;
+    bool isRunOver() const;
     BonusKind getBonusKind() const { return bonusKind_; }
     long getRank() const { return rank_; }
-    int getDistinctEatenCount() const { return distinctEatenCount_; }
+    int getDistinctEatenCount() const;
+    LifeRun* getRun() const { return run_.get(); }
     TuruPowerLayer* getTuruPowerLayer() const { return turuPowerLayer_.get(); }
     TuruRebornLayer* getTuruRebornLayer() const { return turuRebornLayer_.get(); }
 
@@ -212,25 +205,19 @@ private:
     void setSoundItemFrame(const std::string& frame);
 
     // The day loop.
-    FoodInfo* drawFood(int day);
     // The start of an eat / don't-eat tap: its sound, then false when no choice is taken now
     // (busy, or nothing to eat today).
     bool beginChoice(const char* sound);
     // The outcome of the choice: its result animation, or the death.
-    void endChoice(bool ate, bool survived);
+    void endChoice(bool ate, bool survived, bool stomachWasEmpty);
     void startDay();
     void die();
     void catchUpMilestones();
     void checkMilestone();
     void logMilestone(int value);
-    // The collection entry of the food of the day, or null without a collection.
-    Collection* currentFoodEntry() const;
-    void recordEating();
-    void recordDeath();
     void reviewPromptAfterDeath();
     bool offerPointsBonus();
     void takeCandidate(int which);
-    void changeBalance(int delta);
     void saveBalance();
     void showBalance();
     void refreshBalanceSoon();
@@ -238,7 +225,7 @@ private:
 
     // The sequences.
     void playTransitionAnimation();
-    void playEatResultAnimation(bool ate);
+    void playEatResultAnimation(bool ate, bool stomachWasEmpty);
     void playNoFoodTransitionAnimation();
     // The texts, gauges and deltas of the day's outcome fade in, then the next-day button;
     // afterStomachDelta runs once the stomach delta is shown.
@@ -257,24 +244,14 @@ private:
     // The context's objects (not owned).
     FoodManager* foodManager_ = nullptr;
     Player* player_ = nullptr;
-    RecordManager* records_ = nullptr;
-    CollectionManager* collection_ = nullptr;
     std::string languageDirectory_;
     std::string fontFile_;
     int language_ = 10;
     bool tablet_ = false;
 
-    // Run state.
-    int day_ = 1;
-    FoodInfo* currentFood_ = nullptr;
-    FoodInfo* candidateFoods_[2] = {nullptr, nullptr};
-    int distinctEatenCount_ = 0;
+    // Run state: the rules' in the model, the screen's here.
+    std::unique_ptr<LifeRun> run_;
     bool busy_ = false;
-    bool stomachWasEmpty_ = false;
-    int runTuruPoints_ = 0;
-    int shownEarnedPoints_ = 0;
-    bool continuedLife_ = false;
-    bool runOver_ = false;
     BonusKind bonusKind_ = BonusKind::Points;
     long rank_ = 0;
     bool sharePending_ = false;

@@ -7,11 +7,11 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Menu.h"
 #include "game/foundation/AudioManager.h"
-#include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartButton.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/GameScene.h"
+#include "game/gameplay/LifeRun.h"
 #include "game/gameplay/PanelParts.h"
 #include "game/gameplay/Player.h"
 #include "game/shell/Game.h"
@@ -201,7 +201,7 @@ void TuruPowerLayer::sameFoodBtnCallback() {
         return;
     }
 
-    reduction_ = GameRandom::next() % kReductionSteps * kReductionStep + kReductionStep;
+    reduction_ = LifeRun::drawReduction();
     reductionLabel_->setString(std::to_string(reduction_) + "%");
 
     mode_ = kSameFood;

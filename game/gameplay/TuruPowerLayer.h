@@ -25,8 +25,6 @@ class SmartButton;
 class TuruPowerLayer {
 public:
     enum Mode { kNone = 0, kSameFood = 1, kOtherFood = 2 };
-    static constexpr int kReductionSteps = 8;
-    static constexpr int kReductionStep = 10;
 
     TuruPowerLayer(engine::Node* root, engine::Layer* scene);
     ~TuruPowerLayer();

@@ -4,11 +4,11 @@
 #include <vector>
 
 class FoodManager;
+class LifeRun;
 
-// Headless runs of the game's day loop with the real catalogue and the real survival rules,
-// played by a simple strategy instead of a person. Every draw comes from the game's own
-// random generator, in the order the day loop makes them (the day's food, then the two Turu
-// power candidates), so a run sees what a player would see.
+// Headless runs of the game's own life model (LifeRun) on the real catalogue, played by a
+// simple strategy instead of a person: the same draws, candidates, nothing-to-eat days, deaths
+// and revive as in the game scene. Only the strategies are the simulator's own.
 namespace simulate {
 
 enum class Strategy {
@@ -62,6 +62,8 @@ public:
     void setBalance(int balance) { balance_ = balance; }
 
 private:
+    bool decideToEat(Strategy strategy, LifeRun& run, RunResult& result) const;
+
     FoodManager* foods_;
     Options options_;
     int balance_;

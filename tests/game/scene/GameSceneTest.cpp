@@ -4,6 +4,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/ui/Menu.h"
 #include "game/gameplay/FoodManager.h"
+#include "game/gameplay/LifeRun.h"
 #include "game/gameplay/TuruPowerLayer.h"
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/records/Collection.h"
@@ -330,9 +331,9 @@ INSTANTIATE_TEST_SUITE_P(Counts, PointsBonusOfferTest,
                                            OfferCase{5, true, 0}));
 
 TEST_F(GameSceneTest, ThePointsBonusAddsHalfTheRunPointsTruncated) {
-    EXPECT_EQ(GameScene::pointsBonusExtra(7), 3);
-    EXPECT_EQ(GameScene::pointsBonusExtra(0), 0);
-    EXPECT_EQ(GameScene::pointsBonusExtra(10), 5);
+    EXPECT_EQ(LifeRun::pointsBonusExtra(7), 3);
+    EXPECT_EQ(LifeRun::pointsBonusExtra(0), 0);
+    EXPECT_EQ(LifeRun::pointsBonusExtra(10), 5);
 
     data()->saveData("MOVIE_COUNT_KEY", 5, true);
     startRun();
@@ -343,8 +344,8 @@ TEST_F(GameSceneTest, ThePointsBonusAddsHalfTheRunPointsTruncated) {
     ASSERT_TRUE(tap("bonus"));
     ASSERT_TRUE(find("bonusConfirmDialog") != nullptr);
     ASSERT_TRUE(tap("bonusAccept"));
-    EXPECT_EQ(player()->getAnotherFoodCount(), balance + GameScene::pointsBonusExtra(points));
-    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), balance + GameScene::pointsBonusExtra(points));
+    EXPECT_EQ(player()->getAnotherFoodCount(), balance + LifeRun::pointsBonusExtra(points));
+    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), balance + LifeRun::pointsBonusExtra(points));
     EXPECT_FALSE(menu("bonusMenu")->isEnabled());
     EXPECT_NE(find("rewardDialog"), nullptr);
     step(0.2);
@@ -581,7 +582,7 @@ class HungerWarningTest : public GameSceneTest,
 
 TEST_P(HungerWarningTest, TheWarningShowsWhenSkippingWouldKill) {
     const WarningCase c = GetParam();
-    EXPECT_EQ(GameScene::skippingWouldKill(c.stamina, c.stomach), c.warned);
+    EXPECT_EQ(LifeRun::skippingWouldKill(c.stamina, c.stomach), c.warned);
     startRun();
     finishDayStart();
     player()->stamina = c.stamina;
