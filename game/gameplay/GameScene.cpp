@@ -18,6 +18,7 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/StoredKeys.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/FoodManager.h"
 #include "game/gameplay/LifeRun.h"
@@ -40,28 +41,7 @@ using engine::Node;
 using engine::Sprite;
 using engine::Vec2;
 
-GameScene* GameScene::instance_ = nullptr;
-
 namespace {
-
-// Stored keys this scene reads and writes (all protected).
-constexpr const char* kBalanceKey = "ANOTHER_FOOD_LEFT";
-constexpr int kBalanceDefault = 20;
-constexpr const char* kSentFoodCountKey = "SENT_FOOD_COUNT";
-constexpr const char* kDieCountKey = "KEY_DIE_COUNT";
-constexpr const char* kMovieCountKey = "MOVIE_COUNT_KEY";
-constexpr const char* kRebornTimeKey = "KEY_REBORN_TIME";
-constexpr const char* kReviewedKey = "KEY_REVIEWED";
-
-// Sounds.
-constexpr const char* kSoundButton = "sound_eff_button";
-constexpr const char* kSoundYes = "sound_yes_button";
-constexpr const char* kSoundNo = "sound_no_button";
-constexpr const char* kSoundTuru = "sound_turu_button";
-constexpr const char* kSoundSuccess = "sound_success_button";
-constexpr const char* kSoundAfterNotEat = "sound_after_not_eat_button";
-constexpr const char* kSoundDie = "sound_die_button";
-constexpr const char* kGameMusic = "sound_game_bgm";
 
 // Colours.
 constexpr Color3B kBlack{0, 0, 0};
@@ -93,11 +73,6 @@ constexpr float kNoFoodTitleSizeChinese = 40.0f;
 
 constexpr uint8_t kOpaque = 255;
 constexpr uint8_t kShowingOpacity = 199;  // a menu above this counts as showing
-
-bool isChinese(int language) {
-    return language == LocaleManager::kTraditionalChinese ||
-           language == LocaleManager::kSimplifiedChinese;
-}
 
 std::string text(const std::string& key) {
     return LocalizedString(key);
@@ -177,19 +152,11 @@ std::unique_ptr<GameScene> GameScene::create() {
     return layer;
 }
 
-GameScene* GameScene::getInstance() {
-    return instance_;
-}
-
 GameScene::GameScene() {
     setName("GameScene");
 }
 
-GameScene::~GameScene() {
-    if (instance_ == this) {
-        instance_ = nullptr;
-    }
-}
+GameScene::~GameScene() = default;
 
 bool GameScene::init() {
     Game* game = Game::getInstance();
@@ -197,7 +164,6 @@ bool GameScene::init() {
     fontFile_ = game->fontFile;
     language_ = LocaleManager::getInstance()->getLanguage();
     tablet_ = CommonFunction::getInstance()->isTablet();
-    instance_ = this;
 
     foodManager_ = game->foodManager;
     player_ = game->getPlayer();
@@ -253,7 +219,7 @@ int GameScene::getDistinctEatenCount() const {
 void GameScene::onEnterTransitionDidFinish() {
     Layer::onEnterTransitionDidFinish();
     if (AudioManager::getInstance()->getAudio()) {
-        AudioManager::getInstance()->playBgm(kGameMusic, 0.0f, 0.0f);
+        AudioManager::getInstance()->playBgm(kSoundGameBgm, 0.0f, 0.0f);
     }
     Game::getInstance()->setGameCenterListener(this);
     Game::getInstance()->setSocialShareListener(this);
@@ -523,7 +489,7 @@ void GameScene::buildResultMenu(const Metrics& m) {
     const Vec2& C = m.C;
     const Vec2& P = m.P;
     const float T = m.T;
-    const bool chinese = isChinese(language_);
+    const bool chinese = LocaleManager::isChinese(language_);
     const float k1 = chinese ? 170 : 125;
     const float k2 = chinese ? 205 : 128;
     const float k3 = language_ == LocaleManager::kJapanese ? 0 : 10;
@@ -602,7 +568,7 @@ void GameScene::buildRewardDialog(const Metrics& m) {
     addFrameButton(rewardOkMenu_, localisedFrame("turupower/btn_ok_off.png"),
                    localisedFrame("turupower/btn_ok_on.png"), Vec2(C.x, C.y - 170), "rewardOk",
                    [this] { rewardOkBtnCallback(); });
-    showMenu(rewardOkMenu_, false);
+    fadeMenu(rewardOkMenu_, false);
 }
 
 void GameScene::buildBonusConfirmDialog(const Metrics& m) {
@@ -627,7 +593,7 @@ void GameScene::buildBonusConfirmDialog(const Metrics& m) {
     addFrameButton(bonusConfirmMenu_, localisedFrame("turupower/btn_watch_off.png"),
                    localisedFrame("turupower/btn_watch_on.png"), Vec2(C.x, panelY - 80),
                    "bonusAccept", [this] { bonusAcceptBtnCallback(); });
-    showMenu(bonusConfirmMenu_, false);
+    fadeMenu(bonusConfirmMenu_, false);
 }
 
 void GameScene::buildReviewDialog(const Metrics& m) {
@@ -644,8 +610,8 @@ void GameScene::buildReviewDialog(const Metrics& m) {
     message->setLineHeight(28);
     message->setHorizontalAlignment(engine::TextHAlignment::CENTER);
     message->setPosition(Vec2(half, 355));
-    const int firstRed = isChinese(language_) ? 33 : 35;
-    const int lastRed = isChinese(language_) ? 36 : 44;
+    const int firstRed = LocaleManager::isChinese(language_) ? 33 : 35;
+    const int lastRed = LocaleManager::isChinese(language_) ? 36 : 44;
     for (int i = firstRed; i <= lastRed; ++i) {
         if (Sprite* letter = message->getLetter(i)) {
             letter->setColor(kRed);
@@ -786,7 +752,7 @@ void GameScene::updateFoodCountLabel() {
 }
 
 void GameScene::saveBalance() {
-    DataManager::getInstance()->saveData(kBalanceKey, player_->getAnotherFoodCount(), true);
+    Game::getInstance()->saveTuruPowerBalance();
 }
 
 void GameScene::showBalance() {
@@ -801,12 +767,6 @@ void GameScene::refreshBalanceSoon() {
                                  engine::CallFunc::create([this] { updateFoodCountLabel(); })));
 }
 
-void GameScene::showMenu(Menu* menu, bool shown) {
-    menu->setVisible(true);
-    menu->setOpacity(shown ? kOpaque : 0);
-    menu->setEnabled(shown);
-}
-
 void GameScene::hideAllContent() {
     for (Node* node : std::initializer_list<Node*>{
              foodImage_, foodNameLabel_, foodNameWideLabel_, riskTagLabel_, riskPercentLabel_,
@@ -818,7 +778,7 @@ void GameScene::hideAllContent() {
     }
     for (Menu* menu : {choiceMenu_, turuMenu_, nextDayMenu_, resultMenu_, bonusMenu_, shareMenu_}) {
         menu->stopAllActions();
-        showMenu(menu, false);
+        fadeMenu(menu, false);
     }
     character_->stopAllActions();
     character_->setVisible(false);
@@ -879,12 +839,12 @@ void GameScene::playTransitionAnimation() {
 }
 
 void GameScene::showDaysAnimationEnd() {
-    showMenu(choiceMenu_, true);
+    fadeMenu(choiceMenu_, true);
     if (run_->canUseTuruPower()) {
-        showMenu(turuMenu_, true);
+        fadeMenu(turuMenu_, true);
         turuOffSign_->setOpacity(0);
     } else {
-        showMenu(turuMenu_, false);
+        fadeMenu(turuMenu_, false);
         turuOffSign_->setOpacity(kOpaque);
     }
     turuCountLabel_->setOpacity(kOpaque);
@@ -941,11 +901,11 @@ void GameScene::playNoFoodTransitionAnimation() {
         die();
         return;
     }
-    AudioManager::getInstance()->playSfx(kSoundAfterNotEat, false);
+    AudioManager::getInstance()->playSfx(kSoundAfterNotEatButton, false);
 
     resultTextLabel_->setString(foodManager_->getStatusText(player_->stomach));
     resultTitleLabel_->setString(text("NO_FOOD_TO_EAT"));
-    if (isChinese(language_)) {
+    if (LocaleManager::isChinese(language_)) {
         resultTitleLabel_->setFontSize(kNoFoodTitleSizeChinese);
     }
     resultTextLabel_->setPositionX(screenMetrics(tablet_).C.x);
@@ -1093,7 +1053,8 @@ bool GameScene::beginChoice(const char* sound) {
 
 void GameScene::endChoice(bool ate, bool survived, bool stomachWasEmpty) {
     if (survived) {
-        AudioManager::getInstance()->playSfx(ate ? kSoundSuccess : kSoundAfterNotEat, false);
+        AudioManager::getInstance()->playSfx(ate ? kSoundSuccessButton : kSoundAfterNotEatButton,
+                                             false);
         playEatResultAnimation(ate, stomachWasEmpty);
     } else {
         hideAllContent();
@@ -1102,7 +1063,7 @@ void GameScene::endChoice(bool ate, bool survived, bool stomachWasEmpty) {
 }
 
 void GameScene::eatBtnCallback() {
-    if (!beginChoice(kSoundYes)) {
+    if (!beginChoice(kSoundYesButton)) {
         return;
     }
     const LifeRun::DayOutcome outcome = run_->eat();
@@ -1111,7 +1072,7 @@ void GameScene::eatBtnCallback() {
 }
 
 void GameScene::notEatBtnCallback() {
-    if (!beginChoice(kSoundNo)) {
+    if (!beginChoice(kSoundNoButton)) {
         return;
     }
     const LifeRun::DayOutcome outcome = run_->skip();
@@ -1119,7 +1080,7 @@ void GameScene::notEatBtnCallback() {
 }
 
 void GameScene::nextDayBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     hideAllContent();
     run_->nextDay();
     updateFoodLabel();
@@ -1159,7 +1120,7 @@ void GameScene::catchUpMilestones() {
 
 void GameScene::die() {
     AudioManager::getInstance()->stopAll();
-    AudioManager::getInstance()->playSfx(kSoundDie, false);
+    AudioManager::getInstance()->playSfx(kSoundDieButton, false);
     updateFoodLabel();
     updateFoodCountLabel();
 
@@ -1178,13 +1139,9 @@ void GameScene::die() {
 }
 
 void GameScene::reviewPromptAfterDeath() {
-    Game* game = Game::getInstance();
-    game->dieCount += 1;
-    if (!game->reviewed && game->dieCount % kReviewEveryDeaths == 0) {
-        game->dieCount = 0;
+    if (Game::getInstance()->countDeathForReview()) {
         reviewDialog_->setVisible(true);
     }
-    DataManager::getInstance()->saveData(kDieCountKey, game->dieCount, true);
 }
 
 GameScene::BonusOffer GameScene::pointsBonusOffer(int count, int draw) {
@@ -1209,23 +1166,23 @@ bool GameScene::offerPointsBonus() {
 // --- Points bonus ---------------------------------------------------------------------------
 
 void GameScene::bonusBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     rewardText_->setString(text("MOVIE_REWARD_CONTENT"));
     bonusConfirmDialog_->setVisible(true);
-    showMenu(bonusConfirmMenu_, true);
+    fadeMenu(bonusConfirmMenu_, true);
 }
 
 void GameScene::bonusCancelBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundNo, false);
+    AudioManager::getInstance()->playSfx(kSoundNoButton, false);
     bonusConfirmDialog_->setVisible(false);
-    showMenu(bonusConfirmMenu_, false);
+    fadeMenu(bonusConfirmMenu_, false);
 }
 
 void GameScene::bonusAcceptBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     AudioManager::getInstance()->stopBgm(0.0f);
     bonusConfirmDialog_->setVisible(false);
-    showMenu(bonusConfirmMenu_, false);
+    fadeMenu(bonusConfirmMenu_, false);
     bonusKind_ = BonusKind::Points;
     grantBonus();
 }
@@ -1237,10 +1194,10 @@ void GameScene::grantBonus() {
         refreshBalanceSoon();
         bonusSign_->stopAllActions();
         bonusSign_->setOpacity(0);
-        showMenu(bonusMenu_, false);
+        fadeMenu(bonusMenu_, false);
         Game::getInstance()->appsFlyerLogBonus("movTuruPoint1.5");
         rewardDialog_->setVisible(true);
-        showMenu(rewardOkMenu_, true);
+        fadeMenu(rewardOkMenu_, true);
         return;
     }
 
@@ -1251,7 +1208,7 @@ void GameScene::grantBonus() {
     setLabelColor(riskTextLabel_, kBlack);
     bonusSign_->stopAllActions();
     bonusSign_->setOpacity(0);
-    showMenu(bonusMenu_, false);
+    fadeMenu(bonusMenu_, false);
     rankLabel_->setVisible(false);
     character_->setVisible(false);
     turuRebornLayer_->bonusReward();
@@ -1260,15 +1217,15 @@ void GameScene::grantBonus() {
 }
 
 void GameScene::rewardOkBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     rewardDialog_->setVisible(false);
-    showMenu(rewardOkMenu_, false);
+    fadeMenu(rewardOkMenu_, false);
 }
 
 // --- Share for points -----------------------------------------------------------------------
 
 void GameScene::twitterBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     rewardText_->setString(text("TWITTER_REWARD_CONTENT"));
     const std::string path = engine::FileUtils::getInstance().getWritablePath() + "screenshot.png";
     const bool captured = engine::Director::getInstance().captureScreen(path);
@@ -1299,8 +1256,8 @@ void GameScene::onSocialShareSuccess() {
     }
     sharePending_ = false;
     rewardDialog_->setVisible(true);
-    showMenu(rewardOkMenu_, true);
-    showMenu(shareMenu_, false);
+    fadeMenu(rewardOkMenu_, true);
+    fadeMenu(shareMenu_, false);
     run_->grantShareReward();
     saveBalance();
     refreshBalanceSoon();
@@ -1313,16 +1270,15 @@ void GameScene::onSocialShareFailed() {
 // --- Review prompt --------------------------------------------------------------------------
 
 void GameScene::reviewDialogReviewBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     reviewDialog_->setVisible(false);
     Game* game = Game::getInstance();
     game->review();
-    game->reviewed = true;
-    DataManager::getInstance()->saveData(kReviewedKey, true, true);
+    game->markReviewed();
 }
 
 void GameScene::reviewDialogCancelBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     reviewDialog_->setVisible(false);
 }
 
@@ -1335,18 +1291,18 @@ void GameScene::goToFreshRun() {
 }
 
 void GameScene::retryBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     goToFreshRun();
 }
 
 // The record and home scenes come with later work; until then both begin a fresh run.
 void GameScene::recordBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     goToFreshRun();
 }
 
 void GameScene::homeBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     goToFreshRun();
 }
 
@@ -1359,9 +1315,9 @@ void GameScene::mySoundBtnCallback() {
     } else {
         setSoundItemFrame("btn_header_sound_on.png");
         audio->setAudio(true);
-        audio->playSfx(kSoundButton, false);
+        audio->playSfx(kSoundEffButton, false);
         if (!run_->isOver()) {
-            audio->playBgm(kGameMusic, 0.0f, 0.0f);
+            audio->playBgm(kSoundGameBgm, 0.0f, 0.0f);
         }
     }
 }
@@ -1379,21 +1335,21 @@ void GameScene::onGameCenterRankRetrieved(const std::string& leaderboard, long r
 // --- Turu power -----------------------------------------------------------------------------
 
 void GameScene::turuPowerBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundTuru, false);
+    AudioManager::getInstance()->playSfx(kSoundTuruButton, false);
     saveBalance();
     turuCountLabel_->setString(decimal(player_->getAnotherFoodCount()));
     turuPowerLayer_->show();
     if (run_->canUseTuruPower()) {
-        showMenu(turuMenu_, true);
+        fadeMenu(turuMenu_, true);
         turuOffSign_->setOpacity(0);
     } else {
-        showMenu(turuMenu_, false);
+        fadeMenu(turuMenu_, false);
         turuOffSign_->setOpacity(kOpaque);
     }
 }
 
 void GameScene::takeCandidate(int which) {
-    AudioManager::getInstance()->playSfx(kSoundTuru, false);
+    AudioManager::getInstance()->playSfx(kSoundTuruButton, false);
     saveBalance();
     run_->takeCandidate(which);
     showBalance();
@@ -1410,21 +1366,21 @@ void GameScene::turuRightFoodBtnCallback() {
 }
 
 void GameScene::turuSameFoodBtnCallback(int reduction) {
-    AudioManager::getInstance()->playSfx(kSoundTuru, false);
+    AudioManager::getInstance()->playSfx(kSoundTuruButton, false);
     run_->lowerRisk(reduction);
     updateFoodLabel();
     playTransitionAnimation();
 }
 
 void GameScene::turuAnotherFoodBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundTuru, false);
+    AudioManager::getInstance()->playSfx(kSoundTuruButton, false);
 }
 
 void GameScene::turuCancelBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundNo, false);
+    AudioManager::getInstance()->playSfx(kSoundNoButton, false);
     showBalance();
     saveBalance();
-    showMenu(turuMenu_, true);
+    fadeMenu(turuMenu_, true);
     turuOffSign_->setOpacity(0);
 }
 
@@ -1444,15 +1400,15 @@ bool GameScene::gameCanReborn() const {
 }
 
 void GameScene::turuRebornBonusBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     bonusKind_ = BonusKind::Revive;
     grantBonus();
 }
 
 void GameScene::turuRebornOKBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundTuru, false);
+    AudioManager::getInstance()->playSfx(kSoundTuruButton, false);
     run_->revive();
-    AudioManager::getInstance()->playBgm(kGameMusic, 0.0f, 0.0f);
+    AudioManager::getInstance()->playBgm(kSoundGameBgm, 0.0f, 0.0f);
     hideAllContent();
     playRebornAnimation();
     reviewDialog_->setVisible(false);
@@ -1462,7 +1418,7 @@ void GameScene::turuRebornOKBtnCallback() {
 }
 
 void GameScene::turuRebornCancelBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     turuRebornLayer_->hide();
     shareMenu_->setEnabled(true);
     if (bonusMenu_->getOpacity() > kShowingOpacity) {

@@ -64,7 +64,6 @@ public:
 
     // --- Rules --------------------------------------------------------------------------------
     static constexpr int kMilestoneStep = 100;
-    static constexpr int kReviewEveryDeaths = 5;
     static constexpr const char* kLeaderboard = "score_ranking";
     // Pictures of our own choosing (under the language directory).
     static constexpr const char* kBonusButtonFrame = "btn_bonus_result.png";
@@ -78,8 +77,6 @@ public:
     static std::unique_ptr<GameScene> create();
     // The sprite atlases the scene draws from, loaded when they are not yet.
     static void loadAtlases();
-    // The live run (the panels call back through it); null when none is on screen.
-    static GameScene* getInstance();
 
     GameScene();
     ~GameScene() override;
@@ -238,7 +235,6 @@ private:
     void setDeathLook();
     void setLivingLook();
     engine::Label* foodNameInUse() const;
-    void showMenu(engine::Menu* menu, bool shown);
     void setRiskTextWidth();
 
     // The context's objects (not owned).
@@ -305,6 +301,4 @@ private:
 
     std::unique_ptr<TuruPowerLayer> turuPowerLayer_;
     std::unique_ptr<TuruRebornLayer> turuRebornLayer_;
-
-    static GameScene* instance_;
 };

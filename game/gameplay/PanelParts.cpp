@@ -3,11 +3,35 @@
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Menu.h"
+#include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartButton.h"
+#include "game/shell/Game.h"
 
 using engine::Node;
 using engine::Sprite;
 using engine::Vec2;
+
+PanelStyle PanelStyle::current() {
+    const Game* game = Game::getInstance();
+    PanelStyle style;
+    style.languageDirectory = game->languageDirectory;
+    style.fontFile = game->fontFile;
+    style.centre = Game::SCREEN_CENTER;
+    style.screen = Game::SCREEN_SIZE;
+    style.chinese = LocaleManager::isChinese(LocaleManager::getInstance()->getLanguage());
+    return style;
+}
+
+void showMenu(engine::Menu* menu, bool shown) {
+    menu->setVisible(shown);
+    menu->setEnabled(shown);
+}
+
+void fadeMenu(engine::Menu* menu, bool shown) {
+    menu->setVisible(true);
+    menu->setOpacity(shown ? 255 : 0);
+    menu->setEnabled(shown);
+}
 
 std::unique_ptr<Sprite> screenCover(const std::string& file, float width, float height) {
     auto cover = Sprite::create(file);

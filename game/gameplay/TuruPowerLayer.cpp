@@ -14,7 +14,6 @@
 #include "game/gameplay/LifeRun.h"
 #include "game/gameplay/PanelParts.h"
 #include "game/gameplay/Player.h"
-#include "game/shell/Game.h"
 
 using engine::Color3B;
 using engine::Color4B;
@@ -31,12 +30,6 @@ constexpr Color3B kBlack{0, 0, 0};
 constexpr Color3B kRed{255, 0, 0};
 constexpr uint8_t kOverlayOpacity = 200;
 constexpr int kZText = 20;
-constexpr const char* kSoundTuru = "sound_turu_button";
-
-bool isChinese(int language) {
-    return language == LocaleManager::kTraditionalChinese ||
-           language == LocaleManager::kSimplifiedChinese;
-}
 
 std::string silhouette(const char* folder, const FoodInfo* food) {
     char name[96];
@@ -47,24 +40,24 @@ std::string silhouette(const char* folder, const FoodInfo* food) {
 
 }  // namespace
 
-TuruPowerLayer::TuruPowerLayer(Node* root, engine::Layer* scene) : root_(root), scene_(scene) {
-    Game* game = Game::getInstance();
-    player_ = game->getPlayer();
-    languageDirectory_ = game->languageDirectory;
-    fontFile_ = game->fontFile;
+TuruPowerLayer::TuruPowerLayer(Node* root, GameScene* scene)
+    : player_(scene->getRun()->getPlayer()),
+      root_(root),
+      scene_(scene),
+      style_(PanelStyle::current()) {
     build();
 }
 
 TuruPowerLayer::~TuruPowerLayer() = default;
 
 void TuruPowerLayer::build() {
-    const Vec2 C(Game::SCREEN_CENTER.x, Game::SCREEN_CENTER.y);
-    const engine::Size screen(Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
-    const bool chinese = isChinese(LocaleManager::getInstance()->getLanguage());
+    const Vec2 C = style_.centre;
+    const engine::Size screen = style_.screen;
+    const bool chinese = style_.chinese;
 
     auto label = [this](const std::string& content, float size, const Color3B& color,
                         const char* name, const Vec2& position) {
-        return addPanelLabel(root_, content, fontFile_, size, color, name, position, kZText);
+        return addPanelLabel(root_, content, style_.fontFile, size, color, name, position, kZText);
     };
     auto menu = [this](const char* name) { return addPanelMenu(root_, name, 1); };
 
@@ -96,7 +89,7 @@ void TuruPowerLayer::build() {
                                      localised("turupower/turupwr_bg_point.png"),
                                      Vec2(C.x + 165, C.y + 220), "balanceSign", [] {});
     point->setEnabled(false);
-    auto balance = Label::createWithTTF("0", fontFile_, 30);
+    auto balance = Label::createWithTTF("0", style_.fontFile, 30);
     balance->setTextColor(Color4B(kBlack));
     // Centred on the height of the point sign it sits in.
     balance->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
@@ -149,11 +142,6 @@ void TuruPowerLayer::build() {
     showMenu(okMenu_, false);
 }
 
-void TuruPowerLayer::showMenu(Menu* menu, bool shown) {
-    menu->setVisible(shown);
-    menu->setEnabled(shown);
-}
-
 void TuruPowerLayer::show() {
     mode_ = kNone;
     balanceText_->setString(std::to_string(player_->getAnotherFoodCount()));
@@ -186,13 +174,13 @@ void TuruPowerLayer::hide() {
 }
 
 bool TuruPowerLayer::spendPoints() {
-    AudioManager::getInstance()->playSfx(kSoundTuru, false);
+    AudioManager::getInstance()->playSfx(kSoundTuruButton, false);
     if (!player_->useAnotherFoodCount()) {
         // Nothing to spend: the panel closes as a cancel would.
         cancelBtnCallback();
         return false;
     }
-    GameScene::getInstance()->updateFoodCountLabel();
+    scene_->updateFoodCountLabel();
     return true;
 }
 
@@ -241,15 +229,14 @@ void TuruPowerLayer::otherFoodBtnCallback() {
 }
 
 void TuruPowerLayer::setChoice() {
-    GameScene* scene = GameScene::getInstance();
     auto dress = [](MenuItem* choice, const FoodInfo* food) {
         auto* item = static_cast<engine::MenuItemSprite*>(choice);
         item->setNormalImage(Sprite::createWithSpriteFrameName(silhouette("sub_silhouette", food)));
         item->setSelectedImage(
             Sprite::createWithSpriteFrameName(silhouette("sub_silhouette_on", food)));
     };
-    dress(leftChoice_, scene->getFood(1));
-    dress(rightChoice_, scene->getFood(2));
+    dress(leftChoice_, scene_->getFood(1));
+    dress(rightChoice_, scene_->getFood(2));
 }
 
 void TuruPowerLayer::closeSecondPage(Menu* pageMenu) {
@@ -261,9 +248,8 @@ void TuruPowerLayer::eatChoice(void (GameScene::*take)()) {
     if (mode_ != kOtherFood) {
         return;
     }
-    GameScene* scene = GameScene::getInstance();
-    (scene->*take)();
-    scene->randomFood();
+    (scene_->*take)();
+    scene_->randomFood();
     closeSecondPage(choiceMenu_);
 }
 
@@ -276,17 +262,16 @@ void TuruPowerLayer::eatRightBtnCallback() {
 }
 
 void TuruPowerLayer::okBtnCallback() {
-    GameScene* scene = GameScene::getInstance();
     if (mode_ != kSameFood) {
-        scene->turuAnotherFoodBtnCallback();
+        scene_->turuAnotherFoodBtnCallback();
         return;
     }
-    scene->turuSameFoodBtnCallback(reduction_);
+    scene_->turuSameFoodBtnCallback(reduction_);
     closeSecondPage(okMenu_);
 }
 
 void TuruPowerLayer::cancelBtnCallback() {
-    GameScene::getInstance()->turuCancelBtnCallback();
+    scene_->turuCancelBtnCallback();
     root_->setVisible(false);
     hide();
 }

@@ -99,6 +99,16 @@ public:
     void review();
     static std::string storePageAddress(const std::string& packageName);
 
+    // --- Stored flags ---------------------------------------------------------------------------
+    static constexpr int kReviewEveryDeaths = 5;
+    // Counts a death toward the review prompt and stores the count; true when the prompt is
+    // due (every 5th death until the player has reviewed), which starts the count again.
+    bool countDeathForReview();
+    // The player has reviewed the game: the prompt is not shown again.
+    void markReviewed();
+    // Stores the player's Turu power balance ("ANOTHER_FOOD_LEFT").
+    void saveTuruPowerBalance() const;
+
     // "1,234,567" for 1234567.
     static std::string getDecimalString(long long n);
     // Attribution events: `name` with "af_quantity" = "1"; the bonus event with its content.
