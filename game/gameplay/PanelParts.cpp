@@ -86,6 +86,44 @@ engine::MenuItem* addFrameButton(engine::Menu* menu, const std::string& normal,
     return menu->addChild(std::move(item));
 }
 
+namespace {
+
+// A sprite button that zooms while it is pressed.
+class ZoomingMenuItem : public engine::MenuItemSprite {
+public:
+    explicit ZoomingMenuItem(float pressedZoom) : pressedZoom_(pressedZoom) {}
+    void selected() override {
+        if (!isSelected()) {
+            restingScale_ = getScale();
+        }
+        MenuItemSprite::selected();
+        setScale(restingScale_ * pressedZoom_);
+    }
+    void unselected() override {
+        MenuItemSprite::unselected();
+        setScale(restingScale_);
+    }
+
+private:
+    float pressedZoom_;
+    float restingScale_ = 1.0f;
+};
+
+}  // namespace
+
+engine::MenuItem* addZoomingFrameButton(engine::Menu* menu, const std::string& normal,
+                                        const std::string& pressed, const Vec2& position,
+                                        const std::string& name, float pressedZoom,
+                                        std::function<void()> handler) {
+    auto item = std::make_unique<ZoomingMenuItem>(pressedZoom);
+    item->setNormalImage(Sprite::createWithSpriteFrameName(normal));
+    item->setSelectedImage(Sprite::createWithSpriteFrameName(pressed));
+    item->setCallback([handler](Node*) { handler(); });
+    item->setPosition(position);
+    item->setName(name);
+    return menu->addChild(std::move(item));
+}
+
 engine::Label* addPanelLabel(Node* parent, const std::string& content, const std::string& fontFile,
                              float size, const engine::Color3B& color, const std::string& name,
                              const Vec2& position, int z) {

@@ -58,6 +58,12 @@ engine::MenuItem* addFrameButton(engine::Menu* menu, const std::string& normal,
                                  const std::string& pressed, const engine::Vec2& position,
                                  const std::string& name, std::function<void()> handler);
 
+// The same, shrinking (or growing) to pressedZoom of its size while pressed.
+engine::MenuItem* addZoomingFrameButton(engine::Menu* menu, const std::string& normal,
+                                        const std::string& pressed, const engine::Vec2& position,
+                                        const std::string& name, float pressedZoom,
+                                        std::function<void()> handler);
+
 // A centred text of a Turu panel standing on position (anchored at its middle bottom).
 engine::Label* addPanelLabel(engine::Node* parent, const std::string& content,
                              const std::string& fontFile, float size, const engine::Color3B& color,
