@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -366,12 +367,39 @@ void GameScene::playEatDieAnimation(bool offerBonus) {
     busy_ = true;
     ui_.choiceMenu->setEnabled(false);
     ui_.turuMenu->setEnabled(false);
+    setDeathScreenTexts();
 
+    ui_.character->setVisible(true);
+    ui_.character->setPosition(Vec2(m.W + m.C.x, ui_.characterPosition.y));
+    ui_.character->runAction(
+        engine::MoveTo::create(kDeathSlideSeconds, Vec2(m.C.x, ui_.characterPosition.y)));
+
+    appear(ui_.deadTagLabel, kDeadTagAt);
+    fadeInAt(ui_.riskTextLabel, kDeathReasonAt, kDeathReasonFadeSeconds);
+
+    ui_.bonusSign->stopAllActions();
+    ui_.bonusSign->setPosition(ui_.bonusSignPosition);
+    ui_.bonusSign->setOpacity(0);
+    ui_.bonusMenu->setEnabled(false);
+    ui_.bonusMenu->setOpacity(0);
+    if (offerBonus) {
+        bounceBonusSign();
+        fadeInAt(ui_.bonusMenu, kDeathMenusAt, kDeathMenusFadeSeconds);
+        ui_.bonusMenu->setEnabled(true);
+    }
+
+    fadeInAt(ui_.shareMenu, kDeathMenusAt, kDeathMenusFadeSeconds);
+    fadeInAt(ui_.resultMenu, kDeathMenusAt, kDeathMenusFadeSeconds,
+             [this] { eatFailAnimationEnd(); });
+}
+
+// The day's texts turn white on the dark paper and the gauges go; the death reason stays.
+void GameScene::setDeathScreenTexts() {
     setLabelColor(ui_.dayLabel, kWhite);
     // The nothing-to-eat entry has no picture: the frame left from an earlier day stays hidden.
     const FoodInfo* food = run_->getOffer();
-    ui_.foodImage->setOpacity(
-        food == nullptr || food->type > FoodManager::kRegularGroupCount ? 0 : kOpaque);
+    const bool pictured = food != nullptr && food->type <= FoodManager::kRegularGroupCount;
+    ui_.foodImage->setOpacity(pictured ? kOpaque : 0);
     ui_.foodNameLabel->setOpacity(0);
     ui_.foodNameWideLabel->setOpacity(0);
     setLabelColor(foodNameInUse(), kWhite);
@@ -389,39 +417,20 @@ void GameScene::playEatDieAnimation(bool offerBonus) {
     ui_.remainingPointsLabel->setOpacity(kOpaque);
     setLabelColor(ui_.riskTextLabel, kWhite);
     setRiskTextWidth();
+}
 
-    ui_.character->setVisible(true);
-    ui_.character->setPosition(Vec2(m.W + m.C.x, ui_.characterPosition.y));
-    ui_.character->runAction(
-        engine::MoveTo::create(kDeathSlideSeconds, Vec2(m.C.x, ui_.characterPosition.y)));
-
-    appear(ui_.deadTagLabel, kDeadTagAt);
-    fadeInAt(ui_.riskTextLabel, kDeathReasonAt, kDeathReasonFadeSeconds);
-
-    ui_.bonusSign->stopAllActions();
-    ui_.bonusSign->setPosition(ui_.bonusSignPosition);
-    ui_.bonusSign->setOpacity(0);
-    ui_.bonusMenu->setEnabled(false);
-    ui_.bonusMenu->setOpacity(0);
-    if (offerBonus) {
-        std::vector<std::unique_ptr<engine::FiniteTimeAction>> steps;
-        steps.push_back(engine::FadeOut::create(0.0f));
-        steps.push_back(engine::DelayTime::create(kDeathMenusAt));
-        steps.push_back(engine::FadeIn::create(kDeathMenusFadeSeconds));
-        for (int i = 0; i < kBonusBounceSteps; ++i) {
-            const float dy = i % 2 == 0 ? kBonusBounceHeight : -kBonusBounceHeight;
-            steps.push_back(engine::MoveBy::create(kBonusBounceStepSeconds, Vec2(0, dy)));
-        }
-        steps.push_back(
-            engine::MoveBy::create(kBonusBounceLastSeconds, Vec2(0, kBonusBounceHeight)));
-        ui_.bonusSign->runAction(engine::Sequence::create(std::move(steps)));
-        fadeInAt(ui_.bonusMenu, kDeathMenusAt, kDeathMenusFadeSeconds);
-        ui_.bonusMenu->setEnabled(true);
+// The points-bonus sign fades in with the menus, then bounces and ends a little higher.
+void GameScene::bounceBonusSign() {
+    std::vector<std::unique_ptr<engine::FiniteTimeAction>> steps;
+    steps.push_back(engine::FadeOut::create(0.0f));
+    steps.push_back(engine::DelayTime::create(kDeathMenusAt));
+    steps.push_back(engine::FadeIn::create(kDeathMenusFadeSeconds));
+    for (int i = 0; i < kBonusBounceSteps; ++i) {
+        const float dy = i % 2 == 0 ? kBonusBounceHeight : -kBonusBounceHeight;
+        steps.push_back(engine::MoveBy::create(kBonusBounceStepSeconds, Vec2(0, dy)));
     }
-
-    fadeInAt(ui_.shareMenu, kDeathMenusAt, kDeathMenusFadeSeconds);
-    fadeInAt(ui_.resultMenu, kDeathMenusAt, kDeathMenusFadeSeconds,
-             [this] { eatFailAnimationEnd(); });
+    steps.push_back(engine::MoveBy::create(kBonusBounceLastSeconds, Vec2(0, kBonusBounceHeight)));
+    ui_.bonusSign->runAction(engine::Sequence::create(std::move(steps)));
 }
 
 void GameScene::eatFailAnimationEnd() {

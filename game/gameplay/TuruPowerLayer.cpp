@@ -51,15 +51,15 @@ TuruPowerLayer::TuruPowerLayer(Node* root, GameScene* scene)
 TuruPowerLayer::~TuruPowerLayer() = default;
 
 void TuruPowerLayer::build() {
+    buildFirstPage();
+    buildTexts();
+    buildSecondPages();
+}
+
+// The dimming overlay, the backgrounds and the first page's buttons with the balance.
+void TuruPowerLayer::buildFirstPage() {
     const Vec2 C = style_.centre;
     const engine::Size screen = style_.screen;
-    const bool chinese = style_.chinese;
-
-    auto label = [this](const std::string& content, float size, const Color3B& color,
-                        const char* name, const Vec2& position) {
-        return addPanelLabel(root_, content, style_.fontFile, size, color, name, position, kZText);
-    };
-    auto menu = [this](const char* name) { return addPanelMenu(root_, name, 1); };
 
     // The dimming overlay and a blocker that keeps touches off the scene below.
     overlay_ = root_->addChild(dimOverlay(C, screen, kOverlayOpacity), 0);
@@ -75,7 +75,7 @@ void TuruPowerLayer::build() {
     resultBackground_->setPosition(Vec2(C.x, C.y + 80));
     resultBackground_->setVisible(false);
 
-    optionsMenu_ = menu("optionsMenu");
+    optionsMenu_ = addPanelMenu(root_, "optionsMenu", 1);
     addFrameButton(optionsMenu_, localised("turupower/turupwr_eff1_off.png"),
                    localised("turupower/turupwr_eff1_on.png"), Vec2(C.x, C.y + 65), "sameFood",
                    [this] { sameFoodBtnCallback(); });
@@ -100,6 +100,16 @@ void TuruPowerLayer::build() {
     balanceItem->setPosition(Vec2(C.x + 190, C.y + 220));
     balanceItem->setEnabled(false);
     balanceLabel_ = optionsMenu_->addChild(std::move(balanceItem), kZText);
+}
+
+// The texts of all three pages; those of the second pages start hidden.
+void TuruPowerLayer::buildTexts() {
+    const Vec2 C = style_.centre;
+    const bool chinese = style_.chinese;
+    auto label = [this](const std::string& content, float size, const Color3B& color,
+                        const char* name, const Vec2& position) {
+        return addPanelLabel(root_, content, style_.fontFile, size, color, name, position, kZText);
+    };
 
     questionLabel_ = label(LocalizedString("USE_WHAT_DIALOG"), 28, kBlack, "questionLabel",
                            Vec2(C.x, C.y + 175));
@@ -121,8 +131,12 @@ void TuruPowerLayer::build() {
                                       otherFoodTextLabel_, chooseLabel_}) {
         page->setVisible(false);
     }
+}
 
-    choiceMenu_ = menu("choiceMenu");
+// The two silhouettes of the other-food page and the OK of the same-food page.
+void TuruPowerLayer::buildSecondPages() {
+    const Vec2 C = style_.centre;
+    choiceMenu_ = addPanelMenu(root_, "choiceMenu", 1);
     // The silhouettes are put on when the page opens (setChoice).
     auto choice = [this](const Vec2& position, const char* name, std::function<void()> handler) {
         auto item = engine::MenuItemSprite::create(Sprite::create(), Sprite::create(), nullptr,
@@ -135,7 +149,7 @@ void TuruPowerLayer::build() {
     rightChoice_ = choice(Vec2(C.x + 100, C.y), "eatRight", [this] { eatRightBtnCallback(); });
     showMenu(choiceMenu_, false);
 
-    okMenu_ = menu("okMenu");
+    okMenu_ = addPanelMenu(root_, "okMenu", 1);
     addFrameButton(okMenu_, localised("turupower/btn_ok_off.png"),
                    localised("turupower/btn_ok_on.png"), Vec2(C.x, C.y - 150), "ok",
                    [this] { okBtnCallback(); });

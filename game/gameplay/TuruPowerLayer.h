@@ -49,6 +49,9 @@ public:
 
 private:
     void build();
+    void buildFirstPage();
+    void buildTexts();
+    void buildSecondPages();
     std::string localised(const std::string& name) const { return style_.localised(name); }
     void closeSecondPage(engine::Menu* pageMenu);
     // Charges the cost of a power; with too few points it cancels the panel and says false.
