@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "game/foundation/StoredKeys.h"
+
 class FoodManager;
 class LifeRun;
 
@@ -31,10 +33,10 @@ const char* strategyName(Strategy strategy);
 struct Options {
     // A run still alive on this day ends there (counted as a death on that day).
     int maxDays = 5000;
-    // Take the revive whenever the rules offer it (the 30-minute wait between revives is
-    // not modelled: runs are played back to back, as by a patient player).
+    // Take the revive whenever the rules offer it (runs are played back to back, as by a
+    // patient player: the half hour between two revives has always passed).
     bool revive = true;
-    int startBalance = 20;
+    int startBalance = kAnotherFoodLeftDefault;
     // The balance carries over from run to run, as it does for a player; off: every run
     // starts with startBalance.
     bool carryBalance = true;
