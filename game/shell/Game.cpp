@@ -141,7 +141,8 @@ void Game::initInstance() {
 
     // Only Japanese and the two Chinese scripts are played; anything else starts in Japanese.
     int language = LocaleManager::getInstance()->getLanguage();
-    if (!LocaleManager::isChinese(language) && language != LocaleManager::kJapanese) {
+    if (language != LocaleManager::kTraditionalChinese &&
+        language != LocaleManager::kSimplifiedChinese && language != LocaleManager::kJapanese) {
         language = LocaleManager::kJapanese;
     }
     setLanguage(language);
