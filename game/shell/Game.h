@@ -99,6 +99,12 @@ public:
     void review();
     static std::string storePageAddress(const std::string& packageName);
 
+    // "1,234,567" for 1234567.
+    static std::string getDecimalString(long long n);
+    // Attribution events: `name` with "af_quantity" = "1"; the bonus event with its content.
+    void appsFlyerLogEvent(const std::string& name);
+    void appsFlyerLogBonus(const std::string& content);
+
     // --- Stored flags ---------------------------------------------------------------------------
     static constexpr int kReviewEveryDeaths = 5;
     // Counts a death toward the review prompt and stores the count; true when the prompt is
@@ -108,12 +114,6 @@ public:
     void markReviewed();
     // Stores the player's Turu power balance ("ANOTHER_FOOD_LEFT").
     void saveTuruPowerBalance() const;
-
-    // "1,234,567" for 1234567.
-    static std::string getDecimalString(long long n);
-    // Attribution events: `name` with "af_quantity" = "1"; the bonus event with its content.
-    void appsFlyerLogEvent(const std::string& name);
-    void appsFlyerLogBonus(const std::string& content);
 
     // --- The context's objects (owned), and plain views of them ------------------------------
     FoodManager* getFoodManager() const { return foodManager; }
