@@ -590,6 +590,7 @@ const std::vector<std::string>& requiredTextKeys() {
         "EAT_CONFIRM_DIALOG",
         "EAT_CONFIRM_COST_DIALOG",
         "NOT_EAT_WILL_DIE",
+        "RANK_TEXT",
         "REWARD_POINT_DIALOG",
         "REWARD_POINT_20",
         "TITLE_DESC",

@@ -49,14 +49,15 @@ void usage(FILE* out) {
                  "\n                      (default: always,careful)\n"
                  "  --max-days N        end a run still alive on day N (default 5000)\n"
                  "  --no-revive         never take the revive\n"
-                 "  --balance N         Turu power at the start (default 20)\n"
+                 "  --balance N         Turu power at the start (default %d)\n"
                  "  --fresh-balance     every run starts with that balance (default: it carries "
                  "over)\n"
                  "  --threshold N       the careful player eats below N %% (default 30)\n"
                  "  --plot FILE.png     write the survival curves\n"
                  "  --progress, --no-progress\n"
                  "  --check             exit with 1 when a balance target is missed\n"
-                 "  --help\n\nStrategies:\n");
+                 "  --help\n\nStrategies:\n",
+                 kAnotherFoodLeftDefault);
     for (const StrategyInfo& info : strategies()) {
         std::fprintf(out, "  %-8s %s\n", info.name, info.description);
     }
