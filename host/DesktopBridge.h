@@ -22,10 +22,11 @@ public:
         bool tablet = false;   // --tablet
         int frameWidth = 640;  // the window, for the tablet shape
         int frameHeight = 960;
-        bool dialogs = true;                // show message boxes (false: headless)
-        std::string packageVersion;         // the build's version text
-        std::string headlessConsent = "1";  // the consent answer without dialogs
-        bool headlessAlertAccept = false;   // the alert answer without dialogs
+        bool dialogs = true;         // show message boxes (false: headless)
+        std::string packageVersion;  // the build's version text
+        // The consent answer without dialogs: "1" yes, "0" no, empty leaves it unanswered.
+        std::string headlessConsent = "1";
+        bool headlessAlertAccept = false;  // the alert answer without dialogs
     };
 
     explicit DesktopBridge(Options options);
@@ -70,8 +71,11 @@ public:
     // Blocks until every callback sent so far has been delivered (tests).
     void waitForCallbacks();
 
-    // Shows a message box; returns the index of the button pressed, or -1 when none could be
-    // shown. Replaceable so tests can answer.
+    // Shows a message box; returns the index of the button pressed, kNoDialog when none could
+    // be shown, or kDismissed when it was closed without an answer. Replaceable so tests can
+    // answer.
+    static constexpr int kNoDialog = -1;
+    static constexpr int kDismissed = -2;
     using Dialog = std::function<int(const std::string& title, const std::string& message,
                                      const std::string& first, const std::string& second)>;
     void setDialog(Dialog dialog) { dialog_ = std::move(dialog); }

@@ -20,6 +20,7 @@
 #include "engine/scene/SceneRegistry.h"
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
+#include "game/shell/GameScenes.h"
 #include "host/AppFactory.h"
 #include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
@@ -306,6 +307,12 @@ int runWindowed(HostState& host, SDL_Window* window) {
 }
 
 }  // namespace
+
+std::vector<std::string> knownSceneNames() {
+    registerGameScenes();
+    registerFrameworkDemo();
+    return engine::SceneRegistry::getInstance().names();
+}
 
 std::string findAssetRoot() {
     // A laid-out asset root has the generated pictures; the source assets/ folder of a checkout

@@ -74,7 +74,10 @@ bool isLanguageTag(const std::string& s) {
 
 }  // namespace
 
-std::string hostUsage() {
+std::string hostUsage(const std::vector<std::string>& scenes) {
+    std::string names;
+    for (const std::string& name : scenes)
+        names += (names.empty() ? "" : ", ") + name;
     return "usage: onemorebite [options]\n"
            "  --headless              no window: offscreen drawing, silent audio\n"
            "                          (runs 60 frames unless --frames, --seconds or --script)\n"
@@ -82,7 +85,8 @@ std::string hostUsage() {
            "  --seconds S             stop after S seconds of game time\n"
            "  --screenshot FILE       write the last frame to FILE as PNG\n"
            "  --script FILE           run a script: wait S | tap NAME | tap X Y | key NAME |\n"
-           "                          shot FILE (one command a line, # starts a comment)\n"
+           "                          shot FILE | names FILE (one command a line, # starts a\n"
+           "                          comment)\n"
            "  --data-dir DIR          where the store and written files live\n"
            "                          (default: $XDG_DATA_HOME/onemorebite)\n"
            "  --seed N                seed of the game's random generator\n"
@@ -92,6 +96,11 @@ std::string hostUsage() {
            "  --country CC            the device country (two letters)\n"
            "  --device-language xx[-CC]  the device language, e.g. ja, zh-TW, zh-CN\n"
            "  --scene NAME            start the named scene once the game is ready\n"
+           "                          (" +
+           names +
+           ")\n"
+           "  --consent-answer yes|no|none  the consent dialog's answer with --headless\n"
+           "                          (default yes; none leaves it unanswered)\n"
            "  --dump-store            print the store as JSON and exit\n"
            "  --help, --version\n";
 }
@@ -205,6 +214,11 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
                 return fail("--device-language needs xx or xx-CC, got '" + value + "'");
             }
             options.deviceLanguage = value;
+        } else if (arg == "--consent-answer") {
+            if (!needValue(value) || (value != "yes" && value != "no" && value != "none")) {
+                return fail("--consent-answer needs yes, no or none, got '" + value + "'");
+            }
+            options.consentAnswer = value;
         } else if (arg == "--scene") {
             if (!needValue(value) || value.empty()) {
                 return fail("--scene needs a scene name");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the command line of `onemorebite` asked for. Filled by parseHostOptions; the host reads
 // it, and createApplication (AppFactory.cpp) hands it to the game.
@@ -22,6 +23,9 @@ struct HostOptions {
     std::string country;
     std::string deviceLanguage;
     std::string scene;
+    // The answer to the consent dialog when there is no window to show it in: "yes", "no", or
+    // "none" to leave it unanswered.
+    std::string consentAnswer = "yes";
     bool dumpStore = false;
     bool help = false;
     bool version = false;
@@ -34,5 +38,5 @@ enum class ParseResult { Run, ExitSuccess, ExitFailure };
 ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& options,
                              std::string& message);
 
-// The --help text.
-std::string hostUsage();
+// The --help text; `scenes` are the names --scene takes.
+std::string hostUsage(const std::vector<std::string>& scenes = {});

@@ -29,6 +29,7 @@
 #include "game/records/CollectionManager.h"
 #include "game/records/RecordManager.h"
 #include "game/shell/Game.h"
+#include "game/shell/HomeScene.h"
 
 using engine::Color3B;
 using engine::Color4B;
@@ -1411,7 +1412,7 @@ void GameScene::retryBtnCallback() {
     goToFreshRun();
 }
 
-// The record and home scenes come with later work; until then both begin a fresh run.
+// The record scene comes with later work; until then its button begins a fresh run.
 void GameScene::recordBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundButton, false);
     goToFreshRun();
@@ -1419,7 +1420,7 @@ void GameScene::recordBtnCallback() {
 
 void GameScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundButton, false);
-    goToFreshRun();
+    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
 }
 
 void GameScene::mySoundBtnCallback() {
