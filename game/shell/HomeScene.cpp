@@ -257,10 +257,13 @@ void HomeScene::soundBtnCallback() {
 }
 
 bool HomeScene::gotoRecordScene() {
+    const engine::SceneRegistry& scenes = engine::SceneRegistry::getInstance();
     std::unique_ptr<engine::Scene> records =
-        engine::SceneRegistry::getInstance().create(kRecordSceneName);
-    if (!records)
+        scenes.has(kRecordSceneName) ? scenes.create(kRecordSceneName) : nullptr;
+    if (!records) {
+        engine::log("HomeScene: no record scene to open");
         return false;
+    }
     engine::Director::getInstance().replaceSceneWithFade(std::move(records));
     return true;
 }
