@@ -297,6 +297,16 @@ TEST_F(LaunchTest, TheMoreAppsPageBorrowsTheOneWebViewAndGivesItBack) {
         ASSERT_TRUE(tap("moreAppsView"));
         EXPECT_TRUE(engine::OpenUrl::recorded().empty());
 
+        // With an address a tap opens it in the browser, and nothing opens it otherwise.
+        view->loadURL("https://apps.example/list?l=ja");
+        step(engine::Director::kDefaultDt);
+        EXPECT_TRUE(engine::OpenUrl::recorded().empty());
+        ASSERT_TRUE(tap("moreAppsView"));
+        EXPECT_EQ(engine::OpenUrl::recorded(),
+                  std::vector<std::string>{"https://apps.example/list?l=ja"});
+        view->loadURL("");
+        engine::OpenUrl::clearRecorded();
+
         ASSERT_TRUE(tap("back"));
         step(engine::Director::kDefaultDt);
         ASSERT_EQ(sceneName(), "home");
