@@ -45,7 +45,6 @@ constexpr float kCapTallLandscape = 1246.0f;
 constexpr float kCapTallPortrait = 1266.0f;
 
 constexpr int kRecordReadLimit = 16;
-constexpr float kMoreAppsCaptionSize = 26.0f;
 
 constexpr char kSoundCatalogue[] = "config/config_sound.json";
 constexpr char kShareText[] = "Content";
@@ -297,8 +296,6 @@ void Game::createMoreAppsView() {
     moreAppsView_ = engine::ui::WebView::create();
     moreAppsView_->setName("moreAppsView");
     moreAppsView_->setVisible(false);
-    moreAppsView_->setCaptionFont(fontFile, kMoreAppsCaptionSize);
-    moreAppsView_->setPlaceholder(LocalizedString("TEXT_MORE_APPS_EMPTY"));
     const std::string address =
         moreAppsAddress(OMB_MORE_APPS_PAGE, LocaleManager::getInstance()->getLanguage(),
                         CommonFunction::getInstance()->getPackageName());

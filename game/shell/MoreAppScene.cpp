@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/WebView.h"
 #include "game/foundation/AudioManager.h"
+#include "game/foundation/LocaleManager.h"
 #include "game/shell/Game.h"
 
 using engine::Vec2;
@@ -12,6 +13,8 @@ namespace {
 
 constexpr const char* kBackImage = "btn_moreapps_back.png";
 constexpr const char* kSoundButton = "sound_eff_button";
+constexpr const char* kNothingToShow = "TEXT_MORE_APPS_EMPTY";
+constexpr float kCaptionSize = 26.0f;
 
 }  // namespace
 
@@ -63,6 +66,10 @@ void MoreAppScene::onEnter() {
         engine::Size(Game::SCREEN_SIZE.width, Game::SCREEN_SAFE_TOP - kWebViewTopMargin));
     view->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
     view->setPosition(Vec2(Game::SCREEN_CENTER.x, 0));
+    // The view was made before a first start chose the language: its own line follows the
+    // language of this visit.
+    view->setCaptionFont(Game::getInstance()->fontFile, kCaptionSize);
+    view->setPlaceholder(LocalizedString(kNothingToShow));
     view->setVisible(true);
     webView_ = addChild(std::move(view), kZWebView);
 }

@@ -278,7 +278,8 @@ TEST_F(LaunchTest, ShareHandsTheSavedPictureToTheJavaPart) {
 // --- More apps ----------------------------------------------------------------------------------
 
 TEST_F(LaunchTest, TheMoreAppsPageBorrowsTheOneWebViewAndGivesItBack) {
-    launchToHome();
+    // Chosen after the view was made: the page still speaks the language chosen.
+    launchToHome(LocaleManager::kSimplifiedChinese);
     engine::ui::WebView* created = nullptr;
     for (int visit = 0; visit < 2; ++visit) {
         SCOPED_TRACE(visit);
