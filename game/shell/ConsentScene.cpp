@@ -3,6 +3,7 @@
 #include "engine/scene/Director.h"
 #include "game/shell/ConsentManager.h"
 #include "game/shell/Game.h"
+#include "game/shell/SplashScene.h"
 
 std::unique_ptr<ConsentScene> ConsentScene::create() {
     return std::make_unique<ConsentScene>();
@@ -33,5 +34,11 @@ void ConsentScene::onUserConsentResult(bool granted) {
     ConsentManager* consent = ConsentManager::getInstance();
     consent->setUserConsent(granted);
     consent->updateUserConsent();
-    engine::Director::getInstance().popScene();
+    engine::Director& director = engine::Director::getInstance();
+    if (director.getSceneCount() > 1) {
+        director.popScene();
+    } else {
+        // Started on its own (--scene consent): the launch goes on as after the splash scene.
+        director.replaceScene(SplashScene::create());
+    }
 }

@@ -6,6 +6,7 @@
 #include "game/foundation/AudioManager.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/shell/Game.h"
+#include "game/shell/HomeScene.h"
 
 using engine::Vec2;
 
@@ -95,5 +96,11 @@ void MoreAppScene::giveBackWebView() {
 void MoreAppScene::backBtnCallback() {
     backButton_->setEnabled(false);
     AudioManager::getInstance()->playSfx(kSoundButton, false);
-    engine::Director::getInstance().popScene();
+    engine::Director& director = engine::Director::getInstance();
+    if (director.getSceneCount() > 1) {
+        director.popScene();
+    } else {
+        // Opened on its own (--scene moreApps): there is no home scene below to go back to.
+        director.replaceSceneWithFade(HomeScene::scene());
+    }
 }

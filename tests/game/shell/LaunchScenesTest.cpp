@@ -8,6 +8,8 @@
 #include "engine/ui/WebView.h"
 #include "game/foundation/SmartButton.h"
 #include "game/gameplay/GameScene.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/ConsentScene.h"
 #include "game/shell/HomeScene.h"
 #include "game/shell/MoreAppScene.h"
 #include "game/shell/StartScene.h"
@@ -69,6 +71,23 @@ TEST_F(LaunchTest, FirstLaunchInGermanyAsksThenTheStartSceneFollowsTwoSecondsLat
     EXPECT_EQ(sceneName(), "splash");
     step(0.2 + engine::Director::kFadeSeconds);
     EXPECT_EQ(sceneName(), "start");
+}
+
+TEST_F(LaunchTest, WithoutASceneNamedTheLaunchStartsAtTheSplashScene) {
+    EXPECT_EQ(AppDelegate::firstSceneName(""), "splash");
+    for (const char* name : {"splash", "consent", "start", "home", "moreApps", "game"})
+        EXPECT_EQ(AppDelegate::firstSceneName(name), name);
+}
+
+TEST_F(LaunchTest, AConsentSceneStartedOnItsOwnGoesOnToTheSplashScene) {
+    bridge->countryCode = "DE";
+    game()->initInstance();
+    engine::Director::getInstance().runWithScene(ConsentScene::create());
+    step(engine::Director::kDefaultDt);
+    answerConsent("1");
+    step(engine::Director::kDefaultDt);
+    EXPECT_EQ(sceneName(), "splash");
+    EXPECT_FALSE(engine::Director::getInstance().isEnding());
 }
 
 TEST_F(LaunchTest, AnUnansweredDialogKeepsTheConsentScene) {
