@@ -95,8 +95,13 @@ int DesktopBridge::ask(const std::string& title, const std::string& message,
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, second.c_str()},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, first.c_str()},
     };
-    const SDL_MessageBoxData data = {
-        SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(), 2, buttons, nullptr};
+    const SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION,
+                                     parentWindow_,
+                                     title.c_str(),
+                                     message.c_str(),
+                                     2,
+                                     buttons,
+                                     nullptr};
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
         engine::log("DesktopBridge: cannot show a dialog (%s)", SDL_GetError());

@@ -8,6 +8,7 @@
 #include "game/platform/Bridge.h"
 
 class DesktopWorker;
+struct SDL_Window;
 
 // The desktop's answers to the phone's Java part. Device facts come from the command line,
 // the window and the system; sharing writes the text and picture into the data directory and
@@ -79,6 +80,8 @@ public:
     using Dialog = std::function<int(const std::string& title, const std::string& message,
                                      const std::string& first, const std::string& second)>;
     void setDialog(Dialog dialog) { dialog_ = std::move(dialog); }
+    // The game's window, which the message boxes are modal to (none: they stand alone).
+    void setParentWindow(SDL_Window* window) { parentWindow_ = window; }
 
 private:
     void send(const std::string& command, const std::string& value);
@@ -90,6 +93,7 @@ private:
     std::mutex handlerMutex_;
     CommonCallback handler_;
     Dialog dialog_;
+    SDL_Window* parentWindow_ = nullptr;
     std::string shareText_, shareLink_, shareHashtag_, shareImage_;
     std::string deepLinkSource_, deepLinkCampaign_;
     bool consent_ = false;

@@ -20,8 +20,10 @@
 #include "engine/scene/SceneRegistry.h"
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
+#include "game/platform/CommonFunction.h"
 #include "game/shell/GameScenes.h"
 #include "host/AppFactory.h"
+#include "host/DesktopBridge.h"
 #include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
 
@@ -450,6 +452,9 @@ int runDesktopHost(const HostOptions& options) {
     // Text is rendered at the view's scale so that it stays sharp on large frames.
     engine::Label::setGlyphScale(std::max(host.view.getScaleX(), host.view.getScaleY()));
     host.app = createApplication(options);
+    if (auto* bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge())) {
+        bridge->setParentWindow(window);
+    }
     int code = 0;
     if (!host.app || !host.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
