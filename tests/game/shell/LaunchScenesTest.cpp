@@ -6,6 +6,7 @@
 #include "engine/scene/SceneRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/WebView.h"
+#include "game/foundation/GameRandom.h"
 #include "game/foundation/SmartButton.h"
 #include "game/gameplay/GameScene.h"
 #include "game/shell/AppDelegate.h"
@@ -182,18 +183,30 @@ TEST_F(LaunchTest, ALanguageWhoseTablesAreMissingKeepsTheStartScene) {
 // --- Home ---------------------------------------------------------------------------------------
 
 TEST_F(LaunchTest, StartTappedTwiceOpensOneGameScene) {
+    // A game scene draws its first food as it is built: the random draws after the taps tell
+    // how many were built.
     launchToHome();
+    GameRandom::seed(42);
+    ASSERT_TRUE(tap("start"));
+    const int afterOneScene = GameRandom::next();
+    step(engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "game");
+
+    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    step(engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "home");
+    GameRandom::seed(42);
     // Twice in one frame, and again while the home scene fades out.
     ASSERT_TRUE(tap("start"));
     ASSERT_TRUE(tap("start"));
+    EXPECT_EQ(GameRandom::next(), afterOneScene);
     step(2 * engine::Director::kDefaultDt);
     tap("start");
     step(engine::Director::kFadeSeconds + 0.05);
     ASSERT_EQ(sceneName(), "game");
-    const GameScene* first = GameScene::getInstance();
+    const GameScene* shown = GameScene::getInstance();
     step(1.0);
-    EXPECT_EQ(sceneName(), "game");
-    EXPECT_EQ(GameScene::getInstance(), first);
+    EXPECT_EQ(GameScene::getInstance(), shown);
     EXPECT_EQ(engine::Director::getInstance().getSceneCount(), 1u);
 }
 
