@@ -108,35 +108,35 @@ Button* HomeScene::addButton(engine::Node* parent, const std::string& normal,
     return parent->addChild(std::move(button), kZButtons);
 }
 
-void HomeScene::setupMainMenuNode() {
+HomeScene::Frame HomeScene::addPaper() {
     const Vec2 C = Game::SCREEN_CENTER;
     const float T = Game::SCREEN_SAFE_TOP;
     const engine::Size screen = Game::SCREEN_SIZE;
     auto pick = [this](const Vec2& phone, const Vec2& tablet) { return tablet_ ? tablet : phone; };
+    const Vec2 anchor = tablet_ ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE;
 
     // The background covers tall and wide screens alike, scaled evenly.
     engine::Sprite* background = addChild(frameSprite("bg_home.png"), kZBackground);
     background->setName("background");
-    background->setAnchorPoint(tablet_ ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
+    background->setAnchorPoint(anchor);
     background->setPosition(pick(C, Vec2(C.x, T)));
     const engine::Size picture = background->getContentSize();
     if (picture.width > 0 && picture.height > 0) {
         background->setScale(
             std::max({1.0f, screen.width / picture.width, screen.height / picture.height}));
     }
-    const float backgroundTop = topOf(background);
 
     engine::Sprite* paper = addChild(frameSprite("paper_home.png"), kZPaper);
     paper->setName("paper");
-    paper->setAnchorPoint(tablet_ ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
+    paper->setAnchorPoint(anchor);
     paper->setPosition(pick(C, Vec2(C.x, T - 120)));
-    const float paperY = paper->getPositionY();
-    const float paperHalf = paper->getContentSize().height / 2;
+    Frame frame{background->getPositionX(), topOf(background), paper->getPositionY(),
+                paper->getContentSize().height / 2};
 
     engine::Sprite* backdrop = addChild(frameSprite("humanbg.png"), kZCharacterBackdrop);
     backdrop->setName("characterBackdrop");
-    backdrop->setAnchorPoint(tablet_ ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
-    backdrop->setPosition(pick(Vec2(C.x - 80, paperY - 30), Vec2(C.x - 73, T + 67)));
+    backdrop->setAnchorPoint(anchor);
+    backdrop->setPosition(pick(Vec2(C.x - 80, frame.paperY - 30), Vec2(C.x - 73, T + 67)));
 
     auto description = engine::Label::createWithTTF(
         LocalizedString("TITLE_DESC"), Game::getInstance()->fontFile, kDescriptionSize,
@@ -145,26 +145,58 @@ void HomeScene::setupMainMenuNode() {
     description->setTextColor(kDescriptionColor);
     description->setLineHeight(kDescriptionLineHeight);
     description->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    description->setPosition(pick(Vec2(C.x, paperY + paperHalf - 208), Vec2(C.x, paperY - 134)));
+    description->setPosition(
+        pick(Vec2(C.x, frame.phonePaperTop() - 208), Vec2(C.x, frame.paperY - 134)));
     addChild(std::move(description), kZDescription);
 
     engine::Sprite* title = addChild(frameSprite(localised("title.png")), kZTitle);
     title->setName("title");
     title->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    title->setPosition(pick(Vec2(C.x, paperY + paperHalf - 350), Vec2(C.x, paperY - 280)));
+    title->setPosition(pick(Vec2(C.x, frame.phonePaperTop() - 350), Vec2(C.x, frame.paperY - 280)));
+    return frame;
+}
+
+void HomeScene::setupMainMenuNode() {
+    const Frame frame = addPaper();
+    const Vec2 C = Game::SCREEN_CENTER;
+    const float T = Game::SCREEN_SAFE_TOP;
+    const float paperY = frame.paperY;
+    const float headerY = tablet_ ? T : frame.backgroundTop;
 
     // The buttons and the logo sit on the menu node, over everything; the sound switch is the
     // one button beside it, on the layer.
     menu_ = addChild(engine::Node::create(), kZMenu);
     menu_->setName("menu");
 
-    startButton_ = addButton(menu_, localised("btn_start_off.png"), localised("btn_start_on.png"),
-                             "start", pick(Vec2(C.x - 12, paperY - 107), Vec2(C.x - 18, C.y - 85)),
-                             &HomeScene::startBtnCallback);
-
-    const float headerY = tablet_ ? T : backgroundTop;
-    homeButton_ = addButton(menu_, "btn_header_home.png", "btn_header_home.png", "home",
-                            Vec2(C.x - kHeaderOffset, headerY), &HomeScene::homeBtnCallback);
+    struct ButtonRow {
+        Button** slot;
+        const char* name;
+        std::string normal, pressed;
+        Vec2 phone, tablet;
+        void (HomeScene::*handler)();
+    };
+    const ButtonRow rows[] = {
+        {&startButton_, "start", localised("btn_start_off.png"), localised("btn_start_on.png"),
+         Vec2(C.x - 12, paperY - 107), Vec2(C.x - 18, C.y - 85), &HomeScene::startBtnCallback},
+        {&homeButton_, "home", "btn_header_home.png", "btn_header_home.png",
+         Vec2(C.x - kHeaderOffset, headerY), Vec2(C.x - kHeaderOffset, headerY),
+         &HomeScene::homeBtnCallback},
+        {&jumpButton_, "noEatFeatures", localised("btn_jump_clct_off.png"),
+         localised("btn_jump_clct_on.png"), Vec2(C.x + 105, frame.phonePaperTop() - 108),
+         Vec2(C.x + 120, C.y - 195), &HomeScene::noEatFeaturesBtnCallback},
+        // The row of three: records, share, more apps.
+        {&recordButton_, "record", localised("btn_record.png"), localised("btn_record.png"),
+         Vec2(C.x - 200, paperY - 318), Vec2(C.x - 200, C.y - 310), &HomeScene::recordBtnCallback},
+        {&shareButton_, "share", localised("btn_share.png"), localised("btn_share.png"),
+         Vec2(C.x - 10, paperY - 318), Vec2(C.x - 10, C.y - 310), &HomeScene::shareBtnCallback},
+        {&moreAppsButton_, "moreApps", localised("btn_app.png"), localised("btn_app.png"),
+         Vec2(C.x + 190, paperY - 318), Vec2(C.x + 190, C.y - 310),
+         &HomeScene::moreAppsBtnCallback},
+    };
+    for (const ButtonRow& row : rows) {
+        *row.slot = addButton(menu_, row.normal, row.pressed, row.name,
+                              tablet_ ? row.tablet : row.phone, row.handler);
+    }
     homeButton_->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
 
     soundButton_ = addButton(this, kSoundOnFrame, kSoundOffFrame, "sound",
@@ -172,25 +204,10 @@ void HomeScene::setupMainMenuNode() {
     soundButton_->setAnchorPoint(Vec2::ANCHOR_TOP_RIGHT);
     showSoundImages(soundOn_);
 
-    jumpButton_ =
-        addButton(menu_, localised("btn_jump_clct_off.png"), localised("btn_jump_clct_on.png"),
-                  "noEatFeatures",
-                  pick(Vec2(C.x + 105, paperY + paperHalf - 108), Vec2(C.x + 120, C.y - 195)),
-                  &HomeScene::noEatFeaturesBtnCallback);
-
-    // The row of three: records, share, more apps.
-    const float rowY = tablet_ ? C.y - 310 : paperY - 318;
-    recordButton_ = addButton(menu_, localised("btn_record.png"), localised("btn_record.png"),
-                              "record", Vec2(C.x - 200, rowY), &HomeScene::recordBtnCallback);
-    shareButton_ = addButton(menu_, localised("btn_share.png"), localised("btn_share.png"), "share",
-                             Vec2(C.x - 10, rowY), &HomeScene::shareBtnCallback);
-    moreAppsButton_ = addButton(menu_, localised("btn_app.png"), localised("btn_app.png"),
-                                "moreApps", Vec2(C.x + 190, rowY), &HomeScene::moreAppsBtnCallback);
-
     engine::Sprite* logo = menu_->addChild(frameSprite(localised("title_logo.png")), kZButtons);
     logo->setName("titleLogo");
     logo->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
-    logo->setPosition(Vec2(background->getPositionX(), backgroundTop));
+    logo->setPosition(Vec2(frame.backgroundX, frame.backgroundTop));
 }
 
 void HomeScene::showSoundImages(bool on) {

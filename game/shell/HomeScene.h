@@ -50,6 +50,16 @@ public:
     engine::ui::Button* getJumpButton() const { return jumpButton_; }
 
 private:
+    // Where the background and the paper ended up; the buttons are placed from these.
+    struct Frame {
+        float backgroundX, backgroundTop;
+        float paperY, paperHalfHeight;
+        // The paper's top edge where it is centred (phones).
+        float phonePaperTop() const { return paperY + paperHalfHeight; }
+    };
+    // The background, the paper and what is printed on it.
+    Frame addPaper();
+    // The buttons and the title logo.
     void setupMainMenuNode();
     engine::ui::Button* addButton(engine::Node* parent, const std::string& normal,
                                   const std::string& pressed, const std::string& name,
