@@ -61,6 +61,8 @@ struct HostState {
     int frames = 0;
     double gameTime = 0.0;
     bool inBackground = false;
+    // The stand-in for the phone's Java part, whose answers come from a worker thread.
+    DesktopBridge* bridge = nullptr;
 
     explicit HostState(const HostOptions& o) : options(o) {}
 
@@ -83,6 +85,11 @@ struct HostState {
     }
 
     void step(float dt) {
+        // Headless frames run faster than the clock: an answer the bridge sent must be queued
+        // before the next frame, or a script could outrun it.
+        if (options.headless && bridge != nullptr) {
+            bridge->waitForCallbacks();
+        }
         if (hasScript) {
             script.advance(dt);
         }
@@ -452,8 +459,9 @@ int runDesktopHost(const HostOptions& options) {
     // Text is rendered at the view's scale so that it stays sharp on large frames.
     engine::Label::setGlyphScale(std::max(host.view.getScaleX(), host.view.getScaleY()));
     host.app = createApplication(options);
-    if (auto* bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge())) {
-        bridge->setParentWindow(window);
+    host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
+    if (host.bridge != nullptr) {
+        host.bridge->setParentWindow(window);
     }
     int code = 0;
     if (!host.app || !host.app->applicationDidFinishLaunching()) {
