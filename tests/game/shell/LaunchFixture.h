@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Clock.h"
@@ -78,6 +79,8 @@ protected:
     }
 
     void TearDown() override {
+        for (const std::string& name : replacedAssets_)
+            restoreAsset(name);
         engine::Director::getInstance().reset();
         resetSingletons();
         CommonFunction::getInstance()->setBridge(nullptr);
@@ -159,16 +162,12 @@ protected:
             node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
         return true;
     }
-    // Replaces a shipped asset for this suite (restored by restoreAsset).
+    // Replaces a shipped asset for this test (the shipped one is back for the next).
     void writeAsset(const std::string& name, const std::string& contents) {
         const std::filesystem::path path = suiteDir() / "assets" / name;
         std::filesystem::remove(path);
         std::ofstream(path, std::ios::binary) << contents;
-    }
-    void restoreAsset(const std::string& name) {
-        const std::filesystem::path path = suiteDir() / "assets" / name;
-        std::filesystem::remove(path);
-        std::filesystem::create_symlink(std::filesystem::path(OMB_ASSET_DIR) / name, path);
+        replacedAssets_.push_back(name);
     }
 
     std::filesystem::path dataDir() const { return dataDir_; }
@@ -180,6 +179,12 @@ protected:
     RecordingBridge* bridge = nullptr;
 
 private:
+    void restoreAsset(const std::string& name) {
+        const std::filesystem::path path = suiteDir() / "assets" / name;
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(std::filesystem::path(OMB_ASSET_DIR) / name, path);
+    }
+
     static std::filesystem::path& suiteDir() {
         static std::filesystem::path dir;
         return dir;
@@ -198,4 +203,5 @@ private:
 
     std::filesystem::path dataDir_;
     std::string previousRoot_;
+    std::vector<std::string> replacedAssets_;
 };

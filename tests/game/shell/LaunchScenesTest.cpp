@@ -177,7 +177,6 @@ TEST_F(LaunchTest, ALanguageWhoseTablesAreMissingKeepsTheStartScene) {
     ASSERT_TRUE(tap("changeLanguage10"));
     step(1.0 + engine::Director::kFadeSeconds + 0.05);
     EXPECT_EQ(sceneName(), "home");
-    restoreAsset("locale/localized_zh.json");
 }
 
 // --- Home ---------------------------------------------------------------------------------------
