@@ -20,7 +20,10 @@
 #include "engine/scene/SceneRegistry.h"
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
+#include "game/platform/CommonFunction.h"
+#include "game/shell/GameScenes.h"
 #include "host/AppFactory.h"
+#include "host/DesktopBridge.h"
 #include "host/DesktopWindow.h"
 #include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
@@ -74,6 +77,8 @@ struct HostState {
     int frames = 0;
     double gameTime = 0.0;
     bool inBackground = false;
+    // The stand-in for the phone's Java part, whose answers come from a worker thread.
+    DesktopBridge* bridge = nullptr;
 
     explicit HostState(const HostOptions& o) : options(o) {}
 
@@ -96,6 +101,11 @@ struct HostState {
     }
 
     void step(float dt) {
+        // Headless frames run faster than the clock: an answer the bridge sent must be queued
+        // before the next frame, or a script could outrun it.
+        if (options.headless && bridge != nullptr) {
+            bridge->waitForCallbacks();
+        }
         if (hasScript) {
             script.advance(dt);
         }
@@ -324,6 +334,12 @@ int runWindowed(HostState& host, SDL_Window* window) {
 
 }  // namespace
 
+std::vector<std::string> knownSceneNames() {
+    registerGameScenes();
+    registerFrameworkDemo();
+    return engine::SceneRegistry::getInstance().names();
+}
+
 std::string findAssetRoot() {
     // A laid-out asset root has the generated pictures; the source assets/ folder of a checkout
     // does not, so it is only the last resort.
@@ -483,6 +499,10 @@ int runDesktopHost(const HostOptions& options) {
     // Text is rendered at the view's scale so that it stays sharp on large frames.
     engine::Label::setGlyphScale(std::max(host.view.getScaleX(), host.view.getScaleY()));
     host.app = createApplication(options);
+    host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
+    if (host.bridge != nullptr) {
+        host.bridge->setParentWindow(window);
+    }
     int code = 0;
     if (!host.app || !host.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");

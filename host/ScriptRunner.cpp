@@ -9,6 +9,10 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Transition.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/Widget.h"
+#include "game/shell/GameScenes.h"
 
 namespace {
 
@@ -112,6 +116,12 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             }
             c.kind = Kind::Key;
             c.text = w[1];
+        } else if (w[0] == "names") {
+            if (w.size() != 2) {
+                return bad("names needs a file name");
+            }
+            c.kind = Kind::Names;
+            c.text = w[1];
         } else if (w[0] == "shot") {
             if (w.size() != 2) {
                 return bad("shot needs a file name");
@@ -207,7 +217,60 @@ void ScriptRunner::run(const Command& c) {
                 ++failures_;
             }
             break;
+        case Kind::Names:
+            if (!writeNames(c.text)) {
+                engine::log("script line %d: cannot write %s", c.line, c.text.c_str());
+                ++failures_;
+            }
+            break;
         case Kind::Wait:
             break;
     }
+}
+
+namespace {
+
+// A node a touch can reach: an enabled widget taking touches, or an enabled item of an enabled
+// menu; shown (visible up to the root, not faded out).
+bool isTouchable(const engine::Node& node) {
+    if (!node.isVisibleInTree() || node.getDisplayedOpacity() == 0) {
+        return false;
+    }
+    if (const auto* widget = dynamic_cast<const engine::ui::Widget*>(&node)) {
+        return widget->isTouchEnabled() && widget->isEnabled();
+    }
+    if (const auto* item = dynamic_cast<const engine::MenuItem*>(&node)) {
+        const auto* menu = dynamic_cast<const engine::Menu*>(item->getParent());
+        return item->isEnabled() && (menu == nullptr || menu->isEnabled());
+    }
+    return false;
+}
+
+void collectTouchable(const engine::Node& node, std::vector<std::string>& out) {
+    for (const engine::Node* child : node.getChildren()) {
+        if (!child->getName().empty() && isTouchable(*child)) {
+            out.push_back(child->getName());
+        }
+        collectTouchable(*child, out);
+    }
+}
+
+}  // namespace
+
+bool ScriptRunner::writeNames(const std::string& path) const {
+    const engine::Scene* running = engine::Director::getInstance().getRunningScene();
+    const engine::Scene* shown = running;
+    if (const auto* transition = dynamic_cast<const engine::TransitionScene*>(running)) {
+        shown = transition->getInScene();
+    }
+    std::vector<std::string> names;
+    if (shown != nullptr) {
+        collectTouchable(*shown, names);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << gameSceneName(running) << "\n";
+    for (const std::string& name : names) {
+        out << name << "\n";
+    }
+    return static_cast<bool>(out);
 }

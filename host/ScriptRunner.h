@@ -11,6 +11,8 @@
 //   tap X Y     tap at design coordinates
 //   key NAME    press and release a key (back, enter, space, left, right, up, down, f11)
 //   shot FILE   write the current frame to FILE as PNG
+//   names FILE  write the running scene's name (as --scene takes it) on the first line of
+//               FILE, then the names of its visible nodes a player can touch, one a line
 // Blank lines and lines starting with # are skipped. A file that cannot be read, or a line
 // that is not one of these, fails the load with a message naming the line.
 class ScriptRunner {
@@ -31,7 +33,7 @@ public:
     }
 
 private:
-    enum class Kind { Wait, TapName, TapPoint, Key, Shot };
+    enum class Kind { Wait, TapName, TapPoint, Key, Shot, Names };
     struct Command {
         Kind kind;
         double seconds = 0;
@@ -40,6 +42,7 @@ private:
         int line = 0;
     };
     void run(const Command& c);
+    bool writeNames(const std::string& path) const;
 
     std::vector<Command> commands_;
     size_t next_ = 0;

@@ -25,6 +25,7 @@
 #include "game/platform/CommonFunction.h"
 #include "game/records/RecordManager.h"
 #include "game/shell/Game.h"
+#include "game/shell/HomeScene.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -393,7 +394,7 @@ void GameScene::retryBtnCallback() {
     goToFreshRun();
 }
 
-// The record and home scenes come with later work; until then both begin a fresh run.
+// The record scene comes with later work; until then its button begins a fresh run.
 void GameScene::recordBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     goToFreshRun();
@@ -401,7 +402,7 @@ void GameScene::recordBtnCallback() {
 
 void GameScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    goToFreshRun();
+    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
 }
 
 void GameScene::mySoundBtnCallback() {
