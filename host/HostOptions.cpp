@@ -83,6 +83,7 @@ std::string hostUsage() {
            "  --screenshot FILE       write the last frame to FILE as PNG\n"
            "  --script FILE           run a script: wait S | tap NAME | tap X Y | key NAME |\n"
            "                          shot FILE (one command a line, # starts a comment)\n"
+           "                          | drag X1 Y1 X2 Y2 S | wheel X Y NOTCHES\n"
            "  --data-dir DIR          where the store and written files live\n"
            "                          (default: $XDG_DATA_HOME/onemorebite)\n"
            "  --seed N                seed of the game's random generator\n"

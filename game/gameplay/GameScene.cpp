@@ -28,6 +28,7 @@
 #include "game/records/Collection.h"
 #include "game/records/CollectionManager.h"
 #include "game/records/RecordManager.h"
+#include "game/records/RecordScene.h"
 #include "game/shell/Game.h"
 
 using engine::Color3B;
@@ -1411,12 +1412,14 @@ void GameScene::retryBtnCallback() {
     goToFreshRun();
 }
 
-// The record and home scenes come with later work; until then both begin a fresh run.
 void GameScene::recordBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundButton, false);
-    goToFreshRun();
+    if (auto next = RecordScene::sceneOnRecordsTab()) {
+        engine::Director::getInstance().replaceSceneWithFade(std::move(next));
+    }
 }
 
+// The home scene comes with later work; until then it begins a fresh run.
 void GameScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundButton, false);
     goToFreshRun();
