@@ -64,9 +64,8 @@ void CollectionTab::buildHeader() {
     // The header lies on the scene, over the paper, positioned in screen coordinates.
     headerLayer_ =
         context_.addLayer(context_.scene, "headerLayer", l.tabLayerSize, Vec2::ZERO, kZHeader);
-    context_.addSprite(headerLayer_, "turuPowerHeader",
-                       context_.localised("turupwr_clct_off.png"), l.headerPicture, 0,
-                       Vec2::ANCHOR_TOP_LEFT);
+    context_.addSprite(headerLayer_, "turuPowerHeader", context_.localised("turupwr_clct_off.png"),
+                       l.headerPicture, 0, Vec2::ANCHOR_TOP_LEFT);
     const Vec2 offset = context_.chinese() ? Vec2(330, -45) : Vec2(320, -40);
     balance_ = context_.addLabel(headerLayer_, "turuPowerCount", "0", 30, kBlack,
                                  Vec2::ANCHOR_MIDDLE_LEFT, l.headerPicture + offset);
@@ -75,8 +74,8 @@ void CollectionTab::buildHeader() {
 
 void CollectionTab::buildGrid() {
     const RecordSceneLayout& l = context_.layout;
-    deathLayer_ = context_.addLayer(context_.paper, "deathLayer", l.tabLayerSize, l.tabLayerOrigin,
-                                    kZTab);
+    deathLayer_ =
+        context_.addLayer(context_.paper, "deathLayer", l.tabLayerSize, l.tabLayerOrigin, kZTab);
     const Size size = l.tabLayerSize;
 
     std::vector<FoodGroup> groups;
@@ -113,8 +112,8 @@ void CollectionTab::buildGrid() {
             const int column = cell % L::kCellsPerRow;
             const int row = cell / L::kCellsPerRow;
             Node* placed = buildCell(food->type, food->id);
-            placed->setPosition(Vec2(left + L::kCellSize * (column + 0.5f),
-                                     top - L::kCellSize * (row + 0.5f)));
+            placed->setPosition(
+                Vec2(left + L::kCellSize * (column + 0.5f), top - L::kCellSize * (row + 0.5f)));
             ++cell;
         }
     }
@@ -124,11 +123,11 @@ void CollectionTab::buildGrid() {
     engine::Label* known =
         context_.addLabel(deathLayer_, "knownFoodsCount", std::to_string(knownFoods_), 32, kBlack,
                           Vec2::ANCHOR_BOTTOM_LEFT, Vec2(40, size.height - 120), kZCounter);
-    context_.addLabel(deathLayer_, "totalFoodsCount", "/" + std::to_string(totalFoods_ - 1), 26,
-                      kBlack, Vec2::ANCHOR_BOTTOM_LEFT,
-                      Vec2(known->getPositionX() + known->getContentSize().width,
-                           known->getPositionY() + 2),
-                      kZCounter);
+    context_.addLabel(
+        deathLayer_, "totalFoodsCount", "/" + std::to_string(totalFoods_ - 1), 26, kBlack,
+        Vec2::ANCHOR_BOTTOM_LEFT,
+        Vec2(known->getPositionX() + known->getContentSize().width, known->getPositionY() + 2),
+        kZCounter);
 
     arrows_ = std::make_unique<ScrollArrows>(deathLayer_, size.height - 120, l.arrowLift,
                                              innerHeight > viewHeight);

@@ -88,12 +88,13 @@ void FoodBarring::buildBarDialog() {
     barDialog_ = context_.addLayer(context_.scene, "barDialog", engine::Size(l.W, l.H), Vec2::ZERO,
                                    kZDialog);
     addScreenBlocker(barDialog_, 0, l.W, l.H);
-    context_.addSprite(barDialog_, "barPanelPicture", context_.localised("turupower/turupwr_bg.png"),
-                       C, 3);
+    context_.addSprite(barDialog_, "barPanelPicture",
+                       context_.localised("turupower/turupwr_bg.png"), C, 3);
     context_.addLabel(barDialog_, "noEatConfirmText", LocalizedString("NO_EAT_CONFIRM_DIALOG"), 28,
                       kBlack, Vec2::ANCHOR_MIDDLE, C + Vec2(50, 90), 4);
-    context_.addLabel(barDialog_, "noEatCostText", LocalizedString("NO_EAT_COST_DESC"), 26, kBlack,
-                      Vec2::ANCHOR_MIDDLE, C + Vec2(0, 10), 4)
+    context_
+        .addLabel(barDialog_, "noEatCostText", LocalizedString("NO_EAT_COST_DESC"), 26, kBlack,
+                  Vec2::ANCHOR_MIDDLE, C + Vec2(0, 10), 4)
         ->setHorizontalAlignment(engine::TextHAlignment::CENTER);
     dialogPrice_ = context_.addLabel(barDialog_, "noEatDialogCost", priceText(0), 26, kRed,
                                      Vec2::ANCHOR_MIDDLE, C + Vec2(chinese ? -58 : -24, 23), 4);
@@ -114,9 +115,9 @@ void FoodBarring::buildBarDialog() {
     // The greyed confirm picture lies over the dialog on a layer of its own.
     Node* overlay = context_.addLayer(context_.scene, "barOverlayLayer", engine::Size(l.W, l.H),
                                       Vec2::ZERO, kZDialog);
-    greyedConfirm_ = context_.addSprite(overlay, "greyedConfirm",
-                                        context_.localised("turupwr_eff3_none.png"),
-                                        barConfirm_->getPosition(), kZGreyed);
+    greyedConfirm_ =
+        context_.addSprite(overlay, "greyedConfirm", context_.localised("turupwr_eff3_none.png"),
+                           barConfirm_->getPosition(), kZGreyed);
     greyedConfirm_->setOpacity(0);
 
     barDialog_->setVisible(false);
@@ -134,9 +135,9 @@ void FoodBarring::buildReleaseDialog() {
                        context_.localised("turupower/turupwr_bg.png"), C, kZDialog);
     context_.addLabel(releaseDialog_, "eatConfirmText", LocalizedString("EAT_CONFIRM_DIALOG"), 28,
                       kBlack, Vec2::ANCHOR_MIDDLE, C + Vec2(50, 90), kZDialog);
-    context_.addLabel(releaseDialog_, "eatConfirmCostText",
-                      LocalizedString("EAT_CONFIRM_COST_DIALOG"), 26, kBlack, Vec2::ANCHOR_MIDDLE,
-                      C + Vec2(0, 10), kZDialog)
+    context_
+        .addLabel(releaseDialog_, "eatConfirmCostText", LocalizedString("EAT_CONFIRM_COST_DIALOG"),
+                  26, kBlack, Vec2::ANCHOR_MIDDLE, C + Vec2(0, 10), kZDialog)
         ->setHorizontalAlignment(engine::TextHAlignment::CENTER);
     context_.addSprite(releaseDialog_, "balancePicture",
                        context_.localised("turupower/turupwr_bg_point.png"), C + Vec2(165, 145),
@@ -145,7 +146,8 @@ void FoodBarring::buildReleaseDialog() {
                                         Vec2::ANCHOR_MIDDLE, C + Vec2(195, 145), kZDialog);
     releaseMenu_ = addPanelMenu(releaseDialog_, "releaseMenu", kZDialog);
     addFrameButton(releaseMenu_, "turupower/btn_cancel_off.png", "turupower/btn_cancel_on.png",
-                   C + Vec2(0, -180), "eatConfirmCancel", [this] { eatConfirmCancelBtnCallback(); });
+                   C + Vec2(0, -180), "eatConfirmCancel",
+                   [this] { eatConfirmCancelBtnCallback(); });
     addFrameButton(releaseMenu_, context_.localised("btn_show_off.png"),
                    context_.localised("btn_show_on.png"), C + Vec2(0, -70), "eatConfirm",
                    [this] { eatConfirmBtnCallback(); });

@@ -36,7 +36,8 @@ std::string heading(int number) {
 FoodDetailPage::FoodDetailPage(const RecordSceneContext& context, std::function<void()> onClose,
                                std::function<void()> refreshBalance) {
     const RecordSceneLayout& l = context.layout;
-    layer_ = context.addLayer(context.paper, "detailLayer", l.tabLayerSize, l.tabLayerOrigin, kZTab);
+    layer_ =
+        context.addLayer(context.paper, "detailLayer", l.tabLayerSize, l.tabLayerOrigin, kZTab);
     const float W = l.tabLayerSize.width;
     const float H = l.tabLayerSize.height;
 
@@ -64,9 +65,9 @@ FoodDetailPage::FoodDetailPage(const RecordSceneContext& context, std::function<
 
     float y = killedY - kCausesGap;
     for (int k = 0; k < 3; ++k) {
-        headings_[k] = context.addLabel(layer_, "causeHeading" + std::to_string(k + 1),
-                                        heading(k + 1), 28, kBlack, Vec2::ANCHOR_MIDDLE_LEFT,
-                                        Vec2(left, y));
+        headings_[k] =
+            context.addLabel(layer_, "causeHeading" + std::to_string(k + 1), heading(k + 1), 28,
+                             kBlack, Vec2::ANCHOR_MIDDLE_LEFT, Vec2(left, y));
         headings_[k]->setTag(104 + 2 * k);
         y -= kCauseRowGap;
         causes_[k] = context.addLabel(layer_, "cause" + std::to_string(k + 1), kUnknownCause, 22,
@@ -76,15 +77,16 @@ FoodDetailPage::FoodDetailPage(const RecordSceneContext& context, std::function<
     }
 
     engine::Menu* menu = addPanelMenu(layer_, "detailMenu", 2);
-    addFrameButton(menu, context.localised("btn_back_off.png"), context.localised("btn_back_on.png"),
-                   Vec2(W - 30, 5), "foodClose", [close = std::move(onClose)] { close(); })
+    addFrameButton(menu, context.localised("btn_back_off.png"),
+                   context.localised("btn_back_on.png"), Vec2(W - 30, 5), "foodClose",
+                   [close = std::move(onClose)] { close(); })
         ->setAnchorPoint(Vec2::ANCHOR_BOTTOM_RIGHT);
 
     // A barred food's sign is stamped across the lower half of its picture (our pictures
     // are smaller than the page's top, so a place counted from the counts would miss it).
     const Vec2 signCorner(W / 2 + kSignHalfWidth, H + 30 - pictureHeight / 2 + kSignRise);
-    barring_ = std::make_unique<FoodBarring>(context, layer_, signCorner,
-                                             std::move(refreshBalance));
+    barring_ =
+        std::make_unique<FoodBarring>(context, layer_, signCorner, std::move(refreshBalance));
     layer_->setVisible(false);
 }
 

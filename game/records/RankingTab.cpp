@@ -71,9 +71,9 @@ void RankingTab::showRank(long rank) {
     const std::string text = "現在：" + Game::getDecimalString(rank) + "位";
     if (rankLabel_ == nullptr) {
         const Size size = layer_->getContentSize();
-        rankLabel_ = context_.addLabel(layer_, "rankLabel", text, 36, kBlack,
-                                       Vec2::ANCHOR_TOP_RIGHT,
-                                       Vec2(size.width - kSideMargin, size.height - 35), kZRank);
+        rankLabel_ =
+            context_.addLabel(layer_, "rankLabel", text, 36, kBlack, Vec2::ANCHOR_TOP_RIGHT,
+                              Vec2(size.width - kSideMargin, size.height - 35), kZRank);
     } else {
         rankLabel_->setString(text);
     }

@@ -37,9 +37,8 @@ RecordCard::Texts RecordCard::textsOf(const Record& record, FoodManager* catalog
     if (record.foodType >= 1 && record.foodType <= FoodManager::kRegularGroupCount &&
         catalogue != nullptr) {
         if (FoodInfo* food = catalogue->getFood(record.foodType, record.foodId)) {
-            const bool known =
-                record.causeIndex >= 0 &&
-                record.causeIndex < static_cast<int>(food->causesOfDeath.size());
+            const bool known = record.causeIndex >= 0 &&
+                               record.causeIndex < static_cast<int>(food->causesOfDeath.size());
             return {food->name, known ? food->causesOfDeath[record.causeIndex] : ""};
         }
     }
@@ -70,9 +69,8 @@ std::unique_ptr<engine::Sprite> RecordCard::create(const Record& record,
     auto card = engine::Sprite::createWithSpriteFrameName(pictureOf(record.deathIndex));
     card->setName("recordCard");
     const Texts texts = textsOf(record, context.catalogue);
-    engine::Label* days =
-        context.addLabel(card.get(), "daysLabel", std::to_string(record.days), 48, kBlack,
-                         Vec2::ANCHOR_MIDDLE, Vec2(40, 45));
+    engine::Label* days = context.addLabel(card.get(), "daysLabel", std::to_string(record.days), 48,
+                                           kBlack, Vec2::ANCHOR_MIDDLE, Vec2(40, 45));
     fitWidth(days, kDaysWidth);
     days->setHorizontalAlignment(engine::TextHAlignment::CENTER);
     fitWidth(context.addLabel(card.get(), "nameLabel", texts.name, 30, kBlack,

@@ -183,8 +183,8 @@ void RecordScene::buildFrame() {
         background_->setScale(std::max({1.0f, l.W / picture.width, l.H / picture.height}));
     }
     const float backgroundTop =
-        background_->getPositionY() + (1.0f - background_->getAnchorPoint().y) *
-                                          picture.height * background_->getScaleY();
+        background_->getPositionY() +
+        (1.0f - background_->getAnchorPoint().y) * picture.height * background_->getScaleY();
 
     const float headerY = tablet ? l.T : backgroundTop;
     engine::Menu* header = addPanelMenu(this, "headerMenu", kZHeader);
@@ -199,8 +199,8 @@ void RecordScene::buildFrame() {
     buildTabButtons();
 
     Sprite* logo = context_.addSprite(this, "titleLogo", context_.localised(kTitleLogoFrame),
-                                      Vec2(background_->getPositionX(), backgroundTop),
-                                      kZTitleLogo, Vec2::ANCHOR_MIDDLE_TOP);
+                                      Vec2(background_->getPositionX(), backgroundTop), kZTitleLogo,
+                                      Vec2::ANCHOR_MIDDLE_TOP);
     logo->setVisible(true);
 }
 
@@ -218,16 +218,15 @@ void RecordScene::buildTabButtons() {
     const TabButton buttons[] = {
         {&recordButton_, "record", "btn_record_off.png", "btn_record_on.png", "btn_record_.png",
          l.recordTab, &RecordScene::recordBtnCallback},
-        {&deathButton_, "death", "btn_dead_off.png", "btn_dead_on.png", "btn_dead.png",
-         l.deathTab, &RecordScene::deathBtnCallback},
-        {&rankingButton_, "ranking", "btn_ranking_off.png", "btn_ranking_on.png",
-         "btn_ranking.png", l.rankingTab, &RecordScene::rankingBtnCallback},
+        {&deathButton_, "death", "btn_dead_off.png", "btn_dead_on.png", "btn_dead.png", l.deathTab,
+         &RecordScene::deathBtnCallback},
+        {&rankingButton_, "ranking", "btn_ranking_off.png", "btn_ranking_on.png", "btn_ranking.png",
+         l.rankingTab, &RecordScene::rankingBtnCallback},
     };
     for (const TabButton& tab : buttons) {
-        auto button = SmartButton::create(context_.localised(tab.normal),
-                                          context_.localised(tab.pressed),
-                                          context_.localised(tab.disabled),
-                                          engine::ui::TextureResType::PLIST);
+        auto button = SmartButton::create(
+            context_.localised(tab.normal), context_.localised(tab.pressed),
+            context_.localised(tab.disabled), engine::ui::TextureResType::PLIST);
         button->setName(tab.name);
         button->setPosition(tab.position);
         const auto handler = tab.handler;

@@ -50,8 +50,8 @@ engine::Menu* addScreenBlocker(Node* parent, int z, float width, float height) {
     auto blocker = engine::Menu::create();
     blocker->setPosition(Vec2::ZERO);
     blocker->setName("touchBlocker");
-    auto item = engine::MenuItemSprite::create(Sprite::create("none.png"), nullptr, nullptr,
-                                               [](Node*) {});
+    auto item =
+        engine::MenuItemSprite::create(Sprite::create("none.png"), nullptr, nullptr, [](Node*) {});
     item->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     item->setPosition(Vec2::ZERO);
     // The item is scaled rather than its picture: a menu finds its items by their own bounds.

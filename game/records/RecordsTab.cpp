@@ -19,7 +19,8 @@ constexpr int kZTab = 2;
 
 RecordsTab::RecordsTab(const RecordSceneContext& context) {
     const RecordSceneLayout& l = context.layout;
-    layer_ = context.addLayer(context.paper, "recordLayer", l.tabLayerSize, l.tabLayerOrigin, kZTab);
+    layer_ =
+        context.addLayer(context.paper, "recordLayer", l.tabLayerSize, l.tabLayerOrigin, kZTab);
     const Size size = l.tabLayerSize;
 
     std::vector<Record*> lives;
@@ -49,8 +50,8 @@ RecordsTab::RecordsTab(const RecordSceneContext& context) {
         list_->addChild(std::move(card));
     }
 
-    arrows_ = std::make_unique<ScrollArrows>(layer_, size.height, l.arrowLift,
-                                             innerHeight > size.height);
+    arrows_ =
+        std::make_unique<ScrollArrows>(layer_, size.height, l.arrowLift, innerHeight > size.height);
     list_->addEventListener([this](engine::Node*, engine::ui::ScrollView::EventType type) {
         if (type == engine::ui::ScrollView::EventType::CONTAINER_MOVED) {
             arrows_->update(*list_);

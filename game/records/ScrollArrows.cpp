@@ -33,8 +33,8 @@ ScrollArrows::ScrollArrows(engine::Node* layer, float topY, float bottomY, bool 
         arrow->setPosition(place.position);
         arrow->setFlippedY(place.bottom);
         arrow->setVisible(place.bottom && listOverflows);
-        auto frames = engine::Animation::createWithSpriteFrameNames({"arrow_01.png", "arrow_02.png"},
-                                                                     kFrameSeconds);
+        auto frames = engine::Animation::createWithSpriteFrameNames(
+            {"arrow_01.png", "arrow_02.png"}, kFrameSeconds);
         arrow->runAction(engine::RepeatForever::create(engine::Animate::create(frames)));
         arrows_[place.tag - kTopLeft] = layer->addChild(std::move(arrow));
     }

@@ -133,8 +133,9 @@ void TimedBonus::bonusBtnCallback() {
     AudioManager::getInstance()->playSfx(record_scene::kSoundButton, false);
     // Each tap builds its dialog anew; an earlier one stays hidden in the scene.
     dialog_ = addDimmedNode(context_, "bonusDialog");
-    context_.addLabel(dialog_, "bonusText", LocalizedString("MOVIE_REWARD_DESC"), 28, kBlack,
-                      Vec2::ANCHOR_MIDDLE, l.C + Vec2(0, 30), 20)
+    context_
+        .addLabel(dialog_, "bonusText", LocalizedString("MOVIE_REWARD_DESC"), 28, kBlack,
+                  Vec2::ANCHOR_MIDDLE, l.C + Vec2(0, 30), 20)
         ->setHorizontalAlignment(engine::TextHAlignment::CENTER);
     dialogMenu_ = addPanelMenu(dialog_, "bonusDialogMenu", 1);
     addFrameButton(dialogMenu_, context_.localised("btn_yame_off.png"),
