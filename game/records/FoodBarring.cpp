@@ -105,9 +105,10 @@ void FoodBarring::buildBarDialog() {
                                     C + (chinese ? Vec2(191, 142) : Vec2(183, 145)), 4);
 
     engine::Menu* menu = addPanelMenu(barDialog_, "barMenu", 4);
-    barCancel_ = addFrameButton(menu, "turupower/btn_cancel_off.png", "turupower/btn_cancel_on.png",
-                                C + Vec2(0, -180), "noEatConfirmCancel",
-                                [this] { noEatConfirmCancelBtnCallback(); });
+    barCancel_ =
+        addFrameButton(menu, context_.localised("turupower/btn_cancel_off.png"),
+                       context_.localised("turupower/btn_cancel_on.png"), C + Vec2(0, -180),
+                       "noEatConfirmCancel", [this] { noEatConfirmCancelBtnCallback(); });
     barConfirm_ = addFrameButton(menu, context_.localised("turupwr_eff3_off.png"),
                                  context_.localised("turupwr_eff3_on.png"), C + Vec2(0, -70),
                                  "noEatConfirm", [this] { noEatConfirmBtnCallback(); });
@@ -145,9 +146,9 @@ void FoodBarring::buildReleaseDialog() {
     releaseBalance_ = context_.addLabel(releaseDialog_, "releaseBalance", "0", 30, kBlack,
                                         Vec2::ANCHOR_MIDDLE, C + Vec2(195, 145), kZDialog);
     releaseMenu_ = addPanelMenu(releaseDialog_, "releaseMenu", kZDialog);
-    addFrameButton(releaseMenu_, "turupower/btn_cancel_off.png", "turupower/btn_cancel_on.png",
-                   C + Vec2(0, -180), "eatConfirmCancel",
-                   [this] { eatConfirmCancelBtnCallback(); });
+    addFrameButton(releaseMenu_, context_.localised("turupower/btn_cancel_off.png"),
+                   context_.localised("turupower/btn_cancel_on.png"), C + Vec2(0, -180),
+                   "eatConfirmCancel", [this] { eatConfirmCancelBtnCallback(); });
     addFrameButton(releaseMenu_, context_.localised("btn_show_off.png"),
                    context_.localised("btn_show_on.png"), C + Vec2(0, -70), "eatConfirm",
                    [this] { eatConfirmBtnCallback(); });

@@ -49,6 +49,12 @@ RankingTab::RankingTab(const RecordSceneContext& context) : context_(context) {
         context.addLabel(placed, "rankNumber", std::to_string(n) + ".", 60, kBlack,
                          Vec2::ANCHOR_MIDDLE_LEFT, Vec2(kSideMargin, rowHeight / 2));
         auto card = RecordCard::create(*best[n - 1], context);
+        // Tablet rows are lower than a card: the card is drawn smaller rather than under the
+        // next one.
+        const float cardHeight = card->getContentSize().height;
+        if (cardHeight > rowHeight) {
+            card->setScale(rowHeight / cardHeight);
+        }
         card->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
         card->setPosition(Vec2(size.width - kSideMargin, rowHeight / 2));
         placed->addChild(std::move(card));

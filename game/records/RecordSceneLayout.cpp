@@ -31,8 +31,11 @@ RecordSceneLayout RecordSceneLayout::make(bool tablet, const Size& paper) {
     l.rankingLayerOrigin = Vec2(0, paper.height - rankingHeight + (tablet ? l.B : 0));
     l.rankingRowHeight = tablet ? 85 : 105;
 
-    l.headerPicture = l.recordTab + (tablet ? Vec2(-80, -230) : Vec2(-80, -88));
-    l.bonusSign = l.rankingTab + (tablet ? Vec2(40, -200) : Vec2(40, -55));
+    // The Turu power header and the bonus sign hang from the tab buttons, just inside the
+    // paper's top edge. Tablets keep the phone's offsets: their tabs stand as far above the
+    // paper, and offsets of -230 / -200 would put both over the grid.
+    l.headerPicture = l.recordTab + Vec2(-80, -88);
+    l.bonusSign = l.rankingTab + Vec2(40, -55);
     l.bonusButtonDrop = tablet ? 55 : 53;
     l.arrowLift = tablet ? l.B : 0;
     return l;
