@@ -66,9 +66,10 @@ void CollectionTab::buildHeader() {
         context_.addLayer(context_.scene, "headerLayer", l.tabLayerSize, Vec2::ZERO, kZHeader);
     context_.addSprite(headerLayer_, "turuPowerHeader", context_.localised("turupwr_clct_off.png"),
                        l.headerPicture, 0, Vec2::ANCHOR_TOP_LEFT);
-    const Vec2 offset = context_.chinese() ? Vec2(330, -45) : Vec2(320, -40);
+    // Our header picture has its balance box at the same place in every language, so the
+    // Chinese pictures need no offset of their own.
     balance_ = context_.addLabel(headerLayer_, "turuPowerCount", "0", 30, kBlack,
-                                 Vec2::ANCHOR_MIDDLE_LEFT, l.headerPicture + offset);
+                                 Vec2::ANCHOR_MIDDLE_LEFT, l.headerPicture + Vec2(320, -38));
     headerLayer_->setVisible(false);
 }
 
@@ -124,8 +125,8 @@ void CollectionTab::buildGrid() {
         context_.addLabel(deathLayer_, "knownFoodsCount", std::to_string(knownFoods_), 32, kBlack,
                           Vec2::ANCHOR_BOTTOM_LEFT, Vec2(40, size.height - 120), kZCounter);
     context_.addLabel(
-        deathLayer_, "totalFoodsCount", "/" + std::to_string(totalFoods_ - 1), 26, kBlack,
-        Vec2::ANCHOR_BOTTOM_LEFT,
+        deathLayer_, "totalFoodsCount", "/" + std::to_string(std::max(0, totalFoods_ - 1)), 26,
+        kBlack, Vec2::ANCHOR_BOTTOM_LEFT,
         Vec2(known->getPositionX() + known->getContentSize().width, known->getPositionY() + 2),
         kZCounter);
 
