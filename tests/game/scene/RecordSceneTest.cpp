@@ -27,6 +27,17 @@ namespace {
 using engine::Label;
 using engine::Node;
 
+// Game services that say whether the player is signed in and note the leaderboards shown.
+class LeaderboardServices : public RecordingGameServices {
+public:
+    bool signedIn = false;
+    int signIns = 0;
+    std::vector<std::string> shown;
+    bool isSignedIn() override { return signedIn; }
+    void signIn() override { ++signIns; }
+    void showLeaderboard(const std::string& leaderboard) override { shown.push_back(leaderboard); }
+};
+
 // The record scene on the real catalogue, string tables and atlases, opened as the game opens
 // it, with lives and collection states put into the stores first.
 class RecordSceneTest : public GameSceneFixture {
@@ -235,6 +246,20 @@ TEST_F(RecordSceneTest, TheRankingShowsTheBestFiveWithTheirRanksAndThePlayersPla
     EXPECT_EQ(game()->gameServicesListener.load(), scene());
     scene()->onGameCenterRankRetrieved("score_ranking", 1234);
     EXPECT_EQ(label("rankLabel")->getString(), "現在：1,234位");
+}
+
+TEST_F(RecordSceneTest, TheOnlineRankingButtonShowsTheLeaderboardOrStartsTheSignIn) {
+    auto made = std::make_unique<LeaderboardServices>();
+    LeaderboardServices* sdk = made.get();
+    GameServicesSdk::setInstance(std::move(made));
+    open(false);
+    ASSERT_TRUE(tap("ranking"));
+    ASSERT_TRUE(tap("allRanking"));
+    EXPECT_EQ(sdk->signIns, 1);
+    EXPECT_TRUE(sdk->shown.empty());
+    sdk->signedIn = true;
+    ASSERT_TRUE(tap("allRanking"));
+    EXPECT_EQ(sdk->shown, std::vector<std::string>{"score_ranking"});
 }
 
 TEST_F(RecordSceneTest, TheGameScenesRecordsButtonOpensTheRecordsTab) {
