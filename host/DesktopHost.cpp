@@ -27,6 +27,7 @@
 #include "host/DesktopWindow.h"
 #include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
+#include "host/ScrollTarget.h"
 
 #ifndef OMB_BUILD_ASSET_DIR
 #define OMB_BUILD_ASSET_DIR ""
@@ -197,21 +198,6 @@ engine::KeyCode keyCodeFor(SDL_Keycode key) {
     }
 }
 
-// The top-most scroll view under a design point, for the mouse wheel.
-engine::ui::ScrollView* scrollViewAt(engine::Node* node, const engine::Vec2& point) {
-    if (node == nullptr || !node->isVisible()) {
-        return nullptr;
-    }
-    std::vector<engine::Node*> children = node->getChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (auto* found = scrollViewAt(*it, point)) {
-            return found;
-        }
-    }
-    auto* view = dynamic_cast<engine::ui::ScrollView*>(node);
-    return view != nullptr && view->isEnabled() && view->hitTest(point) ? view : nullptr;
-}
-
 int runWindowed(HostState& host, SDL_Window* window) {
     engine::Director& director = engine::Director::getInstance();
     bool mouseDown = false;
@@ -272,7 +258,7 @@ int runWindowed(HostState& host, SDL_Window* window) {
                         toDesign(host, window, static_cast<float>(mx), static_cast<float>(my));
                     if (auto* view = scrollViewAt(director.getRunningScene(), p)) {
                         // A wheel notch moves the content by about a row.
-                        view->scrollByWheel(static_cast<float>(-e.wheel.y) * 60.0f);
+                        view->scrollByWheel(static_cast<float>(-e.wheel.y) * kWheelNotchUnits);
                     }
                     break;
                 }

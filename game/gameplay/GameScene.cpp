@@ -24,6 +24,7 @@
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/platform/CommonFunction.h"
 #include "game/records/RecordManager.h"
+#include "game/records/RecordScene.h"
 #include "game/shell/Game.h"
 #include "game/shell/HomeScene.h"
 
@@ -394,10 +395,11 @@ void GameScene::retryBtnCallback() {
     goToFreshRun();
 }
 
-// The record scene comes with later work; until then its button begins a fresh run.
 void GameScene::recordBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    goToFreshRun();
+    if (auto next = RecordScene::sceneOnRecordsTab()) {
+        engine::Director::getInstance().replaceSceneWithFade(std::move(next));
+    }
 }
 
 void GameScene::homeBtnCallback() {

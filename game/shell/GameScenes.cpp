@@ -4,6 +4,7 @@
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/Transition.h"
 #include "game/gameplay/GameScene.h"
+#include "game/records/RecordScene.h"
 #include "game/shell/ConsentScene.h"
 #include "game/shell/HomeScene.h"
 #include "game/shell/MoreAppScene.h"
@@ -27,6 +28,8 @@ void registerGameScenes() {
     scenes.registerScene("home", [] { return HomeScene::scene(); });
     scenes.registerScene("moreApps", [] { return MoreAppScene::scene(); });
     scenes.registerScene(kGameSceneName, [] { return GameScene::scene(); });
+    scenes.registerScene(kRecordSceneName, [] { return RecordScene::sceneOnRecordsTab(); });
+    scenes.registerScene("collection", [] { return RecordScene::sceneOnCollectionTab(); });
 }
 
 std::string gameSceneName(const engine::Scene* scene) {

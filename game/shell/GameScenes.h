@@ -7,7 +7,8 @@ class Scene;
 }
 
 // Makes the game's scenes known to the framework's scene registry under their names ("splash",
-// "consent", "start", "home", "moreApps", "game"), so the host's --scene NAME and the
+// "consent", "start", "home", "moreApps", "game", and "record" and "collection": the record
+// scene on its records or its collection tab), so the host's --scene NAME and the
 // first-scene choice of the application delegate can start them. Safe to call more than once.
 // Main thread.
 void registerGameScenes();

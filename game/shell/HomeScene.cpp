@@ -9,14 +9,15 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
-#include "engine/scene/SceneRegistry.h"
 #include "engine/scene/Transition.h"
 #include "engine/ui/Button.h"
 #include "game/foundation/AudioManager.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/StoredKeys.h"
 #include "game/gameplay/GameScene.h"
 #include "game/platform/CommonFunction.h"
+#include "game/records/RecordScene.h"
 #include "game/shell/Game.h"
 #include "game/shell/MoreAppScene.h"
 
@@ -25,13 +26,8 @@ using engine::ui::Button;
 
 namespace {
 
-constexpr const char* kFromJumpButtonKey = "FROM_JUMP_BUTTON_KEY";
-constexpr const char* kRecordSceneName = "record";
 constexpr const char* kSharePicture = "share.png";
 
-constexpr const char* kSoundButton = "sound_eff_button";
-constexpr const char* kSoundYes = "sound_yes_button";
-constexpr const char* kHomeMusic = "sound_home_bgm";
 constexpr const char* kSoundOnFrame = "btn_header_sound_on.png";
 constexpr const char* kSoundOffFrame = "btn_header_sound_off.png";
 
@@ -226,7 +222,7 @@ void HomeScene::onEnterTransitionDidFinish() {
     Layer::onEnterTransitionDidFinish();
     AudioManager* audio = AudioManager::getInstance();
     if (audio->getAudio())
-        audio->playBgm(kHomeMusic, 0.0f, 0.0f);
+        audio->playBgm(kSoundHomeBgm, 0.0f, 0.0f);
 }
 
 void HomeScene::onExitTransitionDidStart() {
@@ -244,7 +240,7 @@ void HomeScene::onExit() {
 // --- Handlers -----------------------------------------------------------------------------------
 
 void HomeScene::startBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundYes, false);
+    AudioManager::getInstance()->playSfx(kSoundYesButton, false);
     if (startPressed_)
         return;
     startPressed_ = true;
@@ -253,13 +249,13 @@ void HomeScene::startBtnCallback() {
 }
 
 void HomeScene::homeBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
 }
 
 void HomeScene::soundBtnCallback() {
     AudioManager* audio = AudioManager::getInstance();
-    audio->playSfx(kSoundButton, false);
+    audio->playSfx(kSoundEffButton, false);
     if (audio->getAudio()) {
         audio->pauseBgm();
         audio->stopBgm(0.0f);
@@ -268,15 +264,14 @@ void HomeScene::soundBtnCallback() {
     } else {
         showSoundImages(true);
         audio->setAudio(true);
-        audio->playSfx(kSoundButton, false);
-        audio->playBgm(kHomeMusic, 0.0f, 0.0f);
+        audio->playSfx(kSoundEffButton, false);
+        audio->playBgm(kSoundHomeBgm, 0.0f, 0.0f);
     }
 }
 
 bool HomeScene::gotoRecordScene() {
-    const engine::SceneRegistry& scenes = engine::SceneRegistry::getInstance();
-    std::unique_ptr<engine::Scene> records =
-        scenes.has(kRecordSceneName) ? scenes.create(kRecordSceneName) : nullptr;
+    // The record scene opens on the tab the context's fromJumpButton names, set by the caller.
+    std::unique_ptr<engine::Scene> records = RecordScene::scene();
     if (!records) {
         engine::log("HomeScene: no record scene to open");
         return false;
@@ -286,7 +281,7 @@ bool HomeScene::gotoRecordScene() {
 }
 
 void HomeScene::noEatFeaturesBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     jumpButton_->setEnabled(false);
     setFromJumpButton(true);
     if (!gotoRecordScene()) {
@@ -296,7 +291,7 @@ void HomeScene::noEatFeaturesBtnCallback() {
 }
 
 void HomeScene::recordBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundYes, false);
+    AudioManager::getInstance()->playSfx(kSoundYesButton, false);
     if (recordPressed_)
         return;
     recordPressed_ = true;
@@ -310,7 +305,7 @@ std::string HomeScene::sharePicturePath() {
 }
 
 void HomeScene::shareBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     std::string imagePath = LocalizedString("IMAGE_SHARE");
     const std::string link = LocalizedString("URL_SHARE_ANDROID");
 
@@ -329,7 +324,7 @@ void HomeScene::shareBtnCallback() {
 }
 
 void HomeScene::moreAppsBtnCallback() {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     engine::Director::getInstance().pushScene(
         engine::TransitionMoveInB::create(kMoreAppsSlideSeconds, MoreAppScene::scene()));
 }

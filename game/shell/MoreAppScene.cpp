@@ -13,7 +13,6 @@ using engine::Vec2;
 namespace {
 
 constexpr const char* kBackImage = "btn_moreapps_back.png";
-constexpr const char* kSoundButton = "sound_eff_button";
 constexpr const char* kNothingToShow = "TEXT_MORE_APPS_EMPTY";
 constexpr float kCaptionSize = 26.0f;
 
@@ -95,7 +94,7 @@ void MoreAppScene::giveBackWebView() {
 
 void MoreAppScene::backBtnCallback() {
     backButton_->setEnabled(false);
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     engine::Director& director = engine::Director::getInstance();
     if (director.getSceneCount() > 1) {
         director.popScene();

@@ -5,6 +5,7 @@
 #include "engine/scene/Director.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/StoredKeys.h"
 #include "game/shell/ConsentManager.h"
 #include "game/shell/ConsentScene.h"
 #include "game/shell/Game.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kFirstStartKey = "FIRST_START_GAME_KEY";
 constexpr const char* kStartGameKey = "splash-start-game";
 constexpr const char* kLeaveKey = "splash-leave";
 
@@ -76,7 +76,7 @@ void SplashScene::onEnter() {
 
 void SplashScene::startGame(float) {
     Game::getInstance()->initComponent();
-    const bool firstStart = DataManager::getInstance()->loadData(kFirstStartKey, true, true);
+    const bool firstStart = DataManager::getInstance()->loadData(kFirstStartGameKey, true, true);
     if (firstStart) {
         scheduleOnce([this](float dt) { gotoStart(dt); }, kLeaveDelay, kLeaveKey);
     } else {

@@ -7,6 +7,7 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartButton.h"
+#include "game/foundation/StoredKeys.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/Game.h"
 #include "game/shell/HomeScene.h"
@@ -23,9 +24,7 @@ constexpr const char* kPrompt = "言語を選択してください\n请选择语
 constexpr float kPromptSize = 24.0f;
 const Vec2 kPromptOffset(80.0f, 15.0f);
 
-constexpr const char* kFirstStartKey = "FIRST_START_GAME_KEY";
 constexpr const char* kFirstStartAfterUpdateKey = "FIRST_START_AFTER_UPDATE";
-constexpr const char* kSoundButton = "sound_eff_button";
 constexpr const char* kLeaveKey = "start-leave";
 
 }  // namespace
@@ -104,7 +103,7 @@ SmartButton* StartScene::getLanguageButton(int code) const {
 }
 
 void StartScene::changeLanguageCallback(int code) {
-    AudioManager::getInstance()->playSfx(kSoundButton, false);
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     // The first choice that works is the one: later taps would only fade twice.
     if (chosen_)
         return;
@@ -113,7 +112,7 @@ void StartScene::changeLanguageCallback(int code) {
     chosen_ = true;
     DataManager* data = DataManager::getInstance();
     data->saveData(kFirstStartAfterUpdateKey, false, true);
-    data->saveData(kFirstStartKey, false, true);
+    data->saveData(kFirstStartGameKey, false, true);
     scheduleOnce([this](float dt) { gotoTitle(dt); }, kLeaveDelay, kLeaveKey);
 }
 

@@ -250,6 +250,9 @@ TEST_F(LaunchTest, JumpThenHomeClearsTheFieldButKeepsTheStoredKey) {
     step(engine::Director::kFadeSeconds + 0.05);
     if (engine::SceneRegistry::getInstance().has("record")) {
         ASSERT_EQ(sceneName(), "record");
+        // A first start opens the collection with its tutorial over it.
+        tap("cancelTutorialLayer");
+        step(0.5);
         ASSERT_TRUE(tap("home"));
     } else {
         // No record scene in this build: the record scene's way home, by hand.
