@@ -123,10 +123,7 @@ BENCHMARK(BM_DataManagerReadRecordKeys)
 struct CollectionFixture {
     CollectionFixture() {
         engine::setLogSink([](const std::string&) {});
-        // The source tree's assets, next to this file's folder.
-        reader.loadXML(
-            (fs::path(__FILE__).parent_path().parent_path() / "assets/data/food_data.xml")
-                .string());
+        reader.loadXML(OMB_SOURCE_ASSET_DIR "/data/food_data.xml");
         engine::setLogSink({});
         const std::string path = scratchDirectory() + "/collection.db";
         const bool exists = fs::exists(path);
