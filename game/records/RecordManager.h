@@ -73,8 +73,10 @@ public:
 
 private:
     struct Entry;
-    Entry readEntry(int index) const;
-    int recoverStoredCount() const;
+    // Every stored entry below `limit`, by index, read in one pass through the store; indexes
+    // beyond the last stored entry are not in the list.
+    static std::vector<Entry> readEntries(int limit);
+    static int recoverStoredCount(const std::vector<Entry>& entries);
     const FoodManager* baseCatalogue();
     std::string localText(const std::string& key) const;
     void writeReference(int index, int foodType, int foodId, int causeIndex,
