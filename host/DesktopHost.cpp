@@ -10,6 +10,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
+#include "engine/examples/Examples.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
@@ -21,7 +22,6 @@
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
 #include "host/AppFactory.h"
-#include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
 
 #ifndef OMB_BUILD_ASSET_DIR
@@ -384,7 +384,7 @@ int runDesktopHost(const HostOptions& options) {
         }
         host.hasScript = true;
     }
-    registerFrameworkDemo();
+    engine::examples::registerExamples();
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_Window* window = nullptr;
