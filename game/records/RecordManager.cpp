@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -92,6 +93,32 @@ struct RecordManager::Entry {
     int causeIndex = -1;
 
     bool isEmpty() const { return foodType == 0 && reason == kNullReason && date == kNullDate; }
+};
+
+// The entries read from the store by index: the indexes from 0 in a list, any far beyond the
+// rest apart.
+struct RecordManager::StoredEntries {
+    std::vector<Entry> dense;
+    std::map<int, Entry> sparse;
+
+    Entry& slot(int i) {
+        return static_cast<size_t>(i) < dense.size() ? dense[static_cast<size_t>(i)] : sparse[i];
+    }
+    // An index with no entry reads as the empty entry.
+    Entry at(int i) const {
+        if (static_cast<size_t>(i) < dense.size()) {
+            return dense[static_cast<size_t>(i)];
+        }
+        auto found = sparse.find(i);
+        return found != sparse.end() ? found->second : Entry();
+    }
+    Entry take(int i) {
+        if (static_cast<size_t>(i) < dense.size()) {
+            return std::move(dense[static_cast<size_t>(i)]);
+        }
+        auto found = sparse.find(i);
+        return found != sparse.end() ? std::move(found->second) : Entry();
+    }
 };
 
 RecordManager::RecordManager(int readLimit, FoodManager* catalogue, TextLookup textLookup)
@@ -210,7 +237,7 @@ constexpr size_t kMaxDecodeThreads = 3;
 
 }  // namespace
 
-std::vector<RecordManager::Entry> RecordManager::readEntries(int limit) {
+RecordManager::StoredEntries RecordManager::readEntries(int limit) {
     std::vector<std::unique_ptr<DecodeBatch>> batches;
     // helpers[k], when it runs, decodes batches[k]; at most kMaxDecodeThreads at a time.
     std::vector<std::thread> helpers;
@@ -258,12 +285,19 @@ std::vector<RecordManager::Entry> RecordManager::readEntries(int limit) {
         }
     }
 
-    std::vector<Entry> entries(static_cast<size_t>(lastIndex + 1));
+    StoredEntries entries;
+    // Indexes run from 0 in a store the game wrote, so a list as long as the values found
+    // holds them all; a stray key with a far index must not make it any longer.
+    size_t valueCount = 0;
+    for (const auto& batch : batches) {
+        valueCount += batch->values.size();
+    }
+    entries.dense.resize(std::min(static_cast<size_t>(lastIndex + 1), valueCount));
     for (auto& batch : batches) {
         for (size_t v = 0; v < batch->values.size(); ++v) {
             const DecodeBatch::Value& value = batch->values[v];
             DecodeBatch::Decoded& decoded = batch->decoded[v];
-            Entry& entry = entries[static_cast<size_t>(value.index)];
+            Entry& entry = entries.slot(value.index);
             switch (value.field) {
                 case Field::Days:
                     entry.days = decoded.number;
@@ -295,11 +329,11 @@ std::vector<RecordManager::Entry> RecordManager::readEntries(int limit) {
     return entries;
 }
 
-int RecordManager::recoverStoredCount(const std::vector<Entry>& entries) {
+int RecordManager::recoverStoredCount(const StoredEntries& entries) {
     // Entries are written before the count, so every stored life sits below the first index
     // whose entry is empty.
     int count = 0;
-    while (static_cast<size_t>(count) < entries.size() && !entries[count].isEmpty()) {
+    while (!entries.at(count).isEmpty()) {
         ++count;
     }
     return count;
@@ -312,7 +346,7 @@ void RecordManager::loadData() {
     nextIndex_ = 0;
 
     int stored = data()->loadData(kTotalKey, 0, kProtected);
-    std::vector<Entry> entries;
+    StoredEntries entries;
     if (stored < 0) {
         // The count no longer reads (damaged): find the stored lives again and put the count
         // right, so that the next life is not written over one of them.
@@ -334,10 +368,9 @@ void RecordManager::loadData() {
 
     // Every stored index is read. Empty entries are skipped without shortening the scan, and
     // new lives go after the last stored index, so no stored life is hidden or overwritten.
-    const Entry missing;
     int emptyRun = 0;
     for (int i = 0; i < stored; ++i) {
-        Entry entry = static_cast<size_t>(i) < entries.size() ? std::move(entries[i]) : missing;
+        Entry entry = entries.take(i);
         if (entry.isEmpty()) {
             // A count far beyond the stored entries (a store that lost its entries) would
             // otherwise mean reading empty indexes for a very long time.

@@ -73,10 +73,10 @@ public:
 
 private:
     struct Entry;
-    // Every stored entry below `limit`, by index, read in one pass through the store; indexes
-    // beyond the last stored entry are not in the list.
-    static std::vector<Entry> readEntries(int limit);
-    static int recoverStoredCount(const std::vector<Entry>& entries);
+    struct StoredEntries;
+    // Every stored entry below `limit`, by index, read in one pass through the store.
+    static StoredEntries readEntries(int limit);
+    static int recoverStoredCount(const StoredEntries& entries);
     const FoodManager* baseCatalogue();
     std::string localText(const std::string& key) const;
     void writeReference(int index, int foodType, int foodId, int causeIndex,

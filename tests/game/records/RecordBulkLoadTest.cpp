@@ -108,10 +108,23 @@ TEST_F(RecordBulkLoadTest, ALoadWithNothingToCorrectWritesNothing) {
 TEST_F(RecordBulkLoadTest, AnUnreadableCountIsRecoveredFromTheEntriesReadInOnePass) {
     storeLives();
     store().setStringForKey("MY_TOTAL_SAVED_RECORD", "damaged");
+    // A stray entry key far beyond the lives costs no more than itself.
+    data()->saveData("RECORD_FOODTYPE_2000000000", 1, true);
     auto records = load();
     // The first lost entry ends the recovered count.
     EXPECT_EQ(records->getTotalRecords(), 17);
     EXPECT_EQ(data()->loadData("MY_TOTAL_SAVED_RECORD", 0, true), 17);
+}
+
+TEST_F(RecordBulkLoadTest, AFarEntryUnderALargeCountIsReadWithoutAListThatLong) {
+    storeLives();
+    data()->saveData("MY_TOTAL_SAVED_RECORD", 2100000000, true);
+    data()->saveData("RECORD_DAYS_2000000000", 9, true);
+    data()->saveData("RECORD_FOODTYPE_2000000000", 1, true);
+    auto records = load();
+    // The lives are all there; reading stops after a long run of empty indexes, as it always
+    // did, so the far entry is not reached.
+    EXPECT_EQ(records->getTotalRecords(), kLives - 3);
 }
 
 }  // namespace
