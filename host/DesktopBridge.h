@@ -8,13 +8,15 @@
 #include "game/platform/Bridge.h"
 
 class DesktopWorker;
+struct SDL_Window;
 
 // The desktop's answers to the phone's Java part. Device facts come from the command line,
-// the window and the system; sharing writes the text and picture into the data directory and
-// copies the text to the clipboard; the consent dialog and alerts are native message boxes
-// (answered by fixed choices when there is no display); notifications are kept in
-// "notifications.json" in the data directory. Results come back through the common callback
-// from a worker thread, as the Java part's do. Created and called on the main thread.
+// the window and the system; sharing copies the text with its link to the clipboard and saves
+// the picture into the user's pictures folder, and succeeds only when both worked; the consent
+// dialog and alerts are native message boxes (answered by fixed choices when there is no display);
+// notifications are kept in "notifications.json" in the data directory. Results come back through
+// the common callback from a worker thread, as the Java part's do. Created and called on the main
+// thread.
 class DesktopBridge : public Bridge {
 public:
     struct Options {
@@ -22,10 +24,12 @@ public:
         bool tablet = false;   // --tablet
         int frameWidth = 640;  // the window, for the tablet shape
         int frameHeight = 960;
-        bool dialogs = true;                // show message boxes (false: headless)
-        std::string packageVersion;         // the build's version text
-        std::string headlessConsent = "1";  // the consent answer without dialogs
-        bool headlessAlertAccept = false;   // the alert answer without dialogs
+        bool dialogs = true;         // show message boxes (false: headless)
+        std::string packageVersion;  // the build's version text
+        // The consent answer without dialogs: "1" yes, "0" no, empty leaves it unanswered.
+        std::string headlessConsent = "1";
+        bool headlessAlertAccept = false;  // the alert answer without dialogs
+        std::string picturesDir;           // where shared pictures go; empty: XDG's
     };
 
     explicit DesktopBridge(Options options);
@@ -66,15 +70,26 @@ public:
     const std::string& getDeepLinkSource() const { return deepLinkSource_; }
     const std::string& getDeepLinkCampaign() const { return deepLinkCampaign_; }
     std::string notificationsPath() const;
-    std::string shareDirectory() const;
+    // The folder shared pictures are saved in: Options::picturesDir, else the user's XDG
+    // pictures folder ($XDG_PICTURES_DIR, user-dirs.dirs, ~/Pictures).
+    std::string picturesDirectory() const;
+    // The clipboard the share text goes to; true when it took the text. Replaceable so tests
+    // can see what was copied or make it fail (the default is SDL's, which needs a window).
+    using Clipboard = std::function<bool(const std::string& text)>;
+    void setClipboard(Clipboard clipboard) { clipboard_ = std::move(clipboard); }
     // Blocks until every callback sent so far has been delivered (tests).
     void waitForCallbacks();
 
-    // Shows a message box; returns the index of the button pressed, or -1 when none could be
-    // shown. Replaceable so tests can answer.
+    // Shows a message box; returns the index of the button pressed, kNoDialog when none could
+    // be shown, or kDismissed when it was closed without an answer. Replaceable so tests can
+    // answer.
+    static constexpr int kNoDialog = -1;
+    static constexpr int kDismissed = -2;
     using Dialog = std::function<int(const std::string& title, const std::string& message,
                                      const std::string& first, const std::string& second)>;
     void setDialog(Dialog dialog) { dialog_ = std::move(dialog); }
+    // The game's window, which the message boxes are modal to (none: they stand alone).
+    void setParentWindow(SDL_Window* window) { parentWindow_ = window; }
 
 private:
     void send(const std::string& command, const std::string& value);
@@ -86,6 +101,8 @@ private:
     std::mutex handlerMutex_;
     CommonCallback handler_;
     Dialog dialog_;
+    Clipboard clipboard_;
+    SDL_Window* parentWindow_ = nullptr;
     std::string shareText_, shareLink_, shareHashtag_, shareImage_;
     std::string deepLinkSource_, deepLinkCampaign_;
     bool consent_ = false;

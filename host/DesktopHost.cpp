@@ -21,8 +21,13 @@
 #include "engine/scene/SceneRegistry.h"
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
+#include "game/platform/CommonFunction.h"
+#include "game/shell/GameScenes.h"
 #include "host/AppFactory.h"
+#include "host/DesktopBridge.h"
+#include "host/DesktopWindow.h"
 #include "host/ScriptRunner.h"
+#include "host/ScrollTarget.h"
 
 #ifndef OMB_BUILD_ASSET_DIR
 #define OMB_BUILD_ASSET_DIR ""
@@ -35,6 +40,21 @@ namespace {
 constexpr float kFrameDt = 1.0f / 60.0f;
 constexpr int kDefaultHeadlessFrames = 60;
 const char* kStoreFileName = "UserStore.sqlite";
+// The exit code of a start that cannot open a window, like a bad command line: the user has
+// to run the program differently.
+constexpr int kExitNoDisplay = 2;
+
+// True when SDL may find a display: an X or Wayland session, or a video driver chosen on
+// purpose (SDL_VIDEODRIVER, e.g. the offscreen driver of the tests).
+bool displayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool isDirectory(const std::string& path) {
     std::error_code ec;
@@ -58,6 +78,8 @@ struct HostState {
     int frames = 0;
     double gameTime = 0.0;
     bool inBackground = false;
+    // The stand-in for the phone's Java part, whose answers come from a worker thread.
+    DesktopBridge* bridge = nullptr;
 
     explicit HostState(const HostOptions& o) : options(o) {}
 
@@ -80,6 +102,11 @@ struct HostState {
     }
 
     void step(float dt) {
+        // Headless frames run faster than the clock: an answer the bridge sent must be queued
+        // before the next frame, or a script could outrun it.
+        if (options.headless && bridge != nullptr) {
+            bridge->waitForCallbacks();
+        }
         if (hasScript) {
             script.advance(dt);
         }
@@ -171,21 +198,6 @@ engine::KeyCode keyCodeFor(SDL_Keycode key) {
     }
 }
 
-// The top-most scroll view under a design point, for the mouse wheel.
-engine::ui::ScrollView* scrollViewAt(engine::Node* node, const engine::Vec2& point) {
-    if (node == nullptr || !node->isVisible()) {
-        return nullptr;
-    }
-    std::vector<engine::Node*> children = node->getChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (auto* found = scrollViewAt(*it, point)) {
-            return found;
-        }
-    }
-    auto* view = dynamic_cast<engine::ui::ScrollView*>(node);
-    return view != nullptr && view->isEnabled() && view->hitTest(point) ? view : nullptr;
-}
-
 int runWindowed(HostState& host, SDL_Window* window) {
     engine::Director& director = engine::Director::getInstance();
     bool mouseDown = false;
@@ -246,7 +258,7 @@ int runWindowed(HostState& host, SDL_Window* window) {
                         toDesign(host, window, static_cast<float>(mx), static_cast<float>(my));
                     if (auto* view = scrollViewAt(director.getRunningScene(), p)) {
                         // A wheel notch moves the content by about a row.
-                        view->scrollByWheel(static_cast<float>(-e.wheel.y) * 60.0f);
+                        view->scrollByWheel(static_cast<float>(-e.wheel.y) * kWheelNotchUnits);
                     }
                     break;
                 }
@@ -291,6 +303,7 @@ int runWindowed(HostState& host, SDL_Window* window) {
         dt = std::clamp(dt, 0.0f, 0.1f);
         uint64_t drawsBefore = director.getDrawCount();
         host.step(dt);
+        desktop_window::updateTitle(window);
         if (host.hasScript && host.script.takeFullScreenToggle()) {
             toggleFullScreen(window);
         }
@@ -307,12 +320,27 @@ int runWindowed(HostState& host, SDL_Window* window) {
 
 }  // namespace
 
+std::vector<std::string> knownSceneNames() {
+    registerGameScenes();
+    engine::examples::registerExamples();
+    return engine::SceneRegistry::getInstance().names();
+}
+
 std::string findAssetRoot() {
     // A laid-out asset root has the generated pictures; the source assets/ folder of a checkout
     // does not, so it is only the last resort.
     for (const char* candidate : {"assets", "../assets"}) {
         if (isDirectory(std::string(candidate) + "/artworks")) {
             return absolute(candidate);
+        }
+    }
+    // An installed program keeps its assets in ../share/onemorebite/assets beside its games/ (or
+    // bin/) folder.
+    if (char* base = SDL_GetBasePath()) {
+        std::string installed = std::string(base) + "../share/onemorebite/assets";
+        SDL_free(base);
+        if (isDirectory(installed + "/artworks")) {
+            return absolute(installed);
         }
     }
     std::string built = OMB_BUILD_ASSET_DIR;
@@ -343,6 +371,7 @@ std::string dataDirectoryFor(const HostOptions& options) {
 }
 
 int runDesktopHost(const HostOptions& options) {
+    engine::setVerboseLogging(options.verbose);
     // Device facts first: the application reads them while it starts.
     if (!options.deviceLanguage.empty()) {
         engine::Device::setDeviceLanguage(options.deviceLanguage);
@@ -397,10 +426,21 @@ int runDesktopHost(const HostOptions& options) {
         host.renderer =
             engine::SdlRenderer::createOffscreen(options.frameWidth, options.frameHeight);
     } else {
+        if (!displayAvailable()) {
+            std::fprintf(stderr,
+                         "onemorebite: no display to open a window on (neither DISPLAY nor "
+                         "WAYLAND_DISPLAY is set)\nrun with --headless to play without a "
+                         "window\n");
+            store.close();
+            return kExitNoDisplay;
+        }
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr, "onemorebite: cannot open a window: %s\n(try --headless)\n",
+            std::fprintf(stderr,
+                         "onemorebite: cannot open a window: %s\nrun with --headless to play "
+                         "without a window\n",
                          SDL_GetError());
-            return 1;
+            store.close();
+            return kExitNoDisplay;
         }
         // The window starts at the frame's shape, as large as fits the screen.
         SDL_Rect usable{0, 0, 1280, 1024};
@@ -410,8 +450,10 @@ int runDesktopHost(const HostOptions& options) {
         fit = std::min(fit, 1.0f);
         int ww = std::max(160, static_cast<int>(options.frameWidth * fit));
         int wh = std::max(160, static_cast<int>(options.frameHeight * fit));
-        window = SDL_CreateWindow("One More Bite", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  ww, wh, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        int wx = SDL_WINDOWPOS_CENTERED, wy = SDL_WINDOWPOS_CENTERED;
+        desktop_window::restorePlacement(dataDir, wx, wy, ww, wh);
+        window = SDL_CreateWindow("One More Bite", wx, wy, ww, wh,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window == nullptr) {
             std::fprintf(stderr, "onemorebite: cannot open a window: %s\n(try --headless)\n",
                          SDL_GetError());
@@ -443,6 +485,10 @@ int runDesktopHost(const HostOptions& options) {
     // Text is rendered at the view's scale so that it stays sharp on large frames.
     engine::Label::setGlyphScale(std::max(host.view.getScaleX(), host.view.getScaleY()));
     host.app = createApplication(options);
+    host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
+    if (host.bridge != nullptr) {
+        host.bridge->setParentWindow(window);
+    }
     int code = 0;
     if (!host.app || !host.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
@@ -462,7 +508,11 @@ int runDesktopHost(const HostOptions& options) {
         }
     }
     if (code == 0) {
+        if (window != nullptr) {
+            desktop_window::setIcon(window);
+        }
         code = options.headless ? runHeadless(host) : runWindowed(host, window);
+        desktop_window::savePlacement(dataDir, window);
     } else {
         finish(host);
     }

@@ -14,6 +14,7 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/StoredKeys.h"
 #include "game/gameplay/DataRes.h"
 #include "game/gameplay/FoodManager.h"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr bool kProtected = true;
 
 constexpr const char* kTotalKey = "MY_TOTAL_SAVED_RECORD";
-constexpr const char* kFirstStartKey = "FIRST_START_GAME_KEY";
 constexpr const char* kHungerTextKey = "HUNGRY_DIE";
 
 constexpr const char* kNullDate = "null date";
@@ -362,8 +362,8 @@ void RecordManager::loadData() {
     if (stored <= 0) {
         return;
     }
-    if (data()->loadData(kFirstStartKey, true, kProtected)) {
-        data()->saveData(kFirstStartKey, false, kProtected);
+    if (data()->loadData(kFirstStartGameKey, true, kProtected)) {
+        data()->saveData(kFirstStartGameKey, false, kProtected);
     }
 
     // Every stored index is read. Empty entries are skipped without shortening the scan, and

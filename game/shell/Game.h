@@ -19,7 +19,10 @@ class UserConsentListener;
 
 namespace engine {
 class View;
+namespace ui {
+class WebView;
 }
+}  // namespace engine
 
 // The game context: the state every scene shares (the food catalogue, the player, the record
 // and collection stores, the language's picture directory and font, a few stored flags), the
@@ -33,8 +36,8 @@ public:
     static Game* getInstance();
     // Destroys the context; the next getInstance() builds a fresh one (tests).
     static void destroyInstance();
-    // Stops the Java part's messages and the SDKs' results from reaching the context (before
-    // the application ends, and before destroyInstance).
+    // Stops the Java part's messages and the SDKs' results from reaching the context, and drops
+    // the more-apps web view (before the application ends, and before destroyInstance).
     void disconnect();
     ~Game() override;
     Game(const Game&) = delete;
@@ -99,11 +102,30 @@ public:
     void review();
     static std::string storePageAddress(const std::string& packageName);
 
+    // --- The more-apps page's web view, created and loaded once by initComponent ------------
+    // A page on screen takes the view and gives it back when it leaves (null while taken, and
+    // before initComponent).
+    std::unique_ptr<engine::ui::WebView> takeMoreAppsView();
+    void returnMoreAppsView(std::unique_ptr<engine::ui::WebView> view);
+    // The catalogue page for a language and package; empty when the page address is.
+    static std::string moreAppsAddress(const std::string& page, int language,
+                                       const std::string& packageName);
+
     // "1,234,567" for 1234567.
     static std::string getDecimalString(long long n);
     // Attribution events: `name` with "af_quantity" = "1"; the bonus event with its content.
     void appsFlyerLogEvent(const std::string& name);
     void appsFlyerLogBonus(const std::string& content);
+
+    // --- Stored flags ---------------------------------------------------------------------------
+    static constexpr int kReviewEveryDeaths = 5;
+    // Counts a death toward the review prompt and stores the count; true when the prompt is
+    // due (every 5th death until the player has reviewed), which starts the count again.
+    bool countDeathForReview();
+    // The player has reviewed the game: the prompt is not shown again.
+    void markReviewed();
+    // Stores the player's Turu power balance ("ANOTHER_FOOD_LEFT").
+    void saveTuruPowerBalance() const;
 
     // --- The context's objects (owned), and plain views of them ------------------------------
     FoodManager* getFoodManager() const { return foodManager; }
@@ -121,7 +143,7 @@ public:
     bool reviewed = false;          // "KEY_REVIEWED"
     bool firstStart = false;        // "FIRST_START_GAME_KEY"
     bool fromJumpButton = false;    // "FROM_JUMP_BUTTON_KEY"
-    std::string languageDirectory;  // "", "zh/" or "sh/"
+    std::string languageDirectory;  // "", "zh/", "sh/" or "en/"
     std::string fontFile;
     bool instanceReady = false;
     bool componentsReady = false;
@@ -167,7 +189,9 @@ public:
 
 private:
     Game();
+    std::unique_ptr<engine::ui::WebView> moreAppsView_;
     void applyScreenMetrics(const ScreenMetrics& metrics);
+    void createMoreAppsView();
     // Runs `call` on the main thread with the game-services listener registered then.
     template <typename Call>
     void postToGameCenterListener(Call call);
