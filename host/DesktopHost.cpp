@@ -10,6 +10,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
+#include "engine/examples/Examples.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
@@ -25,7 +26,6 @@
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
 #include "host/DesktopWindow.h"
-#include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
 
@@ -322,7 +322,7 @@ int runWindowed(HostState& host, SDL_Window* window) {
 
 std::vector<std::string> knownSceneNames() {
     registerGameScenes();
-    registerFrameworkDemo();
+    engine::examples::registerExamples();
     return engine::SceneRegistry::getInstance().names();
 }
 
@@ -413,7 +413,7 @@ int runDesktopHost(const HostOptions& options) {
         }
         host.hasScript = true;
     }
-    registerFrameworkDemo();
+    engine::examples::registerExamples();
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_Window* window = nullptr;

@@ -18,16 +18,10 @@ namespace {
 
 constexpr int kPageSize = 1024;
 
-// Font files the game names that the assets may not carry, and the installed font standing in
-// for each. Anything else unknown gets the default.
+// Font names that the assets may not carry, and the installed font standing in for each (the
+// game fills it through FontResolver::setAlias). Anything else unknown gets the default.
 std::map<std::string, std::string>& aliases() {
-    static std::map<std::string, std::string> table = {
-        {"fonts/GenYoGothicTW-Medium.ttf", "Noto Sans CJK TC:style=Medium"},
-        {"fonts/JK_Gothic_M.ttf", "Noto Sans CJK JP:style=Medium"},
-        {"Thonburi", "Noto Sans CJK JP"},
-        {"Arial", "Noto Sans CJK JP"},
-        {"Helvetica", "Noto Sans CJK JP"},
-    };
+    static std::map<std::string, std::string> table;
     return table;
 }
 const char* kDefaultPattern = "Noto Sans CJK JP";

@@ -215,14 +215,10 @@ void Director::applyPendingScene() {
     }
 }
 
-TextureCache* Director::getTextureCache() const {
-    return &TextureCache::getInstance();
-}
-
 // --- The view ---------------------------------------------------------------------------------
 
 Size Director::getWinSize() const {
-    return view_ != nullptr ? view_->getDesignResolutionSize() : Size(640, 960);
+    return view_ != nullptr ? view_->getDesignResolutionSize() : Size();
 }
 
 Vec2 Director::getVisibleOrigin() const {
@@ -231,13 +227,6 @@ Vec2 Director::getVisibleOrigin() const {
 
 Size Director::getVisibleSize() const {
     return view_ != nullptr ? view_->getVisibleSize() : getWinSize();
-}
-
-Vec2 Director::convertToGL(const Vec2& pixel) const {
-    if (view_ != nullptr) {
-        return view_->convertToDesign(pixel);
-    }
-    return {pixel.x, getWinSize().height - pixel.y};
 }
 
 // --- The frame loop ---------------------------------------------------------------------------

@@ -25,8 +25,8 @@
 #include "game/shell/AttributionSdk.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameServicesSdk.h"
-#include "tests/game/platform/RecordingBridge.h"
 #include "tests/game/records/TestStore.h"
+#include "tests/support/RecordingBridge.h"
 
 // The SDK stand-ins of a scene test: what the game asked of them, in order.
 class RecordingGameServices : public GameServicesSdk {
