@@ -328,6 +328,7 @@ TEST_P(PointsBonusOfferTest, TheOfferFollowsTheDeathCount) {
     data()->saveData("MOVIE_COUNT_KEY", c.storedCount, true);
     startRun();
     finishDayStart();
+    earnPoints(4);
     dieByEating();
     EXPECT_EQ(stored("MOVIE_COUNT_KEY"), c.nextCount);
     Menu* bonus = menu("bonusMenu");
@@ -354,9 +355,11 @@ TEST_F(GameSceneTest, ThePointsBonusAddsHalfTheRunPointsTruncated) {
     data()->saveData("MOVIE_COUNT_KEY", 5, true);
     startRun();
     finishDayStart();
+    earnPoints(7);
     dieByEating();
     const int balance = player()->getAnotherFoodCount();
     const int points = scene()->getRunTuruPoints();
+    ASSERT_EQ(points, 7);
     ASSERT_TRUE(tap("bonus"));
     ASSERT_TRUE(find("bonusConfirmDialog") != nullptr);
     ASSERT_TRUE(tap("bonusAccept"));
@@ -370,6 +373,48 @@ TEST_F(GameSceneTest, ThePointsBonusAddsHalfTheRunPointsTruncated) {
     ASSERT_TRUE(tap("rewardOk"));
     EXPECT_EQ(find("rewardDialog"), nullptr);
 }
+
+struct NothingToMultiplyCase {
+    int runPoints;
+    bool offered;
+    int nextCount;
+};
+
+class PointsBonusWorthCase : public GameSceneTest,
+                             public ::testing::WithParamInterface<NothingToMultiplyCase> {};
+
+// x1.5 of 0 or 1 point adds nothing: such a death is not offered the bonus, and the offer that
+// was due waits for a death with points to multiply.
+TEST_P(PointsBonusWorthCase, TheBonusIsOfferedOnlyWhenItAddsAPoint) {
+    const NothingToMultiplyCase c = GetParam();
+    data()->saveData("MOVIE_COUNT_KEY", 5, true);
+    startRun();
+    finishDayStart();
+    earnPoints(c.runPoints);
+    dieByEating();
+    ASSERT_EQ(scene()->getRunTuruPoints(), c.runPoints);
+    EXPECT_EQ(menu("bonusMenu")->isEnabled(), c.offered);
+    EXPECT_EQ(menu("bonusMenu")->getOpacity(), c.offered ? 255 : 0);
+    step(1.6);
+    EXPECT_EQ(find("bonusSign")->getOpacity(), c.offered ? 255 : 0);
+    EXPECT_EQ(stored("MOVIE_COUNT_KEY"), c.nextCount);
+    if (!c.offered) {
+        // The next death with points gets the offer it was owed.
+        scene()->retryBtnCallback();
+        step(0.5);
+        finishDayStart();
+        earnPoints(2);
+        dieByEating();
+        EXPECT_TRUE(menu("bonusMenu")->isEnabled());
+        EXPECT_EQ(stored("MOVIE_COUNT_KEY"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RunPoints, PointsBonusWorthCase,
+                         ::testing::Values(NothingToMultiplyCase{0, false, 5},
+                                           NothingToMultiplyCase{1, false, 5},
+                                           NothingToMultiplyCase{2, true, 0},
+                                           NothingToMultiplyCase{3, true, 0}));
 
 TEST_F(GameSceneTest, TheFifthDeathAsksForAReviewUntilItIsGiven) {
     game()->dieCount = 4;
