@@ -54,9 +54,11 @@ float blankCentre(const Label* label, const std::string& fontFile) {
     auto width = [label, &fontFile](const std::string& part) {
         return Label::createWithTTF(part, fontFile, label->getFontSize())->getContentSize().width;
     };
+    // Blanks at the end of a text are not measured: the blank's end is where the rest begins.
+    const float whole = label->getContentSize().width;
     const float before = width(text.substr(0, start));
-    const float through = width(text.substr(0, end));
-    return (before + through) / 2 - label->getContentSize().width / 2;
+    const float through = whole - width(text.substr(end));
+    return (before + through) / 2 - whole / 2;
 }
 
 }  // namespace
