@@ -1,12 +1,16 @@
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/core/Utf8.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/StoredKeys.h"
 #include "game/gameplay/FoodInfo.h"
+#include "game/gameplay/FoodManager.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/LifeRun.h"
 #include "game/gameplay/Player.h"
@@ -56,6 +60,26 @@ void barAllFoods(bool barred) {
             entry->setNoEat(barred);
         }
     }
+}
+
+// The catalogue's name with the most letters.
+std::string longestFoodName() {
+    std::string longest;
+    size_t most = 0;
+    for (const FoodGroup& group : Game::getInstance()->getFoodManager()->getAllFoods()) {
+        for (const FoodInfo* food : group) {
+            if (food->isNothingToEat()) {
+                continue;
+            }
+            std::u32string letters;
+            engine::utf8ToCodepoints(food->name, letters);
+            if (letters.size() > most) {
+                most = letters.size();
+                longest = food->name;
+            }
+        }
+    }
+    return longest;
 }
 
 bool eatWithRisk(ShotSession& s, GameScene* scene, int risk) {
@@ -231,6 +255,26 @@ std::vector<ShotState> states() {
     list.push_back({"game_19_turu_power_short", [](ShotSession& s) {
                         // A balance too small for a help: the button is greyed.
                         return freshRun(s, 7) != nullptr;
+                    }});
+    // The longest food name of the catalogue on today's offer: the name line shrinks to fit.
+    auto longName = std::make_shared<std::pair<FoodInfo*, std::string>>(nullptr, "");
+    list.push_back({"game_20_longest_name",
+                    [longName](ShotSession& s) {
+                        GameScene* scene = freshRun(s);
+                        if (scene == nullptr) {
+                            return false;
+                        }
+                        FoodInfo* today = scene->getCurrentFood();
+                        *longName = {today, today->name};
+                        today->name = longestFoodName();
+                        scene->turuSameFoodBtnCallback(0);  // today's start again
+                        s.wait(GameScene::kDayStartSeconds + 0.1);
+                        return true;
+                    },
+                    [longName] {
+                        if (longName->first != nullptr) {
+                            longName->first->name = longName->second;
+                        }
                     }});
     return list;
 }

@@ -60,11 +60,13 @@ private:
     bool started_ = false;
 };
 
-// A state of a scene worth a picture: its file name (without ".png") and how to reach it from
-// a fresh start of the session (false when the state could not be reached).
+// A state of a scene worth a picture: its file name (without ".png"), how to reach it from
+// a fresh start of the session (false when the state could not be reached) and, where reaching
+// it changed what later states share, how to put that back once it is pictured.
 struct ShotState {
     std::string name;
     std::function<bool(ShotSession&)> reach;
+    std::function<void()> restore;
 };
 
 // The states of each scene, in the order they are pictured. A scene adds its own states in a

@@ -132,17 +132,16 @@ int main(int argc, char** argv) {
                 continue;
             }
             const std::string path = folder + "/" + state.name + ".png";
-            if (!state.reach(session)) {
+            const bool reached = state.reach(session);
+            if (!reached) {
                 std::fprintf(stderr, "onemorebite-screenshots: %s %s: state %s not reached\n",
                              frame->name, language.c_str(), state.name.c_str());
-                ++failed;
-                continue;
             }
-            if (!session.shot(path)) {
-                ++failed;
-                continue;
+            const bool pictured = reached && session.shot(path);
+            if (state.restore) {
+                state.restore();
             }
-            ++written;
+            pictured ? ++written : ++failed;
         }
     }
     fs::remove_all(dataDir, ec);
