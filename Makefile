@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build game play test bench package format clean
+.PHONY: all setup configure build game play test bench package screenshots format clean
 
 all: build
 
@@ -34,6 +34,18 @@ bench: configure
 package: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^package\.'
 	@ls -1 $(CURDIR)/$(BUILD_DIR)/onemorebite_*.deb
+
+# Every state of the scenes on the three frames in the four play languages, and the food
+# sheets, into build/screenshots/ (FRAME_LANG/STATE.png). SHOTS=TEXT keeps the states whose
+# name holds TEXT.
+SHOT_FRAMES ?= phone tall tablet
+SHOT_LANGS ?= ja zh-TW zh-CN en
+SHOT_JOBS ?= 4
+screenshots: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target onemorebite-screenshots food_sheet
+	@for f in $(SHOT_FRAMES); do for l in $(SHOT_LANGS); do echo "$$f $$l"; done; done | \
+	  xargs -P $(SHOT_JOBS) -L 1 sh -c '$(BUILD_DIR)/bin/onemorebite-screenshots --frame "$$0" \
+	    --lang "$$1" --out $(BUILD_DIR)/screenshots $(if $(SHOTS),--only $(SHOTS))'
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

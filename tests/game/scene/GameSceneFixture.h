@@ -158,6 +158,14 @@ protected:
         ASSERT_TRUE(tap("nextDay"));
         finishDayStart();
     }
+    // Eats one harmless meal worth that many points (none: nothing eaten) and goes on.
+    void earnPoints(int points) {
+        if (points <= 0) {
+            return;
+        }
+        scene()->getCurrentFood()->turuPowerPoint = points;
+        surviveOneDay();
+    }
     void reachDay(int day) {
         while (scene()->getDay() < day) {
             surviveOneDay();
