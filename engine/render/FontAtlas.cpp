@@ -16,7 +16,105 @@ namespace engine {
 
 namespace {
 
-constexpr int kPageSize = 1024;
+// Glyph pages start small and double (width, then height) up to the largest size; a full page
+// of the largest size is followed by a new one.
+constexpr int kFirstPageSize = 128;
+constexpr int kLargestPageSize = 1024;
+constexpr int kGlyphGap = 1;  // clear pixels between glyphs, so filtering never blends two
+
+// Glyphs packed on shelves of pages shared by every font and size: one set of coverage pages for
+// text (tinted when drawn) and one of colour pages for emoji. A glyph is written once, where it
+// stays for the life of the page.
+class GlyphPages {
+public:
+    explicit GlyphPages(Texture::Format format) : format_(format) {}
+
+    // A free place for a w x h glyph; false when it is larger than a page.
+    bool place(int w, int h, int& x, int& y, std::shared_ptr<Texture>& page) {
+        if (w + kGlyphGap > kLargestPageSize || h + kGlyphGap > kLargestPageSize) {
+            return false;
+        }
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            if (page_ && fit(w, h, x, y)) {
+                page = page_;
+                return true;
+            }
+            if (page_ && (page_->getPixelsWide() < kLargestPageSize ||
+                          page_->getPixelsHigh() < kLargestPageSize)) {
+                int pw = page_->getPixelsWide(), ph = page_->getPixelsHigh();
+                if (pw <= ph && pw < kLargestPageSize) {
+                    pw *= 2;
+                } else {
+                    ph *= 2;
+                }
+                page_->grow(pw, ph);
+                continue;
+            }
+            int size = kFirstPageSize;
+            while (size < kLargestPageSize && (size < w + kGlyphGap || size < h + kGlyphGap)) {
+                size *= 2;
+            }
+            page_ = format_ == Texture::Format::COVERAGE
+                        ? Texture::createCoverage(size, size)
+                        : std::make_shared<Texture>(Image(size, size), "glyphs");
+            shelves_.clear();
+            used_ = 0;
+        }
+        return false;
+    }
+
+    void clear() {
+        page_.reset();
+        shelves_.clear();
+        used_ = 0;
+    }
+
+private:
+    struct Shelf {
+        int y = 0;
+        int height = 0;
+        int x = 0;
+    };
+
+    // A place on a shelf of about the glyph's height, or on a new shelf, within the page as it
+    // is now.
+    bool fit(int w, int h, int& x, int& y) {
+        const int pw = page_->getPixelsWide(), ph = page_->getPixelsHigh();
+        Shelf* best = nullptr;
+        for (Shelf& shelf : shelves_) {
+            if (shelf.height >= h && shelf.height <= h + h / 3 + 2 &&
+                shelf.x + w + kGlyphGap <= pw && (best == nullptr || shelf.height < best->height)) {
+                best = &shelf;
+            }
+        }
+        if (best == nullptr) {
+            if (used_ + h + kGlyphGap > ph || w + kGlyphGap > pw) {
+                return false;
+            }
+            shelves_.push_back(Shelf{used_, h, 0});
+            used_ += h + kGlyphGap;
+            best = &shelves_.back();
+        }
+        x = best->x;
+        y = best->y;
+        best->x += w + kGlyphGap;
+        return true;
+    }
+
+    Texture::Format format_;
+    std::shared_ptr<Texture> page_;
+    std::vector<Shelf> shelves_;
+    int used_ = 0;  // rows taken by shelves
+};
+
+GlyphPages& coveragePages() {
+    static auto* pages = new GlyphPages(Texture::Format::COVERAGE);
+    return *pages;
+}
+GlyphPages& colourPages() {
+    static auto* pages = new GlyphPages(Texture::Format::RGBA);
+    return *pages;
+}
 
 // Font files the game names that the assets may not carry, and the installed font standing in
 // for each. Anything else unknown gets the default.
@@ -175,6 +273,8 @@ FontAtlas* FontAtlas::get(const std::string& font, int pixelSize) {
 
 void FontAtlas::clearCache() {
     atlasCache().clear();
+    coveragePages().clear();
+    colourPages().clear();
 }
 
 FontAtlas::~FontAtlas() {
@@ -204,30 +304,6 @@ float FontAtlas::kerning(char32_t left, char32_t right) {
         return 0.0f;
     }
     return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font_, left, right));
-}
-
-bool FontAtlas::place(int w, int h, int& x, int& y, std::shared_ptr<Texture>& page) {
-    if (w > kPageSize || h > kPageSize) {
-        return false;
-    }
-    if (!page_ || shelfX_ + w > kPageSize) {
-        if (page_ && shelfY_ + shelfHeight_ + h <= kPageSize) {
-            shelfY_ += shelfHeight_ + 1;
-            shelfX_ = 0;
-            shelfHeight_ = 0;
-        }
-    }
-    if (!page_ || shelfY_ + h > kPageSize) {
-        Image image(kPageSize, kPageSize);
-        page_ = std::make_shared<Texture>(std::move(image), "glyphs");
-        shelfX_ = shelfY_ = shelfHeight_ = 0;
-    }
-    x = shelfX_;
-    y = shelfY_;
-    shelfX_ += w + 1;
-    shelfHeight_ = std::max(shelfHeight_, h);
-    page = page_;
-    return true;
 }
 
 bool FontAtlas::render(char32_t cp, Glyph& out) {
@@ -296,24 +372,32 @@ bool FontAtlas::render(char32_t cp, Glyph& out) {
     int h = y1 - y0 + 1;
     int ax = 0, ay = 0;
     std::shared_ptr<Texture> page;
-    if (!place(w, h, ax, ay, page)) {
+    const bool keepColours = colored && fromFallback;
+    if (!(keepColours ? colourPages() : coveragePages()).place(w, h, ax, ay, page)) {
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
         return true;
     }
-    Image& image = page->editImage();
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(image.getData() + (static_cast<size_t>(ay + y) * kPageSize + ax) * 4,
-                    px + static_cast<size_t>(y0 + y) * rgba->pitch + x0 * 4,
-                    static_cast<size_t>(w) * 4);
+    const uint8_t* origin = px + static_cast<size_t>(y0) * rgba->pitch + x0 * 4;
+    if (keepColours) {
+        page->writePixels(ax, ay, w, h, origin, rgba->pitch);
+    } else {
+        // Text keeps only its coverage: the alpha of SDL_ttf's white glyph.
+        std::vector<uint8_t> coverage(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = origin + static_cast<size_t>(y) * rgba->pitch;
+            for (int x = 0; x < w; ++x) {
+                coverage[static_cast<size_t>(y) * w + x] = row[x * 4 + 3];
+            }
+        }
+        page->writePixels(ax, ay, w, h, coverage.data(), w);
     }
-    page->markUpdated();
     int fontAscent = TTF_FontAscent(font);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
 
     out.hasBitmap = true;
-    out.colored = colored && fromFallback;
+    out.colored = keepColours;
     out.page = page;
     out.rect = Rect(static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(w),
                     static_cast<float>(h));

@@ -35,8 +35,9 @@ public:
     static void setAlias(const std::string& fontFile, const std::string& pattern);
 };
 
-// The glyphs of one font at one pixel size, rendered on demand with SDL_ttf into shared atlas
-// pages (white with alpha, so that labels tint them; colour-emoji glyphs keep their colours).
+// The glyphs of one font at one pixel size, rendered on demand with SDL_ttf into atlas pages
+// shared by all fonts and sizes: text as one-channel coverage (drawn white, so that labels tint
+// it), colour-emoji glyphs in their colours. Pages grow with what they hold.
 // Glyphs the font lacks come from the fallback faces. Metrics are in pixels. Cached for the
 // life of the process; main thread only.
 class FontAtlas {
@@ -68,7 +69,6 @@ public:
 private:
     FontAtlas() = default;
     bool render(char32_t codepoint, Glyph& out);
-    bool place(int w, int h, int& x, int& y, std::shared_ptr<Texture>& page);
 
     TTF_Font* font_ = nullptr;
     std::vector<TTF_Font*> fallbackFonts_;
@@ -76,8 +76,6 @@ private:
     int pixelSize_ = 0;
     float ascent_ = 0, descent_ = 0, lineHeight_ = 0;
     std::map<char32_t, Glyph> glyphs_;
-    std::shared_ptr<Texture> page_;
-    int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
 };
 
 }  // namespace engine

@@ -24,15 +24,11 @@ struct Alive {
 
 struct SdlRenderer::NativeTexture : Texture::BackendData {
     SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
     uint64_t version = 0;
+    bool streaming = false;  // software renderer: lockable, so its pixels can be read back
     std::shared_ptr<Alive> owner;
-    // Software renderer only: copies already multiplied by a tint colour, because SDL's
-    // software blitter has no fast path for colour modulation (text is nearly always tinted).
-    struct Tinted {
-        SDL_Texture* texture = nullptr;
-        uint64_t version = 0;
-    };
-    std::map<uint32_t, Tinted> tinted;
     // Software renderer only: quarter-turned frames already turned upright, keyed by source
     // rectangle, angle and flip. SDL's software renderer would otherwise build a turned copy
     // of the frame on every draw, which for a full-screen background is most of a frame.
@@ -46,9 +42,6 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
             if (texture != nullptr) {
                 SDL_DestroyTexture(texture);
             }
-            for (auto& [key, t] : tinted) {
-                SDL_DestroyTexture(t.texture);
-            }
             for (auto& [key, u] : upright) {
                 SDL_DestroyTexture(u.texture);
             }
@@ -57,9 +50,20 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
 };
 
 namespace {
-constexpr int kMaxTintedSide = 1024;
-constexpr size_t kMaxTintsPerTexture = 8;
 constexpr size_t kMaxUprightPerTexture = 64;
+
+// Coverage bytes as white pixels with that alpha.
+void coverageToRgba(const uint8_t* coverage, int pitch, int w, int h, std::vector<uint8_t>& out) {
+    out.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = coverage + static_cast<size_t>(y) * pitch;
+        uint8_t* o = &out[static_cast<size_t>(y) * w * 4];
+        for (int x = 0; x < w; ++x) {
+            o[x * 4] = o[x * 4 + 1] = o[x * 4 + 2] = 255;
+            o[x * 4 + 3] = in[x];
+        }
+    }
+}
 }  // namespace
 
 struct SdlRenderer::State {
@@ -67,6 +71,7 @@ struct SdlRenderer::State {
     SDL_Texture* target = nullptr;  // window mode: the frame is drawn here, then letterboxed
     SDL_Window* window = nullptr;
     std::vector<SDL_Vertex> vertices;
+    std::vector<uint8_t> scratch;  // coverage turned into RGBA for upload
 };
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, int frameWidth,
@@ -239,30 +244,58 @@ Vec2 SdlRenderer::outputToFrame(const Vec2& output) const {
 SdlRenderer::NativeTexture* SdlRenderer::nativeFor(Texture* texture) {
     auto& st = (*state_);
     auto* native = static_cast<NativeTexture*>(texture->backendData(st.alive.get()));
-    const Image& image = texture->getImage();
-    if (image.isEmpty()) {
+    if (native != nullptr && native->version == texture->getVersion()) {
+        return native;
+    }
+    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    if (w <= 0 || h <= 0) {
         return nullptr;
     }
-    if (native == nullptr) {
-        auto created = std::make_unique<NativeTexture>();
-        created->owner = st.alive;
-        created->texture =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                              image.getWidth(), image.getHeight());
-        if (created->texture == nullptr) {
-            log("SdlRenderer: cannot create a %dx%d texture: %s", image.getWidth(),
-                image.getHeight(), SDL_GetError());
+    bool full = native == nullptr || native->width != w || native->height != h ||
+                texture->needsFullUpload();
+    if (native == nullptr || native->width != w || native->height != h) {
+        if (texture->getFormat() == Texture::Format::RGBA && texture->pixels().isEmpty()) {
             return nullptr;
         }
+        auto created = std::make_unique<NativeTexture>();
+        created->owner = st.alive;
+        created->streaming = software_;
+        created->texture = SDL_CreateTexture(
+            renderer_, SDL_PIXELFORMAT_RGBA32,
+            software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+        if (created->texture == nullptr) {
+            log("SdlRenderer: cannot create a %dx%d texture: %s", w, h, SDL_GetError());
+            return nullptr;
+        }
+        created->width = w;
+        created->height = h;
         SDL_SetTextureBlendMode(created->texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(created->texture, SDL_ScaleModeLinear);
         native = created.get();
         texture->setBackendData(st.alive.get(), std::move(created));
+        full = true;
     }
-    if (native->version != texture->getVersion()) {
-        SDL_UpdateTexture(native->texture, nullptr, image.getData(), image.getWidth() * 4);
-        native->version = texture->getVersion();
+    // The whole picture, or only what changed since the last upload.
+    SDL_Rect area{0, 0, w, h};
+    const Rect& dirty = texture->getDirtyRect();
+    if (!full && dirty.size.width > 0 && dirty.size.height > 0) {
+        area = SDL_Rect{static_cast<int>(dirty.origin.x), static_cast<int>(dirty.origin.y),
+                        static_cast<int>(dirty.size.width), static_cast<int>(dirty.size.height)};
     }
+    if (texture->getFormat() == Texture::Format::COVERAGE) {
+        coverageToRgba(texture->getCoverage().data() + static_cast<size_t>(area.y) * w + area.x, w,
+                       area.w, area.h, st.scratch);
+        SDL_UpdateTexture(native->texture, &area, st.scratch.data(), area.w * 4);
+    } else {
+        const Image& image = texture->pixels();
+        if (image.isEmpty()) {
+            return nullptr;
+        }
+        const uint8_t* from = image.getData() + (static_cast<size_t>(area.y) * w + area.x) * 4;
+        SDL_UpdateTexture(native->texture, &area, from, w * 4);
+    }
+    native->version = texture->getVersion();
+    texture->uploaded();
     return native;
 }
 
@@ -282,26 +315,6 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
             return;
         }
         sdlTexture = native->texture;
-        const Color4B& c = vertices[0].color;
-        bool uniform = true;
-        for (int i = 1; i < vertexCount && uniform; ++i) {
-            uniform = vertices[i].color == c;
-        }
-        if (software_ && uniform && (c.r != 255 || c.g != 255 || c.b != 255)) {
-            if (SDL_Texture* tinted = tintedFor(texture, native, c)) {
-                sdlTexture = tinted;
-                auto& verts = state_->vertices;
-                verts.resize(static_cast<size_t>(vertexCount));
-                for (int i = 0; i < vertexCount; ++i) {
-                    const Vertex& v = vertices[i];
-                    verts[i].position = SDL_FPoint{v.position.x, v.position.y};
-                    verts[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
-                    verts[i].color = SDL_Color{255, 255, 255, c.a};
-                }
-                submit(sdlTexture, vertices, vertexCount, indices, indexCount, nullptr, nullptr);
-                return;
-            }
-        }
     }
     auto& verts = state_->vertices;
     verts.resize(static_cast<size_t>(vertexCount));
@@ -423,9 +436,8 @@ bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v, Texture* sou
 // SDL_RenderCopyEx would show it; made once and kept with the texture.
 SDL_Texture* SdlRenderer::uprightFor(Texture* source, NativeTexture* native, const SDL_Rect& src,
                                      double angle, int flip) {
-    const Image& image = source->getImage();
-    if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > image.getWidth() ||
-        src.y + src.h > image.getHeight()) {
+    if (!native->streaming || src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 ||
+        src.x + src.w > native->width || src.y + src.h > native->height) {
         return nullptr;
     }
     const int quarter = angle > 180.0 ? 3 : 1;
@@ -450,8 +462,14 @@ SDL_Texture* SdlRenderer::uprightFor(Texture* source, NativeTexture* native, con
         // the flipped source at (oy, h - 1 - ox); three quarters from (w - 1 - oy, ox).
         const int outW = src.h, outH = src.w;
         std::vector<uint8_t> pixels(static_cast<size_t>(outW) * outH * 4);
-        const uint8_t* in = image.getData();
-        const int inStride = image.getWidth() * 4;
+        // The source pixels are read from the renderer's own copy (the picture may have let
+        // go of its pixels once uploaded).
+        void* locked = nullptr;
+        int inStride = 0;
+        if (SDL_LockTexture(native->texture, nullptr, &locked, &inStride) != 0) {
+            return nullptr;
+        }
+        const auto* in = static_cast<const uint8_t*>(locked);
         for (int oy = 0; oy < outH; ++oy) {
             for (int ox = 0; ox < outW; ++ox) {
                 int x = quarter == 1 ? oy : src.w - 1 - oy;
@@ -467,42 +485,9 @@ SDL_Texture* SdlRenderer::uprightFor(Texture* source, NativeTexture* native, con
                 std::memcpy(&pixels[(static_cast<size_t>(oy) * outW + ox) * 4], p, 4);
             }
         }
+        SDL_UnlockTexture(native->texture);
         SDL_UpdateTexture(it->second.texture, nullptr, pixels.data(), outW * 4);
         it->second.version = source->getVersion();
-    }
-    return it->second.texture;
-}
-
-SDL_Texture* SdlRenderer::tintedFor(Texture* texture, NativeTexture* native, const Color4B& c) {
-    const Image& image = texture->getImage();
-    if (image.getWidth() > kMaxTintedSide || image.getHeight() > kMaxTintedSide) {
-        return nullptr;
-    }
-    uint32_t key = (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
-    auto it = native->tinted.find(key);
-    if (it == native->tinted.end()) {
-        if (native->tinted.size() >= kMaxTintsPerTexture) {
-            return nullptr;
-        }
-        NativeTexture::Tinted t;
-        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                      image.getWidth(), image.getHeight());
-        if (t.texture == nullptr) {
-            return nullptr;
-        }
-        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
-        it = native->tinted.emplace(key, t).first;
-    }
-    if (it->second.version != texture->getVersion()) {
-        std::vector<uint8_t> pixels(image.getData(), image.getData() + image.getDataLen());
-        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
-            pixels[i] = static_cast<uint8_t>(pixels[i] * c.r / 255);
-            pixels[i + 1] = static_cast<uint8_t>(pixels[i + 1] * c.g / 255);
-            pixels[i + 2] = static_cast<uint8_t>(pixels[i + 2] * c.b / 255);
-        }
-        SDL_UpdateTexture(it->second.texture, nullptr, pixels.data(), image.getWidth() * 4);
-        it->second.version = texture->getVersion();
     }
     return it->second.texture;
 }

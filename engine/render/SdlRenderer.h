@@ -57,7 +57,6 @@ private:
                     NativeTexture* native);
     SDL_Texture* uprightFor(Texture* source, NativeTexture* native, const SDL_Rect& src,
                             double angle, int flip);
-    SDL_Texture* tintedFor(Texture* texture, NativeTexture* native, const Color4B& color);
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;
