@@ -4,8 +4,15 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "engine/core/Log.h"
@@ -205,6 +212,104 @@ void FontResolver::setAlias(const std::string& fontFile, const std::string& patt
 }
 
 namespace {
+
+// A font file in memory, opened once and shared by every size drawn from it: mapped where the
+// system can map files (only the pages FreeType reads come in, once), read whole elsewhere.
+// Each face of it is opened once too, and set to the size of the atlas using it at the time.
+// Kept for the life of the process, as the fonts reading it are.
+class FontFile {
+public:
+    static const FontFile* open(const std::string& path) {
+        static auto* files = new std::map<std::string, std::unique_ptr<FontFile>>();
+        auto it = files->find(path);
+        if (it == files->end()) {
+            std::unique_ptr<FontFile> file(new FontFile());
+            if (!file->load(path)) {
+                file.reset();
+            }
+            it = files->emplace(path, std::move(file)).first;
+        }
+        return it->second.get();
+    }
+    // The face at `index`, set to `pixelSize`; null when it cannot be opened.
+    TTF_Font* faceAt(int index, int pixelSize) const {
+        auto it = faces_.find(index);
+        if (it == faces_.end()) {
+            SDL_RWops* rw = SDL_RWFromConstMem(data_, static_cast<int>(size_));
+            TTF_Font* font = rw != nullptr ? TTF_OpenFontIndexRW(rw, 1, pixelSize, index) : nullptr;
+            if (font != nullptr) {
+                TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+            }
+            it = faces_.emplace(index, Face{font, pixelSize}).first;
+        }
+        Face& face = it->second;
+        if (face.font != nullptr && face.size != pixelSize) {
+            TTF_SetFontSize(face.font, pixelSize);
+            face.size = pixelSize;
+        }
+        return face.font;
+    }
+
+private:
+    bool load(const std::string& path) {
+#ifndef __EMSCRIPTEN__
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            void* mapped = MAP_FAILED;
+            if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+                mapped =
+                    ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            }
+            ::close(fd);
+            if (mapped != MAP_FAILED) {
+                data_ = static_cast<const uint8_t*>(mapped);
+                size_ = static_cast<size_t>(st.st_size);
+                return size_ <= static_cast<size_t>(INT32_MAX);
+            }
+        }
+#endif
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            return false;
+        }
+        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        data_ = reinterpret_cast<const uint8_t*>(bytes_.data());
+        size_ = bytes_.size();
+        return size_ > 0 && size_ <= static_cast<size_t>(INT32_MAX);
+    }
+
+    struct Face {
+        TTF_Font* font = nullptr;
+        int size = 0;
+    };
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    std::vector<char> bytes_;
+    mutable std::map<int, Face> faces_;
+};
+
+}  // namespace
+
+// A face of a font file at the size of one atlas.
+struct FontAtlas::SizedFace {
+    const FontFile* file = nullptr;
+    int index = 0;
+    int pixelSize = 0;
+    TTF_Font* get() const { return file->faceAt(index, pixelSize); }
+};
+
+namespace {
+
+bool openFace(const FontFace& face, int pixelSize, FontAtlas::SizedFace& out) {
+    const FontFile* file = FontFile::open(face.path);
+    if (file == nullptr || file->faceAt(face.index, pixelSize) == nullptr) {
+        return false;
+    }
+    out = FontAtlas::SizedFace{file, face.index, pixelSize};
+    return true;
+}
+
 std::map<std::pair<std::string, int>, std::unique_ptr<FontAtlas>>& atlasCache() {
     static auto* cache = new std::map<std::pair<std::string, int>, std::unique_ptr<FontAtlas>>();
     return *cache;
@@ -229,43 +334,45 @@ FontAtlas* FontAtlas::get(const std::string& font, int pixelSize) {
     std::unique_ptr<FontAtlas> atlas(new FontAtlas());
     atlas->pixelSize_ = pixelSize;
     FontFace face = FontResolver::resolve(font);
-    if (!face.path.empty()) {
-        atlas->font_ = TTF_OpenFontIndex(face.path.c_str(), pixelSize, face.index);
-        if (atlas->font_ == nullptr && reportedFonts().insert(font).second) {
-            log("FontAtlas: cannot open font %s (%s): %s", font.c_str(), face.path.c_str(),
-                TTF_GetError());
-        }
+    SizedFace main;
+    bool opened = !face.path.empty() && openFace(face, pixelSize, main);
+    if (!face.path.empty() && !opened && reportedFonts().insert(font).second) {
+        log("FontAtlas: cannot open font %s (%s): %s", font.c_str(), face.path.c_str(),
+            TTF_GetError());
     }
+    std::vector<SizedFace> fallbacks;
     for (const FontFace& fb : FontResolver::fallbacks()) {
-        if (fb.path == face.path && fb.index == face.index && atlas->font_ != nullptr) {
+        if (fb.path == face.path && fb.index == face.index && opened) {
             continue;
         }
-        TTF_Font* f = TTF_OpenFontIndex(fb.path.c_str(), pixelSize, fb.index);
-        if (f != nullptr) {
-            atlas->fallbackFonts_.push_back(f);
+        SizedFace f;
+        if (openFace(fb, pixelSize, f)) {
+            fallbacks.push_back(f);
         }
     }
-    if (atlas->font_ == nullptr) {
-        if (atlas->fallbackFonts_.empty()) {
+    if (!opened) {
+        if (fallbacks.empty()) {
             if (reportedFonts().insert(font + "#none").second) {
                 log("FontAtlas: no usable font for %s", font.c_str());
             }
             cache[key] = nullptr;
             return nullptr;
         }
-        atlas->font_ = atlas->fallbackFonts_.front();
-        atlas->fallbackFonts_.erase(atlas->fallbackFonts_.begin());
+        main = fallbacks.front();
+        fallbacks.erase(fallbacks.begin());
     }
-    TTF_SetFontHinting(atlas->font_, TTF_HINTING_LIGHT);
-    atlas->ascent_ = static_cast<float>(TTF_FontAscent(atlas->font_));
-    atlas->descent_ = static_cast<float>(-TTF_FontDescent(atlas->font_));
-    atlas->lineHeight_ = static_cast<float>(TTF_FontLineSkip(atlas->font_));
-    for (TTF_Font* f : atlas->fallbackFonts_) {
+    atlas->font_ = std::make_unique<SizedFace>(main);
+    TTF_Font* f = main.get();
+    atlas->ascent_ = static_cast<float>(TTF_FontAscent(f));
+    atlas->descent_ = static_cast<float>(-TTF_FontDescent(f));
+    atlas->lineHeight_ = static_cast<float>(TTF_FontLineSkip(f));
+    for (const SizedFace& fb : fallbacks) {
         // Bitmap fonts (colour emoji) come at one fixed size and are scaled to this one.
-        int h = TTF_FontHeight(f);
+        int h = TTF_FontHeight(fb.get());
         float wanted = atlas->ascent_ + atlas->descent_;
         atlas->fallbackScales_.push_back(h > 0 && std::abs(h - wanted) > 2.0f ? wanted / h : 1.0f);
     }
+    atlas->fallbackFonts_ = std::move(fallbacks);
     FontAtlas* raw = atlas.get();
     cache[key] = std::move(atlas);
     return raw;
@@ -277,17 +384,8 @@ void FontAtlas::clearCache() {
     colourPages().clear();
 }
 
-FontAtlas::~FontAtlas() {
-    if (TTF_WasInit() == 0) {
-        return;
-    }
-    if (font_ != nullptr) {
-        TTF_CloseFont(font_);
-    }
-    for (TTF_Font* f : fallbackFonts_) {
-        TTF_CloseFont(f);
-    }
-}
+// The faces stay open for the other sizes of their files.
+FontAtlas::~FontAtlas() = default;
 
 const FontAtlas::Glyph& FontAtlas::glyph(char32_t codepoint) {
     auto it = glyphs_.find(codepoint);
@@ -300,23 +398,30 @@ const FontAtlas::Glyph& FontAtlas::glyph(char32_t codepoint) {
 }
 
 float FontAtlas::kerning(char32_t left, char32_t right) {
-    if (font_ == nullptr) {
+    if (!font_) {
         return 0.0f;
     }
-    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font_, left, right));
+    // Kept, as the shared face may be at another size the next time.
+    const uint64_t pair = (static_cast<uint64_t>(left) << 32) | right;
+    auto it = kerning_.find(pair);
+    if (it == kerning_.end()) {
+        int k = TTF_GetFontKerningSizeGlyphs32(font_->get(), left, right);
+        it = kerning_.emplace(pair, static_cast<float>(std::max(-1000, std::min(1000, k)))).first;
+    }
+    return it->second;
 }
 
 bool FontAtlas::render(char32_t cp, Glyph& out) {
     if (cp == U'\n' || cp == U'\r') {
         return false;
     }
-    TTF_Font* font = font_;
+    TTF_Font* font = font_ ? font_->get() : nullptr;
     float scale = 1.0f;
     bool fromFallback = false;
-    if (font_ == nullptr || !TTF_GlyphIsProvided32(font_, cp)) {
+    if (font == nullptr || !TTF_GlyphIsProvided32(font, cp)) {
         for (size_t i = 0; i < fallbackFonts_.size(); ++i) {
-            if (TTF_GlyphIsProvided32(fallbackFonts_[i], cp)) {
-                font = fallbackFonts_[i];
+            if (TTF_GlyphIsProvided32(fallbackFonts_[i].get(), cp)) {
+                font = fallbackFonts_[i].get();
                 scale = fallbackScales_[i];
                 fromFallback = true;
                 break;

@@ -66,12 +66,15 @@ public:
     int pixelSize() const { return pixelSize_; }
     ~FontAtlas();
 
+    struct SizedFace;
+
 private:
     FontAtlas() = default;
     bool render(char32_t codepoint, Glyph& out);
 
-    TTF_Font* font_ = nullptr;
-    std::vector<TTF_Font*> fallbackFonts_;
+    std::unique_ptr<SizedFace> font_;
+    std::vector<SizedFace> fallbackFonts_;
+    std::map<uint64_t, float> kerning_;
     std::vector<float> fallbackScales_;
     int pixelSize_ = 0;
     float ascent_ = 0, descent_ = 0, lineHeight_ = 0;

@@ -31,8 +31,9 @@ bool Image::initWithImageFile(const std::string& name) {
         *this = Image();
         return false;
     }
-    std::vector<uint8_t> data = FileUtils::getInstance().getDataFromFile(path);
-    if (!initWithImageData(data.data(), data.size())) {
+    // The file's bytes as read, without a copy into another buffer.
+    const std::string data = FileUtils::getInstance().getStringFromFile(path);
+    if (!initWithImageData(reinterpret_cast<const uint8_t*>(data.data()), data.size())) {
         log("Image: not a readable image: %s", name.c_str());
         return false;
     }
@@ -52,10 +53,14 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     if (loaded == nullptr) {
         return false;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (rgba == nullptr) {
-        return false;
+    // PNGs with alpha decode as RGBA already; only other layouts need converting.
+    SDL_Surface* rgba = loaded;
+    if (loaded->format->format != SDL_PIXELFORMAT_RGBA32) {
+        rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (rgba == nullptr) {
+            return false;
+        }
     }
     width_ = rgba->w;
     height_ = rgba->h;

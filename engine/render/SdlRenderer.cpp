@@ -299,6 +299,12 @@ SdlRenderer::NativeTexture* SdlRenderer::nativeFor(Texture* texture) {
     return native;
 }
 
+void SdlRenderer::prepare(Texture& texture) {
+    if (renderer_ != nullptr) {
+        nativeFor(&texture);
+    }
+}
+
 void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int vertexCount,
                                 const int* indices, int indexCount) {
     if (renderer_ == nullptr || vertexCount <= 0) {

@@ -33,6 +33,7 @@ public:
                        const int* indices, int indexCount) override;
     void setPixelClip(const Rect* pixelRect) override;
     bool readPixels(Image& out) override;
+    void prepare(Texture& texture) override;
 
     // A new frame size (window resize keeps the frame; --frame-size changes it).
     void setFrameSize(int width, int height);

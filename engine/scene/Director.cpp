@@ -314,6 +314,8 @@ void Director::removeFrameListener(int id) {
 
 void Director::setRenderer(Renderer* renderer) {
     renderer_ = renderer;
+    // Pictures loaded from now on are uploaded as they load.
+    TextureCache::getInstance().setRenderer(renderer);
     dirty_ = true;
 }
 
