@@ -295,7 +295,8 @@ int runWindowed(HostState& host, SDL_Window* window) {
             toggleFullScreen(window);
         }
         if (presentAgain && director.getDrawCount() == drawsBefore) {
-            host.renderer->present();
+            // The window keeps no copy of the frame: it is drawn again.
+            director.drawScene();
         }
         if (director.getDrawCount() == drawsBefore) {
             // Nothing changed: no redraw, and no busy loop either.
@@ -418,8 +419,11 @@ int runDesktopHost(const HostOptions& options) {
             SDL_Quit();
             return 1;
         }
-        host.renderer = engine::SdlRenderer::createForWindow(window, options.frameWidth,
-                                                             options.frameHeight, true);
+        host.renderer = engine::SdlRenderer::createForWindow(
+            window, options.frameWidth, options.frameHeight, true,
+            options.renderer == "gl"         ? engine::SdlRenderer::WindowBackend::ACCELERATED
+            : options.renderer == "software" ? engine::SdlRenderer::WindowBackend::SOFTWARE
+                                             : engine::SdlRenderer::backendFromEnvironment());
     }
     if (!host.renderer) {
         std::fprintf(stderr, "onemorebite: cannot create the renderer\n");

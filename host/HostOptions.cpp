@@ -92,6 +92,8 @@ std::string hostUsage() {
            "  --country CC            the device country (two letters)\n"
            "  --device-language xx[-CC]  the device language, e.g. ja, zh-TW, zh-CN\n"
            "  --scene NAME            start the named scene once the game is ready\n"
+           "  --renderer gl|software  the window's renderer (default: OMB_RENDERER, else the\n"
+           "                          GPU's, or SDL's software one where there is no GPU)\n"
            "  --dump-store            print the store as JSON and exit\n"
            "  --help, --version\n";
 }
@@ -170,6 +172,11 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
                 return fail("--seed needs a number from 0 to 4294967295, got '" + value + "'");
             }
             options.seed = static_cast<uint32_t>(n);
+        } else if (arg == "--renderer") {
+            if (!needValue(value) || (value != "gl" && value != "software" && value != "auto")) {
+                return fail("--renderer needs gl, software or auto, got '" + value + "'");
+            }
+            options.renderer = value == "auto" ? "" : value;
         } else if (arg == "--frame-size") {
             if (!needValue(value) ||
                 !parseFrameSize(value, options.frameWidth, options.frameHeight)) {

@@ -22,6 +22,9 @@ struct HostOptions {
     std::string country;
     std::string deviceLanguage;
     std::string scene;
+    // The window's renderer: "gl", "software", or empty to choose (the OMB_RENDERER
+    // environment variable, else by the machine).
+    std::string renderer;
     bool dumpStore = false;
     bool help = false;
     bool version = false;

@@ -346,7 +346,8 @@ bool Director::captureScreen(const std::string& path) {
         log("Director: no renderer to capture %s from", path.c_str());
         return false;
     }
-    if (dirty_ || drawCount_ == 0) {
+    // A window keeps no frame to read: the frame is drawn again where it can be read back.
+    if (renderer_->beginCapture() || dirty_ || drawCount_ == 0) {
         drawScene();
     }
     Image image;
