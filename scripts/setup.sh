@@ -13,6 +13,10 @@ packages=(
   default-jdk-headless
   ca-certificates openssl clang-format
 )
+# `setup.sh bench`: also what the benchmarks' references need (a virtual display and LÖVE).
+if [ "${1:-}" = "bench" ]; then
+  packages+=(xvfb xauth love)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -31,9 +31,8 @@ bool Image::initWithImageFile(const std::string& name) {
         *this = Image();
         return false;
     }
-    // The file's bytes as read, without a copy into another buffer.
-    const std::string data = FileUtils::getInstance().getStringFromFile(path);
-    if (!initWithImageData(reinterpret_cast<const uint8_t*>(data.data()), data.size())) {
+    // Decoded as it is read: the file's bytes are not gathered in a buffer first.
+    if (!initWithRWops(SDL_RWFromFile(path.c_str(), "rb"))) {
         log("Image: not a readable image: %s", name.c_str());
         return false;
     }
@@ -45,7 +44,11 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0) {
         return false;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    return initWithRWops(SDL_RWFromConstMem(data, static_cast<int>(size)));
+}
+
+bool Image::initWithRWops(SDL_RWops* rw) {
+    *this = Image();
     if (rw == nullptr) {
         return false;
     }

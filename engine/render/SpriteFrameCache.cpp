@@ -1,5 +1,7 @@
 #include "engine/render/SpriteFrameCache.h"
 
+#include <algorithm>
+
 #include <tinyxml2.h>
 
 #include <cstdlib>
@@ -225,21 +227,31 @@ std::string SpriteFrameCache::texturePathFor(const std::string& plist,
 
 size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>& plists) {
     std::vector<std::string> found;
+    std::vector<std::string> texts;
     std::vector<std::string> pictures;
     for (const std::string& plist : plists) {
         std::string text;
-        if (!isSpriteFramesWithFileLoaded(plist)) {
+        if (!isSpriteFramesWithFileLoaded(plist) &&
+            std::find(found.begin(), found.end(), plist) == found.end()) {
             std::string picture = texturePathFor(plist, "", text);
             if (!picture.empty()) {
                 found.push_back(plist);
+                texts.push_back(std::move(text));
                 pictures.push_back(picture);
             }
         }
     }
-    TextureCache::getInstance().preload(pictures);
+    TextureCache& textures = TextureCache::getInstance();
+    textures.preload(pictures);
     size_t added = 0;
-    for (const std::string& plist : found) {
-        added += addSpriteFramesWithFile(plist);
+    for (size_t i = 0; i < found.size(); ++i) {
+        std::shared_ptr<Texture> texture = textures.getTextureForKey(pictures[i]);
+        if (!texture) {
+            log("SpriteFrameCache: texture of %s missing: %s", found[i].c_str(),
+                pictures[i].c_str());
+            continue;
+        }
+        added += addSpriteFramesWithContent(texts[i], texture, found[i]);
     }
     return added;
 }

@@ -117,13 +117,17 @@ void Texture::uploaded() {
         return;
     }
     // Keep the alpha mask, then let the pixels go.
-    mask_.assign((static_cast<size_t>(width_) * height_ + 63) / 64, 0);
-    const uint8_t* p = image_.getData();
-    size_t n = static_cast<size_t>(width_) * height_;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i * 4 + 3] != 0) {
-            mask_[i / 64] |= uint64_t{1} << (i % 64);
+    const size_t n = static_cast<size_t>(width_) * height_;
+    mask_.assign((n + 63) / 64, 0);
+    const uint8_t* alpha = image_.getData() + 3;
+    for (size_t word = 0; word < mask_.size(); ++word) {
+        const size_t first = word * 64;
+        const size_t count = std::min<size_t>(64, n - first);
+        uint64_t bits = 0;
+        for (size_t k = 0; k < count; ++k) {
+            bits |= static_cast<uint64_t>(alpha[(first + k) * 4] != 0) << k;
         }
+        mask_[word] = bits;
     }
     image_ = Image();
 }
