@@ -211,6 +211,23 @@ void BM_IdleWindow(benchmark::State& state) {
         director.mainLoop(1.0f / 60.0f);
     }
     state.counters["draws"] = static_cast<double>(director.getDrawCount() - before);
+
+    // A second of the host's own loop, which waits for events while nothing is drawn: the share
+    // of one core it keeps.
+    const double cpuStart = processCpuSeconds();
+    const Uint64 wallStart = SDL_GetTicks64();
+    while (SDL_GetTicks64() - wallStart < 1000) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) {
+        }
+        uint64_t drawn = director.getDrawCount();
+        director.mainLoop(1.0f / 60.0f);
+        if (director.getDrawCount() == drawn) {
+            SDL_WaitEventTimeout(nullptr, 15);
+        }
+    }
+    const double wall = static_cast<double>(SDL_GetTicks64() - wallStart) / 1000.0;
+    state.counters["idle_cpu_percent"] = 100.0 * (processCpuSeconds() - cpuStart) / wall;
 }
 BENCHMARK(BM_IdleWindow)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 

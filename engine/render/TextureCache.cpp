@@ -68,8 +68,24 @@ size_t TextureCache::preload(const std::vector<std::string>& names) {
         std::deque<size_t> finished;
         size_t next = 0;
         size_t waiting = 0;  // decoded, not uploaded yet
-        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        const unsigned cores = 1;  // no threads in this build
+#else
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#endif
         const size_t workers = std::min<size_t>({todo.size(), cores, 4});
+        if (workers <= 1) {
+            // One core: each picture is decoded, then uploaded, in turn.
+            for (size_t i = 0; i < todo.size(); ++i) {
+                Image image;
+                if (!paths[i].empty() && image.initWithImageFile(paths[i])) {
+                    adopt(todo[i], std::move(image));
+                } else if (paths[i].empty()) {
+                    log("TextureCache: file not found: %s", todo[i].c_str());
+                }
+            }
+            todo.clear();
+        }
         // At most this many decoded pictures wait for the upload at any time, so that memory
         // stays near one picture per worker.
         const size_t maxWaiting = workers;
@@ -93,7 +109,7 @@ size_t TextureCache::preload(const std::vector<std::string>& names) {
             }
         };
         std::vector<std::thread> threads;
-        for (size_t w = 0; w < workers; ++w) {
+        for (size_t w = 0; w < workers && !todo.empty(); ++w) {
             threads.emplace_back(work);
         }
         for (size_t done = 0; done < todo.size(); ++done) {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/render/PolygonOutline.h"
 #include "engine/render/Sprite.h"
@@ -82,6 +84,57 @@ TEST_F(TextureMemoryTest, PicturesMadeInMemoryKeepTheirPixels) {
     sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     drawAlone(*sprite, 4, 4);
     EXPECT_FALSE(texture->getImage().isEmpty());
+}
+
+// Atlases load together: decoded on worker threads, uploaded on this one as each is ready. A
+// missing or broken file is logged and left out; the others load all the same.
+TEST_F(TextureMemoryTest, PicturesPreloadTogetherAndUploadAtOnce) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        Image image(32 + i, 16);
+        image.fill(static_cast<uint8_t>(40 * i), 100, 200, 255);
+        names.push_back((dir_ / ("picture-" + std::to_string(i) + ".png")).string());
+        ASSERT_TRUE(image.saveToFile(names.back()));
+    }
+    const std::string broken = (dir_ / "broken.png").string();
+    {
+        std::ofstream out(broken);
+        out << "not a picture";
+    }
+    std::vector<std::string> asked = names;
+    asked.push_back(broken);
+    asked.push_back((dir_ / "missing.png").string());
+    asked.push_back(names.front());  // twice
+
+    auto renderer = SdlRenderer::createOffscreen(8, 8);
+    ASSERT_NE(renderer, nullptr);
+    director().setRenderer(renderer.get());
+    TextureCache& cache = TextureCache::getInstance();
+    EXPECT_EQ(cache.preload(asked), names.size() + 1);
+    director().setRenderer(nullptr);
+
+    EXPECT_TRUE(logged("broken.png"));
+    EXPECT_TRUE(logged("missing.png"));
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::shared_ptr<Texture> texture = cache.getTextureForKey(names[i]);
+        ASSERT_NE(texture, nullptr) << names[i];
+        EXPECT_EQ(texture->getPixelsWide(), 32 + static_cast<int>(i));
+        // Uploaded as it loaded: only the mask is left here.
+        EXPECT_TRUE(texture->getImage().isEmpty());
+        EXPECT_TRUE(texture->isOpaque(3, 3));
+        // The renderer's copy shows the picture.
+        auto sprite = Sprite::createWithTexture(texture);
+        sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        Image drawn = drawAlone(*sprite, 8, 8);
+        EXPECT_EQ(drawn.getPixel(2, 2), rgba(static_cast<uint8_t>(40 * i), 100, 200));
+    }
+    EXPECT_EQ(cache.pixelBytes(), [&] {
+        size_t total = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            total += (32 + i) * 16 * 4;
+        }
+        return total;
+    }());
 }
 
 }  // namespace
