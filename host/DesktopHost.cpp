@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
+#include "engine/render/FontAtlas.h"
 #include "engine/render/Label.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/scene/Director.h"
@@ -352,6 +354,13 @@ int runDesktopHost(const HostOptions& options) {
         engine::Device::setCountryCode(options.country);
     }
     engine::Device::setTablet(options.tablet);
+
+    // Fontconfig starts on the side while the store opens and the atlases load.
+    std::thread fontWarmUp([] { engine::FontResolver::warmUp(); });
+    struct Joined {
+        std::thread& thread;
+        ~Joined() { thread.join(); }
+    } joinFontWarmUp{fontWarmUp};
 
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(findAssetRoot());

@@ -207,6 +207,10 @@ const std::vector<FontFace>& FontResolver::fallbacks() {
     return faces;
 }
 
+void FontResolver::warmUp() {
+    fallbacks();
+}
+
 void FontResolver::setAlias(const std::string& fontFile, const std::string& pattern) {
     aliases()[fontFile] = pattern;
 }

@@ -31,6 +31,9 @@ public:
     static FontFace resolve(const std::string& font);
     // The faces tried for glyphs the font lacks: CJK, then colour emoji.
     static const std::vector<FontFace>& fallbacks();
+    // Starts fontconfig and finds the fallback faces, which the first label would otherwise
+    // wait for; safe on any thread, alongside labels on the main thread.
+    static void warmUp();
     // Adds or replaces an alias: font file name -> fontconfig pattern.
     static void setAlias(const std::string& fontFile, const std::string& pattern);
 };

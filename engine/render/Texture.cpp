@@ -117,19 +117,30 @@ void Texture::uploaded() {
         return;
     }
     // Keep the alpha mask, then let the pixels go.
-    const size_t n = static_cast<size_t>(width_) * height_;
-    mask_.assign((n + 63) / 64, 0);
-    const uint8_t* alpha = image_.getData() + 3;
-    for (size_t word = 0; word < mask_.size(); ++word) {
+    if (mask_.size() != (static_cast<size_t>(width_) * height_ + 63) / 64) {
+        mask_ = alphaMaskOf(image_);
+    }
+    image_ = Image();
+}
+
+std::vector<uint64_t> Texture::alphaMaskOf(const Image& image) {
+    const size_t n = static_cast<size_t>(image.getWidth()) * image.getHeight();
+    std::vector<uint64_t> mask((n + 63) / 64, 0);
+    const uint8_t* alpha = image.getData() + 3;
+    for (size_t word = 0; word < mask.size(); ++word) {
         const size_t first = word * 64;
         const size_t count = std::min<size_t>(64, n - first);
         uint64_t bits = 0;
         for (size_t k = 0; k < count; ++k) {
             bits |= static_cast<uint64_t>(alpha[(first + k) * 4] != 0) << k;
         }
-        mask_[word] = bits;
+        mask[word] = bits;
     }
-    image_ = Image();
+    return mask;
+}
+
+void Texture::setAlphaMask(std::vector<uint64_t> mask) {
+    mask_ = std::move(mask);
 }
 
 size_t Texture::memoryBytes() const {

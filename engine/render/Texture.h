@@ -66,6 +66,10 @@ public:
     bool hasPixels() const { return !image_.isEmpty() || !coverage_.empty(); }
     // Called by the renderer once its copy is complete.
     void uploaded();
+    // The alpha mask kept once the pixels go (one bit a pixel, rows top to bottom); any thread.
+    // A mask made ahead (where the picture was decoded) is given with setAlphaMask.
+    static std::vector<uint64_t> alphaMaskOf(const Image& image);
+    void setAlphaMask(std::vector<uint64_t> mask);
     // Bytes held in memory by this object (pixels, coverage and mask), not the renderer's copy.
     size_t memoryBytes() const;
 

@@ -35,8 +35,12 @@ std::shared_ptr<Texture> TextureCache::addImage(const std::string& name) {
     return adopt(name, std::move(image));
 }
 
-std::shared_ptr<Texture> TextureCache::adopt(const std::string& name, Image image) {
+std::shared_ptr<Texture> TextureCache::adopt(const std::string& name, Image image,
+                                             std::vector<uint64_t> mask) {
     auto texture = std::make_shared<Texture>(std::move(image), name);
+    if (!mask.empty()) {
+        texture->setAlphaMask(std::move(mask));
+    }
     // The renderer keeps its own copy; ours goes once it is made (outlines keep the alpha mask).
     texture->setReleaseAfterUpload(true);
     if (renderer_ != nullptr) {
@@ -61,6 +65,7 @@ size_t TextureCache::preload(const std::vector<std::string>& names) {
             paths.push_back(FileUtils::getInstance().fullPathForFilename(name));
         }
         std::vector<Image> images(todo.size());
+        std::vector<std::vector<uint64_t>> masks(todo.size());
         std::vector<char> decoded(todo.size(), 0);
         std::mutex mutex;
         std::condition_variable ready;  // a picture is decoded
@@ -102,6 +107,10 @@ size_t TextureCache::preload(const std::vector<std::string>& names) {
                     ++waiting;
                 }
                 bool ok = !paths[i].empty() && images[i].initWithImageFile(paths[i]);
+                if (ok) {
+                    // Made here rather than on the main thread, which uploads meanwhile.
+                    masks[i] = Texture::alphaMaskOf(images[i]);
+                }
                 std::lock_guard<std::mutex> lock(mutex);
                 decoded[i] = ok ? 1 : 0;
                 finished.push_back(i);
@@ -121,7 +130,7 @@ size_t TextureCache::preload(const std::vector<std::string>& names) {
                 finished.pop_front();
             }
             if (decoded[i] != 0) {
-                adopt(todo[i], std::move(images[i]));
+                adopt(todo[i], std::move(images[i]), std::move(masks[i]));
             } else if (paths[i].empty()) {
                 log("TextureCache: file not found: %s", todo[i].c_str());
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,7 +37,8 @@ public:
     size_t getTextureCount() const { return textures_.size(); }
 
 private:
-    std::shared_ptr<Texture> adopt(const std::string& name, Image image);
+    std::shared_ptr<Texture> adopt(const std::string& name, Image image,
+                                   std::vector<uint64_t> mask = {});
 
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     Renderer* renderer_ = nullptr;
