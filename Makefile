@@ -26,9 +26,14 @@ play: game
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Window benchmarks need a display: a virtual one (Xvfb) where there is none.
 bench: configure
+	@./scripts/setup.sh bench
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; \
+	  if [ -z "$$DISPLAY" ] && [ "$${b##*/}" = bench_window_frame ]; then \
+	    xvfb-run -a -s "-screen 0 1280x1024x24" $$b || exit 1; \
+	  else $$b || exit 1; fi; done
 
 # A Debian package of the game in build/, checked by unpacking it and playing a life.
 package: build

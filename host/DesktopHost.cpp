@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
@@ -14,6 +15,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
+#include "engine/render/FontAtlas.h"
 #include "engine/render/Label.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/scene/Director.h"
@@ -308,7 +310,8 @@ int runWindowed(HostState& host, SDL_Window* window) {
             toggleFullScreen(window);
         }
         if (presentAgain && director.getDrawCount() == drawsBefore) {
-            host.renderer->present();
+            // The window keeps no copy of the frame: it is drawn again.
+            director.drawScene();
         }
         if (director.getDrawCount() == drawsBefore) {
             // Nothing changed: no redraw, and no busy loop either.
@@ -380,6 +383,13 @@ int runDesktopHost(const HostOptions& options) {
         engine::Device::setCountryCode(options.country);
     }
     engine::Device::setTablet(options.tablet);
+
+    // Fontconfig starts on the side while the store opens and the atlases load.
+    std::thread fontWarmUp([] { engine::FontResolver::warmUp(); });
+    struct Joined {
+        std::thread& thread;
+        ~Joined() { thread.join(); }
+    } joinFontWarmUp{fontWarmUp};
 
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(findAssetRoot());
@@ -460,8 +470,11 @@ int runDesktopHost(const HostOptions& options) {
             SDL_Quit();
             return 1;
         }
-        host.renderer = engine::SdlRenderer::createForWindow(window, options.frameWidth,
-                                                             options.frameHeight, true);
+        host.renderer = engine::SdlRenderer::createForWindow(
+            window, options.frameWidth, options.frameHeight, true,
+            options.renderer == "gl"         ? engine::SdlRenderer::WindowBackend::ACCELERATED
+            : options.renderer == "software" ? engine::SdlRenderer::WindowBackend::SOFTWARE
+                                             : engine::SdlRenderer::backendFromEnvironment());
     }
     if (!host.renderer) {
         std::fprintf(stderr, "onemorebite: cannot create the renderer\n");

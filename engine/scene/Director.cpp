@@ -303,6 +303,8 @@ void Director::removeFrameListener(int id) {
 
 void Director::setRenderer(Renderer* renderer) {
     renderer_ = renderer;
+    // Pictures loaded from now on are uploaded as they load.
+    TextureCache::getInstance().setRenderer(renderer);
     dirty_ = true;
 }
 
@@ -333,7 +335,8 @@ bool Director::captureScreen(const std::string& path) {
         log("Director: no renderer to capture %s from", path.c_str());
         return false;
     }
-    if (dirty_ || drawCount_ == 0) {
+    // A window keeps no frame to read: the frame is drawn again where it can be read back.
+    if (renderer_->beginCapture() || dirty_ || drawCount_ == 0) {
         drawScene();
     }
     Image image;
