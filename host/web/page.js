@@ -1,0 +1,143 @@
+// The page around the game's WebAssembly module. The address's parameters become the game's
+// command line (?lang=zh-TW&seed=7 gives --device-language zh-TW --seed 7); a few are the
+// page's own:
+//   script=TEXT   a host script, lines separated by newlines or ';', run from the first frame
+//   frame=WxH     the frame size (default: the page's height, in a phone's shape on a wide page)
+//   fixed-step    every frame advances the game by 1/60 s (scripted runs match the desktop)
+//   report        when the script is done, send the store, the timings and the result to
+//                 the test server that served the page (make test-web)
+// The store lives in /save, kept in IndexedDB: loaded before the game starts, and sent back
+// after every frame that wrote to it.
+(function () {
+  "use strict";
+
+  var params = new URLSearchParams(window.location.search);
+  var statusLine = document.getElementById("status");
+  var canvas = document.getElementById("canvas");
+  var reporting = params.has("report");
+  var logLines = [];
+
+  function setStatus(text) {
+    statusLine.textContent = text;
+    statusLine.style.display = text ? "block" : "none";
+  }
+
+  function log(line, isError) {
+    if (reporting) logLines.push(line);
+    (isError ? console.warn : console.log)(line);
+  }
+
+  // The frame: the page's own shape on a tall page, a 2:3 phone frame on a wide one, in
+  // device pixels; ?frame=WxH overrides it.
+  function frameSize() {
+    var ratio = window.devicePixelRatio || 1;
+    var height = Math.round(window.innerHeight * ratio);
+    var width = Math.round(window.innerWidth * ratio);
+    if (width * 3 > height * 2) width = Math.round(height * 2 / 3);
+    var clamp = function (v) { return Math.max(16, Math.min(8192, v)); };
+    return clamp(width) + "x" + clamp(height);
+  }
+
+  function commandLine() {
+    var args = [];
+    var own = { "script": 1, "frame": 1, "fixed-step": 1, "report": 1 };
+    params.forEach(function (value, key) {
+      if (own[key]) return;
+      if (!/^[a-z][a-z0-9-]*$/.test(key)) return;
+      if (key === "lang") key = "device-language";
+      args.push("--" + key);
+      if (value !== "") args.push(value);
+    });
+    if (!params.has("lang") && !params.has("device-language") && navigator.language) {
+      args.push("--device-language", navigator.language);
+    }
+    args.push("--frame-size", params.get("frame") || frameSize());
+    if (params.has("script")) args.push("--script", "/tmp/page.script");
+    if (params.has("fixed-step")) args.push("--fixed-step");
+    if (reporting) args.push("--report");
+    return args;
+  }
+
+  // One flush to IndexedDB at a time; a request during a flush asks for one more after it.
+  var flushing = false;
+  var flushAgain = false;
+  var settledWaiters = [];
+  function flushSaves() {
+    if (flushing) {
+      flushAgain = true;
+      return;
+    }
+    flushing = true;
+    FS.syncfs(false, function (error) {
+      flushing = false;
+      if (error) log("onemorebite: the saves could not be stored: " + error, true);
+      if (flushAgain) {
+        flushAgain = false;
+        flushSaves();
+        return;
+      }
+      var waiters = settledWaiters;
+      settledWaiters = [];
+      waiters.forEach(function (w) { w(); });
+    });
+  }
+  function savesSettled() {
+    return new Promise(function (resolve) {
+      if (!flushing) resolve(); else settledWaiters.push(resolve);
+    });
+  }
+
+  function post(path, body) {
+    return fetch(path, { method: "POST", body: body }).then(function (r) {
+      if (!r.ok) throw new Error(path + ": " + r.status);
+      return r;
+    });
+  }
+
+  // Sends /out/*.json, the log and the shots the script wrote under /out/, then asks the
+  // server what to load next.
+  function sendReport() {
+    var names = FS.readdir("/out").filter(function (n) { return n !== "." && n !== ".."; });
+    var uploads = names.map(function (name) {
+      return post("/__report/" + encodeURIComponent(name), FS.readFile("/out/" + name));
+    });
+    uploads.push(post("/__report/page.log", logLines.join("\n") + "\n"));
+    return savesSettled()
+      .then(function () { return Promise.all(uploads); })
+      .then(function () { return post("/__report/done", String(window.location.search)); })
+      .then(function (r) { return r.json(); })
+      .then(function (answer) { if (answer.next) window.location.href = answer.next; })
+      .catch(function (e) { log("onemorebite: the report failed: " + e, true); });
+  }
+
+  var Module = {
+    canvas: canvas,
+    arguments: commandLine(),
+    print: function (text) { log(text, false); },
+    printErr: function (text) { log(text, true); },
+    preRun: [function () {
+      FS.mkdir("/save");
+      FS.mount(IDBFS, {}, "/save");
+      addRunDependency("saves");
+      FS.syncfs(true, function (error) {
+        if (error) log("onemorebite: the saves could not be read: " + error, true);
+        removeRunDependency("saves");
+      });
+      if (params.has("script")) {
+        FS.writeFile("/tmp/page.script", params.get("script").split(";").join("\n") + "\n");
+      }
+    }],
+    ombStarted: function () { setStatus(""); },
+    ombStopped: function (code) {
+      setStatus(code === 0 ? "" : "The game could not start (" + code + ").");
+      if (reporting) post("/__report/page.log", logLines.join("\n") + "\n");
+    },
+    ombFirstFrame: function (ms) { window.ombFirstFrameMs = ms; },
+    ombFlushSaves: flushSaves,
+    ombReport: function () { if (reporting) sendReport(); },
+    setStatus: function () {},
+    monitorRunDependencies: function (left) { setStatus(left ? "Loading…" : ""); }
+  };
+  window.Module = Module;
+  window.addEventListener("error", function (e) { log("page error: " + e.message, true); });
+})();
