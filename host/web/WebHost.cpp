@@ -304,6 +304,8 @@ void report() {
     if (!ok) {
         std::fprintf(stderr, "onemorebite: cannot write the report to %s\n", kReportDir);
     }
+    // Drawn now, so that the page can read the canvas in this same task.
+    engine::Director::getInstance().drawScene();
     EM_ASM({ Module.ombReport(); });
 }
 

@@ -125,7 +125,7 @@ def pack(stage, out):
     script = os.path.join(out, "assets.js")
     subprocess.run([sys.executable, FILE_PACKAGER, data,
                     "--preload", stage + "@/assets", "--js-output=" + script],
-                   check=True, stdout=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def compress(out):

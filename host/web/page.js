@@ -16,6 +16,8 @@
   var canvas = document.getElementById("canvas");
   var reporting = params.has("report");
   var logLines = [];
+  // Milliseconds since the navigation began at each step of the start, for the report.
+  var marks = { pageScript: performance.now() };
 
   function setStatus(text) {
     statusLine.textContent = text;
@@ -97,11 +99,17 @@
   // Sends /out/*.json, the log and the shots the script wrote under /out/, then asks the
   // server what to load next.
   function sendReport() {
+    // The canvas as the player sees it (the game drew it in this same task).
+    var picture = atob(canvas.toDataURL("image/png").split(",")[1]);
+    var canvasPng = new Uint8Array(picture.length);
+    for (var i = 0; i < picture.length; ++i) canvasPng[i] = picture.charCodeAt(i);
     var names = FS.readdir("/out").filter(function (n) { return n !== "." && n !== ".."; });
     var uploads = names.map(function (name) {
       return post("/__report/" + encodeURIComponent(name), FS.readFile("/out/" + name));
     });
     uploads.push(post("/__report/page.log", logLines.join("\n") + "\n"));
+    uploads.push(post("/__report/marks.json", JSON.stringify(marks)));
+    uploads.push(post("/__report/canvas.png", canvasPng));
     return savesSettled()
       .then(function () { return Promise.all(uploads); })
       .then(function () { return post("/__report/done", String(window.location.search)); })
@@ -116,23 +124,26 @@
     print: function (text) { log(text, false); },
     printErr: function (text) { log(text, true); },
     preRun: [function () {
+      marks.preRun = performance.now();
       FS.mkdir("/save");
       FS.mount(IDBFS, {}, "/save");
       addRunDependency("saves");
       FS.syncfs(true, function (error) {
         if (error) log("onemorebite: the saves could not be read: " + error, true);
+        marks.savesRead = performance.now();
         removeRunDependency("saves");
       });
       if (params.has("script")) {
         FS.writeFile("/tmp/page.script", params.get("script").split(";").join("\n") + "\n");
       }
     }],
-    ombStarted: function () { setStatus(""); },
+    onRuntimeInitialized: function () { marks.runtimeReady = performance.now(); },
+    ombStarted: function () { marks.launched = performance.now(); setStatus(""); },
     ombStopped: function (code) {
       setStatus(code === 0 ? "" : "The game could not start (" + code + ").");
       if (reporting) post("/__report/page.log", logLines.join("\n") + "\n");
     },
-    ombFirstFrame: function (ms) { window.ombFirstFrameMs = ms; },
+    ombFirstFrame: function (ms) { marks.firstFrame = ms; window.ombFirstFrameMs = ms; },
     ombFlushSaves: flushSaves,
     ombReport: function () { if (reporting) sendReport(); },
     setStatus: function () {},

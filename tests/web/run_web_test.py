@@ -225,6 +225,9 @@ def main():
     pages = ["/?" + urllib.parse.urlencode(first, quote_via=urllib.parse.quote),
              "/?" + urllib.parse.urlencode(again, quote_via=urllib.parse.quote)]
 
+    # The desktop run goes first, so that the page's start is timed on a quiet machine.
+    desktop_shot = run_desktop(args, script_text, work)
+
     port = free_port()
     run = Run(work, pages)
     server = serve.SiteServer(args.site, port=port, handler=ReportHandler)
@@ -243,7 +246,6 @@ def main():
          "http://127.0.0.1:%d%s" % (port, pages[0])],
         stdout=browser_log, stderr=subprocess.STDOUT)
     try:
-        desktop_shot = run_desktop(args, script_text, work)
         if not run.done.wait(TIMEOUT_SECONDS):
             log = os.path.join(run.folder(), "page.log")
             tail = open(log).read()[-3000:] if os.path.exists(log) else "(no page log)"
@@ -288,6 +290,9 @@ def main():
           % (size["bytes"] / mb, size["download"] / mb))
     print("  first interactive frame: %.0f ms (first launch), %.0f ms (reload)"
           % (timing1["firstInteractiveMs"], timing2["firstInteractiveMs"]))
+    marks = json.load(open(os.path.join(phase1, "marks.json")))
+    print("  start of the first launch, ms: " + ", ".join(
+        "%s %.0f" % (k, v) for k, v in sorted(marks.items(), key=lambda kv: kv[1])))
     print("  frame work over %d frames: mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms"
           % (timing1["frames"], timing1["meanMs"], timing1["medianMs"], timing1["p95Ms"],
              timing1["maxMs"]))
