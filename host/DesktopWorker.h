@@ -76,7 +76,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<std::function<void()> > tasks_;
     bool busy_ = false;
     bool stopping_ = false;
     std::thread thread_;

@@ -169,8 +169,8 @@ void HttpClient::perform(const Job& job) {
         }
         size_t valueStart = line.find_first_not_of(' ', colon + 1);
         pending->headerStore.push_back(line.substr(0, colon));
-        pending->headerStore.push_back(
-            valueStart == std::string::npos ? std::string() : line.substr(valueStart));
+        pending->headerStore.push_back(valueStart == std::string::npos ? std::string()
+                                                                       : line.substr(valueStart));
     }
     for (const std::string& part : pending->headerStore) {
         pending->headerPointers.push_back(part.c_str());

@@ -438,8 +438,8 @@ int start(int argc, char** argv) {
     engine::Director& director = engine::Director::getInstance();
     h.view.setFrameSize(static_cast<float>(options.frameWidth),
                         static_cast<float>(options.frameHeight));
-    h.view.setDesignResolutionSize(
-        640, 960, engine::View::choosePolicy(h.view.getFrameSize(), {640, 960}));
+    h.view.setDesignResolutionSize(640, 960,
+                                   engine::View::choosePolicy(h.view.getFrameSize(), {640, 960}));
     h.view.setSafeAreaInsets(options.safeInsets[0], options.safeInsets[1], options.safeInsets[2],
                              options.safeInsets[3]);
     director.setView(&h.view);
