@@ -60,6 +60,7 @@ struct WebOptions {
 // drawing) while the chosen scene ran.
 struct FrameTimes {
     std::vector<double> workMs;
+    std::vector<double> drawnMs;  // the frames that drew (the others found nothing changed)
     double firstInteractiveMs = -1.0;
 };
 
@@ -264,9 +265,7 @@ bool writeFile(const std::string& path, const std::string& text) {
     return std::fclose(f) == 0 && ok;
 }
 
-std::string timingJson() {
-    const FrameTimes& t = host().times;
-    std::vector<double> sorted = t.workMs;
+std::string statsJson(std::vector<double> sorted) {
     std::sort(sorted.begin(), sorted.end());
     auto at = [&sorted](double q) {
         if (sorted.empty()) {
@@ -279,14 +278,21 @@ std::string timingJson() {
     for (double v : sorted) {
         sum += v;
     }
-    char text[512];
+    char text[256];
     std::snprintf(text, sizeof text,
-                  "{\"firstInteractiveMs\": %.1f, \"frames\": %zu, \"meanMs\": %.3f, "
-                  "\"medianMs\": %.3f, \"p95Ms\": %.3f, \"maxMs\": %.3f}",
-                  t.firstInteractiveMs, sorted.size(),
-                  sorted.empty() ? 0.0 : sum / static_cast<double>(sorted.size()), at(0.5),
-                  at(0.95), sorted.empty() ? 0.0 : sorted.back());
+                  "{\"frames\": %zu, \"meanMs\": %.3f, \"medianMs\": %.3f, \"p95Ms\": %.3f, "
+                  "\"maxMs\": %.3f}",
+                  sorted.size(), sorted.empty() ? 0.0 : sum / static_cast<double>(sorted.size()),
+                  at(0.5), at(0.95), sorted.empty() ? 0.0 : sorted.back());
     return text;
+}
+
+std::string timingJson() {
+    const FrameTimes& t = host().times;
+    char first[64];
+    std::snprintf(first, sizeof first, "%.1f", t.firstInteractiveMs);
+    return std::string("{\"firstInteractiveMs\": ") + first + ", \"all\": " + statsJson(t.workMs) +
+           ", \"drawn\": " + statsJson(t.drawnMs) + "}";
 }
 
 // Writes /out/store.json, /out/timing.json and /out/result.json and hands them to the page.
@@ -338,6 +344,9 @@ void frame() {
         EM_ASM({ Module.ombFirstFrame($0); }, end);
     } else if (h.times.firstInteractiveMs >= 0.0) {
         h.times.workMs.push_back(end - start);
+        if (director.getDrawCount() > drawsBefore) {
+            h.times.drawnMs.push_back(end - start);
+        }
     }
     if (h.web.report && !h.reported && (!h.hasScript || h.script.isDone())) {
         h.reported = true;

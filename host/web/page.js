@@ -99,6 +99,8 @@
   // Sends /out/*.json, the log and the shots the script wrote under /out/, then asks the
   // server what to load next.
   function sendReport() {
+    var audio = Module.SDL2 && Module.SDL2.audioContext;
+    marks.audio = audio ? audio.state : "none";
     // The canvas as the player sees it (the game drew it in this same task).
     var picture = atob(canvas.toDataURL("image/png").split(",")[1]);
     var canvasPng = new Uint8Array(picture.length);
@@ -138,7 +140,11 @@
       }
     }],
     onRuntimeInitialized: function () { marks.runtimeReady = performance.now(); },
-    ombStarted: function () { marks.launched = performance.now(); setStatus(""); },
+    ombStarted: function () {
+      marks.launched = performance.now();
+      setStatus("");
+      if (reporting) post("/__report/started", "");
+    },
     ombStopped: function (code) {
       setStatus(code === 0 ? "" : "The game could not start (" + code + ").");
       if (reporting) post("/__report/page.log", logLines.join("\n") + "\n");

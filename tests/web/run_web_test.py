@@ -8,6 +8,8 @@ chromium.
 2. The same script runs in the desktop program headless; the two shots must match.
 3. The page reloads in the same browser profile: the store it reads back from IndexedDB
    must still hold the life (checked by the desktop's e2e_game_check).
+   Before that, in the first launch, one real key press (through chromium's DevTools pipe)
+   must have started the page's audio, which stays suspended until then.
 4. Prints the site's size, the time to the first interactive frame and the frame times.
 
     run_web_test.py --site build-web/site --desktop build/bin/onemorebite
@@ -131,6 +133,7 @@ class Run:
         self.pages = pages  # the addresses to load, in order
         self.phase = 0
         self.done = threading.Event()
+        self.started = threading.Event()
         self.lock = threading.Lock()
 
     def folder(self):
@@ -150,7 +153,10 @@ class ReportHandler(serve.SiteHandler):
             folder = run.folder()
             os.makedirs(folder, exist_ok=True)
             answer = {}
-            if name == "done":
+            if name == "started":
+                if run.phase == 0:
+                    run.started.set()
+            elif name == "done":
                 run.phase += 1
                 if run.phase < len(run.pages):
                     answer["next"] = run.pages[run.phase]
@@ -165,6 +171,61 @@ class ReportHandler(serve.SiteHandler):
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
         self.wfile.write(reply)
+
+
+class DevToolsPipe:
+    """Chromium's DevTools protocol over --remote-debugging-pipe: JSON messages ended by a
+    NUL byte, read by the browser on its fd 3 and written on its fd 4."""
+
+    def __init__(self):
+        self.to_browser_read, self.to_browser = os.pipe()
+        self.from_browser, self.from_browser_write = os.pipe()
+        self.next_id = 0
+        self.buffer = b""
+
+    def fds(self):
+        # The child moves its ends to 3 and 4 before the fds it does not keep are closed.
+        return (3, 4, self.to_browser_read, self.from_browser_write)
+
+    def child_setup(self):
+        read_end, write_end = os.dup(self.to_browser_read), os.dup(self.from_browser_write)
+        os.dup2(read_end, 3)
+        os.dup2(write_end, 4)
+
+    def started(self):
+        os.close(self.to_browser_read)
+        os.close(self.from_browser_write)
+
+    def call(self, method, params=None, session=None):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        while True:
+            while b"\0" not in self.buffer:
+                chunk = os.read(self.from_browser, 65536)
+                if not chunk:
+                    fail("chromium closed its DevTools pipe")
+                self.buffer += chunk
+            raw, self.buffer = self.buffer.split(b"\0", 1)
+            answer = json.loads(raw)
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    fail("DevTools %s: %s" % (method, answer["error"]))
+                return answer.get("result", {})
+
+
+def press_key(pipe):
+    """One key press on the page, as a player's (the game takes it as no key it knows)."""
+    targets = pipe.call("Target.getTargets")["targetInfos"]
+    page = next(t for t in targets if t["type"] == "page")
+    session = pipe.call("Target.attachToTarget",
+                        {"targetId": page["targetId"], "flatten": True})["sessionId"]
+    for kind in ("keyDown", "keyUp"):
+        pipe.call("Input.dispatchKeyEvent",
+                  {"type": kind, "key": "a", "code": "KeyA", "windowsVirtualKeyCode": 65},
+                  session)
 
 
 def run_desktop(args, script_text, work):
@@ -237,15 +298,21 @@ def main():
     profile = os.path.join(work, "profile")
     browser_log = open(os.path.join(work, "chromium.log"), "w")
     started = time.time()
+    pipe = DevToolsPipe()
     browser = subprocess.Popen(
-        [args.chromium, "--headless=new", "--no-sandbox", "--no-first-run",
+        [args.chromium, "--headless=new", "--remote-debugging-pipe", "--no-sandbox", "--no-first-run",
          "--no-default-browser-check", "--disable-extensions", "--mute-audio",
          "--user-data-dir=" + profile, "--window-size=%d,%d" % FRAME,
          "--force-device-scale-factor=1", "--hide-scrollbars",
          "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
          "http://127.0.0.1:%d%s" % (port, pages[0])],
-        stdout=browser_log, stderr=subprocess.STDOUT)
+        stdout=browser_log, stderr=subprocess.STDOUT, pass_fds=pipe.fds(),
+        preexec_fn=pipe.child_setup)
+    pipe.started()
     try:
+        if not run.started.wait(TIMEOUT_SECONDS):
+            fail("the game did not start in the page; see %s" % run.folder())
+        press_key(pipe)
         if not run.done.wait(TIMEOUT_SECONDS):
             log = os.path.join(run.folder(), "page.log")
             tail = open(log).read()[-3000:] if os.path.exists(log) else "(no page log)"
@@ -291,14 +358,17 @@ def main():
     print("  first interactive frame: %.0f ms (first launch), %.0f ms (reload)"
           % (timing1["firstInteractiveMs"], timing2["firstInteractiveMs"]))
     marks = json.load(open(os.path.join(phase1, "marks.json")))
-    print("  start of the first launch, ms: " + ", ".join(
-        "%s %.0f" % (k, v) for k, v in sorted(marks.items(), key=lambda kv: kv[1])))
-    print("  frame work over %d frames: mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms"
-          % (timing1["frames"], timing1["meanMs"], timing1["medianMs"], timing1["p95Ms"],
-             timing1["maxMs"]))
+    steps = sorted(((v, k) for k, v in marks.items() if isinstance(v, (int, float))))
+    print("  start of the first launch, ms: " + ", ".join("%s %.0f" % (k, v) for v, k in steps))
+    print("  audio after the first key press: " + marks.get("audio", "none"))
+    for label, t in (("all frames", timing1["all"]), ("drawn frames", timing1["drawn"])):
+        print("  game scene, %s (%d): mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms"
+              % (label, t["frames"], t["meanMs"], t["medianMs"], t["p95Ms"], t["maxMs"]))
     with open(os.path.join(work, "figures.json"), "w") as f:
         json.dump({"site": size, "firstLaunch": timing1, "reload": timing2,
                    "shotMeanDifference": mean, "shotDifferingShare": share}, f, indent=1)
+    if marks.get("audio") != "running":
+        fail("the page's audio did not start on the first key press (%s)" % marks.get("audio"))
     if timing1["firstInteractiveMs"] > 3000:
         fail("the first interactive frame came after %.0f ms (more than 3 s)"
              % timing1["firstInteractiveMs"])
