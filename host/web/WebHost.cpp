@@ -150,19 +150,21 @@ void foreground() {
     }
 }
 
+// A hidden tab gets no animation frames: the change is handled when the browser reports it,
+// not at the next frame, so that going to the background happens before the page sleeps.
+EM_BOOL onVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    if (event->hidden) {
+        background();
+    } else {
+        foreground();
+    }
+    return EM_FALSE;
+}
+
 void handleEvent(const SDL_Event& e) {
     WebHost& h = host();
     engine::Director& director = engine::Director::getInstance();
     switch (e.type) {
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_HIDDEN ||
-                e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                background();
-            } else if (e.window.event == SDL_WINDOWEVENT_SHOWN ||
-                       e.window.event == SDL_WINDOWEVENT_RESTORED) {
-                foreground();
-            }
-            break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
                 h.mouseDown = true;
@@ -476,6 +478,7 @@ int main(int argc, char** argv) {
         EM_ASM({ Module.ombStopped($0); }, code);
         return code;
     }
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibilityChange);
     EM_ASM({ Module.ombStarted(); });
     // The browser calls frame() before each repaint; main() returns to it at once.
     emscripten_set_main_loop(frame, 0, false);

@@ -24,8 +24,10 @@
     statusLine.style.display = text ? "block" : "none";
   }
 
+  var lastError = "";
   function log(line, isError) {
     if (reporting) logLines.push(line);
+    if (isError) lastError = line;
     (isError ? console.warn : console.log)(line);
   }
 
@@ -146,7 +148,7 @@
       if (reporting) post("/__report/started", "");
     },
     ombStopped: function (code) {
-      setStatus(code === 0 ? "" : "The game could not start (" + code + ").");
+      setStatus(code === 0 ? "" : lastError || "The game could not start (" + code + ").");
       if (reporting) post("/__report/page.log", logLines.join("\n") + "\n");
     },
     ombFirstFrame: function (ms) { marks.firstFrame = ms; window.ombFirstFrameMs = ms; },
