@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build play test bench format clean
+.PHONY: all setup configure build game play test bench package format clean
 
 all: build
 
@@ -16,7 +16,11 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-play: build
+# Playing needs only the game and its assets (their generators build on the way), not the tests.
+game: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target onemorebite
+
+play: game
 	@cd $(BUILD_DIR) && ./bin/onemorebite
 
 test: build
@@ -25,6 +29,11 @@ test: build
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# A Debian package of the game in build/, checked by unpacking it and playing a life.
+package: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^package\.'
+	@ls -1 $(CURDIR)/$(BUILD_DIR)/onemorebite_*.deb
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

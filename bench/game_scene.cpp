@@ -58,11 +58,15 @@ public:
         std::filesystem::remove_all(storeDir_, ignored);
     }
 
-    bool ready() const { return renderer_ != nullptr && GameScene::getInstance() != nullptr; }
+    GameScene* scene() const {
+        engine::Scene* running = engine::Director::getInstance().getRunningScene();
+        return running != nullptr ? running->getChildByName<GameScene>("GameScene") : nullptr;
+    }
+    bool ready() const { return renderer_ != nullptr && scene() != nullptr; }
 
     // Starts the day-start sequence again (as a Turu power choice does).
     void replayDayStart() {
-        GameScene::getInstance()->turuSameFoodBtnCallback(0);
+        scene()->turuSameFoodBtnCallback(0);
         elapsed_ = 0.0;
     }
     bool dayStartRunning() const { return elapsed_ < GameScene::kDayStartSeconds - 0.05; }

@@ -4,6 +4,8 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/store/UserStore.h"
+#include "game/foundation/LocaleManager.h"
 #include "host/DesktopWorker.h"
 
 namespace fs = std::filesystem;
@@ -95,8 +98,15 @@ int DesktopBridge::ask(const std::string& title, const std::string& message,
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, second.c_str()},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, first.c_str()},
     };
+    // A note with no second choice has its one button answer both Enter and Esc.
+    const SDL_MessageBoxButtonData single[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
+         first.c_str()},
+    };
+    const bool one = second.empty();
     const SDL_MessageBoxData data = {
-        SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(), 2, buttons, nullptr};
+        SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(), one ? 1 : 2,
+        one ? single : buttons,     nullptr};
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
         engine::log("DesktopBridge: cannot show a dialog (%s)", SDL_GetError());
@@ -115,44 +125,116 @@ void DesktopBridge::setGameShareInfo(const std::string& text, const std::string&
     shareImage_ = imagePath;
 }
 
-std::string DesktopBridge::shareDirectory() const {
-    return options_.dataDir + "share/";
+namespace {
+
+// XDG_PICTURES_DIR="$HOME/Pictures" from user-dirs.dirs, with $HOME expanded; empty if absent.
+std::string picturesFromUserDirs(const std::string& home) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string path =
+        (config != nullptr && *config == '/') ? std::string(config) : home + "/.config";
+    std::ifstream in(path + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_PICTURES_DIR=";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) {
+            continue;
+        }
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (value.compare(0, 5, "$HOME") == 0) {
+            value = home + value.substr(5);
+        }
+        return value.empty() || value[0] != '/' ? std::string() : value;
+    }
+    return {};
+}
+
+// A file name that does not overwrite an earlier share: "onemorebite-YYYYMMDD-HHMMSS.png".
+std::string sharedPictureName() {
+    std::tm t = engine::Clock::current().localNow();
+    char name[64];
+    std::snprintf(name, sizeof name, "onemorebite-%04d%02d%02d-%02d%02d%02d.png", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return name;
+}
+
+}  // namespace
+
+std::string DesktopBridge::picturesDirectory() const {
+    if (!options_.picturesDir.empty()) {
+        return withSlash(options_.picturesDir);
+    }
+    const char* xdg = std::getenv("XDG_PICTURES_DIR");
+    if (xdg != nullptr && *xdg == '/') {
+        return withSlash(xdg);
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home != '/') {
+        return {};
+    }
+    std::string fromConfig = picturesFromUserDirs(home);
+    return withSlash(fromConfig.empty() ? std::string(home) + "/Pictures" : fromConfig);
 }
 
 void DesktopBridge::showGameShare() {
-    const fs::path dir = shareDirectory();
     std::string text = shareText_;
     if (!shareLink_.empty())
         text += "\n" + shareLink_;
     if (!shareHashtag_.empty())
         text += "\n" + shareHashtag_;
-    bool ok = writeText(dir / "share.txt", text + "\n");
 
-    if (!shareImage_.empty()) {
-        // The picture is a file the game wrote (a screen capture) or an asset.
-        std::string source = shareImage_;
-        if (!engine::FileUtils::isAbsolutePath(source)) {
-            const std::string written = engine::FileUtils::getInstance().getWritablePath() + source;
-            source = fs::exists(written)
-                         ? written
-                         : engine::FileUtils::getInstance().fullPathForFilename(source);
-        }
+    bool copied = false;
+    if (clipboard_) {
+        copied = clipboard_(text);
+    } else if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        copied = SDL_SetClipboardText(text.c_str()) == 0;
+    }
+    if (!copied) {
+        engine::log("DesktopBridge: nothing shared: the clipboard is not available");
+        send("GameShare", "0");
+        return;
+    }
+
+    // The picture is a file the game wrote (a screen capture) or an asset.
+    std::string source = shareImage_;
+    if (!source.empty() && !engine::FileUtils::isAbsolutePath(source)) {
+        const std::string written = engine::FileUtils::getInstance().getWritablePath() + source;
         std::error_code ec;
-        if (source.empty() || !fs::is_regular_file(source, ec)) {
-            engine::log("DesktopBridge: share picture %s not found", shareImage_.c_str());
-        } else {
-            fs::copy_file(source, dir / fs::path(source).filename(),
-                          fs::copy_options::overwrite_existing, ec);
-            if (ec) {
-                engine::log("DesktopBridge: cannot copy the share picture (%s)",
-                            ec.message().c_str());
-                ok = false;
-            }
+        source = fs::exists(written, ec)
+                     ? written
+                     : engine::FileUtils::getInstance().fullPathForFilename(source);
+    }
+    std::error_code ec;
+    const std::string folder = picturesDirectory();
+    const fs::path target = fs::path(folder) / sharedPictureName();
+    bool saved = false;
+    if (source.empty() || !fs::is_regular_file(source, ec)) {
+        engine::log("DesktopBridge: share picture %s not found", shareImage_.c_str());
+    } else if (folder.empty()) {
+        engine::log("DesktopBridge: no pictures folder to save the share picture in");
+    } else {
+        fs::create_directories(folder, ec);
+        ec.clear();
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+        saved = !ec;
+        if (ec) {
+            engine::log("DesktopBridge: cannot save the share picture in %s (%s)", folder.c_str(),
+                        ec.message().c_str());
         }
     }
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-        SDL_SetClipboardText(text.c_str());
-    send("GameShare", ok ? "1" : "0");
+    if (saved) {
+        std::string note = LocaleManager::getInstance()->getString(
+            "TEXT_SHARE_DESKTOP_DONE", "The text is on the clipboard and the picture is in %s.");
+        std::string::size_type at = note.find("%s");
+        if (at != std::string::npos) {
+            note.replace(at, 2, target.string());
+        }
+        ask(LocaleManager::getInstance()->getString("TEXT_APP_NAME", "One More Bite"), note, "OK",
+            "");
+    }
+    send("GameShare", saved ? "1" : "0");
 }
 
 // --- Device facts --------------------------------------------------------------------------------

@@ -10,11 +10,12 @@
 class DesktopWorker;
 
 // The desktop's answers to the phone's Java part. Device facts come from the command line,
-// the window and the system; sharing writes the text and picture into the data directory and
-// copies the text to the clipboard; the consent dialog and alerts are native message boxes
-// (answered by fixed choices when there is no display); notifications are kept in
-// "notifications.json" in the data directory. Results come back through the common callback
-// from a worker thread, as the Java part's do. Created and called on the main thread.
+// the window and the system; sharing copies the text with its link to the clipboard and saves
+// the picture into the user's pictures folder, and succeeds only when both worked; the consent
+// dialog and alerts are native message boxes (answered by fixed choices when there is no display);
+// notifications are kept in "notifications.json" in the data directory. Results come back through
+// the common callback from a worker thread, as the Java part's do. Created and called on the main
+// thread.
 class DesktopBridge : public Bridge {
 public:
     struct Options {
@@ -26,6 +27,7 @@ public:
         std::string packageVersion;         // the build's version text
         std::string headlessConsent = "1";  // the consent answer without dialogs
         bool headlessAlertAccept = false;   // the alert answer without dialogs
+        std::string picturesDir;            // where shared pictures go; empty: XDG's
     };
 
     explicit DesktopBridge(Options options);
@@ -66,7 +68,13 @@ public:
     const std::string& getDeepLinkSource() const { return deepLinkSource_; }
     const std::string& getDeepLinkCampaign() const { return deepLinkCampaign_; }
     std::string notificationsPath() const;
-    std::string shareDirectory() const;
+    // The folder shared pictures are saved in: Options::picturesDir, else the user's XDG
+    // pictures folder ($XDG_PICTURES_DIR, user-dirs.dirs, ~/Pictures).
+    std::string picturesDirectory() const;
+    // The clipboard the share text goes to; true when it took the text. Replaceable so tests
+    // can see what was copied or make it fail (the default is SDL's, which needs a window).
+    using Clipboard = std::function<bool(const std::string& text)>;
+    void setClipboard(Clipboard clipboard) { clipboard_ = std::move(clipboard); }
     // Blocks until every callback sent so far has been delivered (tests).
     void waitForCallbacks();
 
@@ -86,6 +94,7 @@ private:
     std::mutex handlerMutex_;
     CommonCallback handler_;
     Dialog dialog_;
+    Clipboard clipboard_;
     std::string shareText_, shareLink_, shareHashtag_, shareImage_;
     std::string deepLinkSource_, deepLinkCampaign_;
     bool consent_ = false;

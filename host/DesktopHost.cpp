@@ -21,6 +21,7 @@
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
 #include "host/AppFactory.h"
+#include "host/DesktopWindow.h"
 #include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
 
@@ -35,6 +36,21 @@ namespace {
 constexpr float kFrameDt = 1.0f / 60.0f;
 constexpr int kDefaultHeadlessFrames = 60;
 const char* kStoreFileName = "UserStore.sqlite";
+// The exit code of a start that cannot open a window, like a bad command line: the user has
+// to run the program differently.
+constexpr int kExitNoDisplay = 2;
+
+// True when SDL may find a display: an X or Wayland session, or a video driver chosen on
+// purpose (SDL_VIDEODRIVER, e.g. the offscreen driver of the tests).
+bool displayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool isDirectory(const std::string& path) {
     std::error_code ec;
@@ -291,6 +307,7 @@ int runWindowed(HostState& host, SDL_Window* window) {
         dt = std::clamp(dt, 0.0f, 0.1f);
         uint64_t drawsBefore = director.getDrawCount();
         host.step(dt);
+        desktop_window::updateTitle(window);
         if (host.hasScript && host.script.takeFullScreenToggle()) {
             toggleFullScreen(window);
         }
@@ -313,6 +330,15 @@ std::string findAssetRoot() {
     for (const char* candidate : {"assets", "../assets"}) {
         if (isDirectory(std::string(candidate) + "/artworks")) {
             return absolute(candidate);
+        }
+    }
+    // An installed program keeps its assets in ../share/onemorebite/assets beside its games/ (or
+    // bin/) folder.
+    if (char* base = SDL_GetBasePath()) {
+        std::string installed = std::string(base) + "../share/onemorebite/assets";
+        SDL_free(base);
+        if (isDirectory(installed + "/artworks")) {
+            return absolute(installed);
         }
     }
     std::string built = OMB_BUILD_ASSET_DIR;
@@ -343,6 +369,7 @@ std::string dataDirectoryFor(const HostOptions& options) {
 }
 
 int runDesktopHost(const HostOptions& options) {
+    engine::setVerboseLogging(options.verbose);
     // Device facts first: the application reads them while it starts.
     if (!options.deviceLanguage.empty()) {
         engine::Device::setDeviceLanguage(options.deviceLanguage);
@@ -397,10 +424,21 @@ int runDesktopHost(const HostOptions& options) {
         host.renderer =
             engine::SdlRenderer::createOffscreen(options.frameWidth, options.frameHeight);
     } else {
+        if (!displayAvailable()) {
+            std::fprintf(stderr,
+                         "onemorebite: no display to open a window on (neither DISPLAY nor "
+                         "WAYLAND_DISPLAY is set)\nrun with --headless to play without a "
+                         "window\n");
+            store.close();
+            return kExitNoDisplay;
+        }
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr, "onemorebite: cannot open a window: %s\n(try --headless)\n",
+            std::fprintf(stderr,
+                         "onemorebite: cannot open a window: %s\nrun with --headless to play "
+                         "without a window\n",
                          SDL_GetError());
-            return 1;
+            store.close();
+            return kExitNoDisplay;
         }
         // The window starts at the frame's shape, as large as fits the screen.
         SDL_Rect usable{0, 0, 1280, 1024};
@@ -410,8 +448,10 @@ int runDesktopHost(const HostOptions& options) {
         fit = std::min(fit, 1.0f);
         int ww = std::max(160, static_cast<int>(options.frameWidth * fit));
         int wh = std::max(160, static_cast<int>(options.frameHeight * fit));
-        window = SDL_CreateWindow("One More Bite", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  ww, wh, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        int wx = SDL_WINDOWPOS_CENTERED, wy = SDL_WINDOWPOS_CENTERED;
+        desktop_window::restorePlacement(dataDir, wx, wy, ww, wh);
+        window = SDL_CreateWindow("One More Bite", wx, wy, ww, wh,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window == nullptr) {
             std::fprintf(stderr, "onemorebite: cannot open a window: %s\n(try --headless)\n",
                          SDL_GetError());
@@ -462,7 +502,11 @@ int runDesktopHost(const HostOptions& options) {
         }
     }
     if (code == 0) {
+        if (window != nullptr) {
+            desktop_window::setIcon(window);
+        }
         code = options.headless ? runHeadless(host) : runWindowed(host, window);
+        desktop_window::savePlacement(dataDir, window);
     } else {
         finish(host);
     }

@@ -93,6 +93,7 @@ std::string hostUsage() {
            "  --device-language xx[-CC]  the device language, e.g. ja, zh-TW, zh-CN\n"
            "  --scene NAME            start the named scene once the game is ready\n"
            "  --dump-store            print the store as JSON and exit\n"
+           "  --verbose               also print the game's development lines (draws, texts)\n"
            "  --help, --version\n";
 }
 
@@ -131,6 +132,8 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
             options.tablet = true;
         } else if (arg == "--dump-store" && noValue()) {
             options.dumpStore = true;
+        } else if (arg == "--verbose" && noValue()) {
+            options.verbose = true;
         } else if ((arg == "--help" || arg == "-h") && noValue()) {
             options.help = true;
             message = hostUsage();

@@ -23,6 +23,7 @@ struct HostOptions {
     std::string deviceLanguage;
     std::string scene;
     bool dumpStore = false;
+    bool verbose = false;  // development lines of the game on standard error
     bool help = false;
     bool version = false;
 };

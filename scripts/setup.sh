@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji
   default-jdk-headless
   ca-certificates openssl clang-format
+  dpkg-dev lintian file
 )
 
 missing=()

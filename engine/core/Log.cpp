@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -10,11 +11,9 @@ namespace engine {
 namespace {
 std::mutex gSinkMutex;
 LogSink gSink;
-}  // namespace
+std::atomic<bool> gVerbose{false};
 
-void log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+std::string format(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -25,14 +24,49 @@ void log(const char* format, ...) {
         std::vsnprintf(buffer.data(), buffer.size(), format, args);
         line.assign(buffer.data(), static_cast<size_t>(length));
     }
-    va_end(args);
+    return line;
+}
 
+void write(const std::string& line, bool verbose) {
     std::lock_guard<std::mutex> lock(gSinkMutex);
     if (gSink) {
         gSink(line);
         return;
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    if (!verbose || gVerbose.load()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+}  // namespace
+
+void log(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string line = format(fmt, args);
+    va_end(args);
+    write(line, false);
+}
+
+void logVerbose(const char* fmt, ...) {
+    {
+        std::lock_guard<std::mutex> lock(gSinkMutex);
+        if (!gSink && !gVerbose.load()) {
+            return;  // nobody would see it: skip the formatting
+        }
+    }
+    va_list args;
+    va_start(args, fmt);
+    std::string line = format(fmt, args);
+    va_end(args);
+    write(line, true);
+}
+
+void setVerboseLogging(bool on) {
+    gVerbose.store(on);
+}
+
+bool isVerboseLogging() {
+    return gVerbose.load();
 }
 
 void setLogSink(LogSink sink) {

@@ -63,6 +63,10 @@ public:
     std::string getRegionString() const;
 
     static bool isSupported(int language);
+    // Traditional or Simplified Chinese: the layouts that differ for Chinese texts ask this.
+    static bool isChinese(int language) {
+        return language == kTraditionalChinese || language == kSimplifiedChinese;
+    }
     // The table file of a language before the Japanese fallback.
     static std::string tableFileFor(int language);
     // The platform's language id for a device language code ("ja", "zh", "sh", "en", ...)

@@ -57,7 +57,7 @@ void DataRes::readData(tinyxml2::XMLElement* element) {
             catalogue->addFood(n, readFood(food));
         }
     }
-    engine::log("foodvector:%ld", groupsRead);
+    engine::logVerbose("foodvector:%ld", groupsRead);
     foodManager_ = std::move(catalogue);
 }
 

@@ -222,7 +222,7 @@ std::string FoodManager::randomTextOf(const std::vector<std::vector<std::string>
 
 std::string FoodManager::getStatusText(int stomach) {
     if (stomach >= 151) {
-        engine::log("stomach exceed limit!");
+        engine::logVerbose("stomach exceed limit!");
     }
     return randomTextOf(statusTexts_, statusRow(stomach), kStatusPoolKey);
 }
@@ -237,7 +237,7 @@ std::string FoodManager::getRandomEatDoneString(int row) {
     }
     std::string text = randomTextOf(eatDoneTexts_, row, kEatDonePoolKey);
     if (!text.empty()) {
-        engine::log("eatdonetext %s", text.c_str());
+        engine::logVerbose("eatdonetext %s", text.c_str());
     }
     return text;
 }
@@ -257,7 +257,7 @@ std::vector<FoodDataProblem> FoodManager::checkBug(
     const std::function<bool(const std::string& frameName)>& pictureExists) const {
     std::vector<FoodDataProblem> problems;
     auto report = [&](int i, int k, std::string line) {
-        engine::log("%s", line.c_str());
+        engine::logVerbose("%s", line.c_str());
         problems.push_back({i, k, std::move(line)});
     };
     for (int i = 0; i < kGroupCount; ++i) {
@@ -277,7 +277,7 @@ std::vector<FoodDataProblem> FoodManager::checkBug(
                     report(i, k, "death exceed limit");
                 }
                 // Not a problem, a listing for whoever reads the log.
-                engine::log("cause of death %s", food.causesOfDeath[m].c_str());
+                engine::logVerbose("cause of death %s", food.causesOfDeath[m].c_str());
             }
             for (size_t j = 0; j < food.deathImages.size(); ++j) {
                 if (food.deathImages[j] > kMaxDeathImage) {

@@ -8,32 +8,27 @@
 
 #include "engine/core/Types.h"
 #include "engine/scene/Scene.h"
+#include "game/gameplay/GameSceneLayout.h"
+#include "game/gameplay/PanelParts.h"
 #include "game/shell/GameCenterListener.h"
 #include "game/shell/SocialShareListener.h"
 
-namespace engine {
-class Label;
-class Menu;
-class MenuItem;
-class Sprite;
-}  // namespace engine
-
-class Collection;
-class CollectionManager;
+class DeathRewards;
 class FoodInfo;
 class FoodManager;
+class LifeRun;
 class Player;
-class RecordManager;
 class TuruPowerLayer;
 class TuruRebornLayer;
 
-// One run of the game: the character lives day by day on whatever food is offered, until it
-// dies; the death screen records the life, pays out the Turu power points earned and offers
-// the revive, the points bonus, sharing for points and the ways back. A layer of its own scene,
-// created anew for every run; it builds every node of the screen (each named, buttons after
-// their handlers), owns the Turu power and revive panels, and holds plain pointers to the
-// context's catalogue, player and stores. Main thread only; game-services and share results
-// reach it through the context on the main thread.
+// One run of the game on screen: the character lives day by day on whatever food is offered,
+// until it dies; the death screen shows the life recorded and the Turu power points earned and
+// offers the revive, the rewards and the ways back. The rules are the run's model (LifeRun);
+// this layer drives it from the buttons and shows its answers through timed sequences
+// (GameSceneSequences.cpp). Its screen is built by GameSceneLayout, the death screen's rewards
+// by DeathRewards; it owns the Turu power and revive panels. A layer of its own scene, created
+// anew for every run; main thread only; game-services and share results reach it through the
+// context on the main thread.
 class GameScene : public engine::Layer, public GameCenterListener, public SocialShareListener {
 public:
     // --- Times of the sequences, in seconds from their start ----------------------------------
@@ -62,12 +57,7 @@ public:
     static constexpr float kBalanceRefreshDelay = 0.1f;
 
     // --- Rules --------------------------------------------------------------------------------
-    static constexpr int kTuruPowerCost = 10;
-    static constexpr int kShareReward = 10;
-    static constexpr int kReviveCooldownSeconds = 1800;
-    static constexpr int kReviveAfterDay = 10;
     static constexpr int kMilestoneStep = 100;
-    static constexpr int kReviewEveryDeaths = 5;
     static constexpr const char* kLeaderboard = "score_ranking";
     // Pictures of our own choosing (under the language directory).
     static constexpr const char* kBonusButtonFrame = "btn_bonus_result.png";
@@ -81,8 +71,6 @@ public:
     static std::unique_ptr<GameScene> create();
     // The sprite atlases the scene draws from, loaded when they are not yet.
     static void loadAtlases();
-    // The live run (the panels call back through it); null when none is on screen.
-    static GameScene* getInstance();
 
     GameScene();
     ~GameScene() override;
@@ -151,99 +139,65 @@ public:
     static engine::Color3B getStringColor(int value);
 
     // --- Rules the screen follows (pure, for the tests) ---------------------------------------
-    // Skipping today's meal would kill: stamina 40 or less with food in the stomach, 80 or
-    // less with an empty one.
-    static bool skippingWouldKill(int stamina, int stomach);
     // The character's frame for a stomach value; `draw` picks variant 1 or 2.
     static std::string characterFrameFor(int stomach, int draw);
-    // The "MOVIE_COUNT_KEY" rule: whether this death shows the points-bonus offer, and the
-    // count to store.
-    struct BonusOffer {
-        bool offered;
-        int nextCount;
-    };
-    static BonusOffer pointsBonusOffer(int count, int draw);
     // The "eat" milestones still to report for this many distinct foods eaten, after the last
     // one sent (100, 200, ...).
     static std::vector<int> milestonesDue(int sent, int distinctEaten);
-    // The extra points of the points bonus (x1.5, truncated).
-    static int pointsBonusExtra(int runTuruPoints);
     // "+12", "-30": a gauge change as the result shows it.
     static std::string deltaText(int value);
     // A localised format with one "%d" and / or one "%s"; any other "%" is shown as written.
     static std::string formatLocalised(const std::string& format, long long number,
                                        const std::string& text);
 
-    // --- State, for the tests and the host's script -------------------------------------------
-    int getDay() const { return day_; }
+    // --- State, for the tests, the panels and the host's script --------------------------------
+    int getDay() const;
     bool isBusy() const { return busy_; }
-    FoodInfo* getCurrentFood() const { return currentFood_; }
-    int getRunTuruPoints() const { return runTuruPoints_; }
-    int getShownEarnedPoints() const { return shownEarnedPoints_; }
-    bool isContinuedLife() const { return continuedLife_; }
-    bool isRunOver() const { return runOver_; }
+    FoodInfo* getCurrentFood() const;
+    int getRunTuruPoints() const;
+    int getShownEarnedPoints() const;
+    bool isContinuedLife() const;
+    bool isRunOver() const;
     BonusKind getBonusKind() const { return bonusKind_; }
     long getRank() const { return rank_; }
-    int getDistinctEatenCount() const { return distinctEatenCount_; }
+    int getDistinctEatenCount() const;
+    LifeRun* getRun() const { return run_.get(); }
+    const PanelStyle& getPanelStyle() const { return style_; }
     TuruPowerLayer* getTuruPowerLayer() const { return turuPowerLayer_.get(); }
     TuruRebornLayer* getTuruRebornLayer() const { return turuRebornLayer_.get(); }
 
 private:
-    struct Metrics;
-    static Metrics screenMetrics(bool tablet);
-
     bool init();
-    // Building the screen.
-    void buildScreen();
-    void buildResultMenu(const Metrics& m);
-    void buildRewardDialog(const Metrics& m);
-    void buildBonusConfirmDialog(const Metrics& m);
-    void buildReviewDialog(const Metrics& m);
     void buildPanels();
-    // A hidden dialog node named name at z, with a touch blocker and a dimming cover at coverZ.
-    engine::Node* addDialog(const std::string& name, int z, int coverZ, uint8_t dimOpacity,
-                            const Metrics& m);
-    std::string localisedFrame(const std::string& name) const;
-    std::unique_ptr<engine::Sprite> frameSprite(const std::string& name) const;
-    std::unique_ptr<engine::Label> makeLabel(const std::string& content, float size,
-                                             const engine::Color3B& color,
-                                             const engine::Vec2& anchor) const;
-    engine::Menu* addMenu(const std::string& name, int z, engine::Node* parent = nullptr);
     void setSoundItemFrame(const std::string& frame);
 
     // The day loop.
-    FoodInfo* drawFood(int day);
     // The start of an eat / don't-eat tap: its sound, then false when no choice is taken now
     // (busy, or nothing to eat today).
     bool beginChoice(const char* sound);
     // The outcome of the choice: its result animation, or the death.
-    void endChoice(bool ate, bool survived);
+    void endChoice(bool ate, bool survived, bool stomachWasEmpty);
     void startDay();
     void die();
     void catchUpMilestones();
     void checkMilestone();
     void logMilestone(int value);
-    // The collection entry of the food of the day, or null without a collection.
-    Collection* currentFoodEntry() const;
-    void recordEating();
-    void recordDeath();
-    void reviewPromptAfterDeath();
-    bool offerPointsBonus();
     void takeCandidate(int which);
-    void changeBalance(int delta);
     void saveBalance();
     void showBalance();
-    void refreshBalanceSoon();
+    void hideBonusOffer();
     void goToFreshRun();
 
-    // The sequences.
+    // The sequences (GameSceneSequences.cpp).
     void playTransitionAnimation();
-    void playEatResultAnimation(bool ate);
+    void playEatResultAnimation(bool ate, bool stomachWasEmpty);
     void playNoFoodTransitionAnimation();
     // The texts, gauges and deltas of the day's outcome fade in, then the next-day button;
     // afterStomachDelta runs once the stomach delta is shown.
     void revealDayResult(std::function<void()> afterStomachDelta);
     void playEatDieAnimation(bool offerBonus);
+    void setDeathScreenTexts();
+    void bounceBonusSign();
     void playRebornAnimation();
 
     // Look.
@@ -251,83 +205,25 @@ private:
     void setDeathLook();
     void setLivingLook();
     engine::Label* foodNameInUse() const;
-    void showMenu(engine::Menu* menu, bool shown);
     void setRiskTextWidth();
 
     // The context's objects (not owned).
     FoodManager* foodManager_ = nullptr;
     Player* player_ = nullptr;
-    RecordManager* records_ = nullptr;
-    CollectionManager* collection_ = nullptr;
-    std::string languageDirectory_;
-    std::string fontFile_;
+    PanelStyle style_;
     int language_ = 10;
     bool tablet_ = false;
 
-    // Run state.
-    int day_ = 1;
-    FoodInfo* currentFood_ = nullptr;
-    FoodInfo* candidateFoods_[2] = {nullptr, nullptr};
-    int distinctEatenCount_ = 0;
+    // Run state: the rules' in the model, the screen's here.
+    std::unique_ptr<LifeRun> run_;
     bool busy_ = false;
-    bool stomachWasEmpty_ = false;
-    int runTuruPoints_ = 0;
-    int shownEarnedPoints_ = 0;
-    bool continuedLife_ = false;
-    bool runOver_ = false;
     BonusKind bonusKind_ = BonusKind::Points;
     long rank_ = 0;
-    bool sharePending_ = false;
-
-    // Nodes (owned by the tree).
-    engine::Sprite* background_ = nullptr;
-    engine::Sprite* paper_ = nullptr;
-    engine::Sprite* foodImage_ = nullptr;
-    engine::Sprite* character_ = nullptr;
-    engine::Vec2 characterPosition_;
-    engine::Menu* choiceMenu_ = nullptr;
-    engine::Menu* turuMenu_ = nullptr;
-    engine::Sprite* turuOffSign_ = nullptr;
-    engine::Label* turuCountLabel_ = nullptr;
-    engine::Menu* nextDayMenu_ = nullptr;
-    engine::Menu* shareMenu_ = nullptr;
-    engine::Menu* resultMenu_ = nullptr;
-    engine::Label* earnedPointsLabel_ = nullptr;
-    engine::Label* remainingPointsLabel_ = nullptr;
-    engine::Menu* bonusMenu_ = nullptr;
-    engine::Sprite* bonusSign_ = nullptr;
-    engine::Vec2 bonusSignPosition_;
-    engine::Menu* headerMenu_ = nullptr;
-    engine::MenuItem* soundItem_ = nullptr;
-    engine::Sprite* titleLogo_ = nullptr;
-    engine::Label* dayLabel_ = nullptr;
-    engine::Label* foodNameLabel_ = nullptr;
-    engine::Label* foodNameWideLabel_ = nullptr;
     bool wideNameInUse_ = false;
-    engine::Label* riskTagLabel_ = nullptr;
-    engine::Label* riskPercentLabel_ = nullptr;
-    engine::Label* stomachTagLabel_ = nullptr;
-    engine::Label* stomachValueLabel_ = nullptr;
-    engine::Label* staminaTagLabel_ = nullptr;
-    engine::Label* staminaValueLabel_ = nullptr;
-    engine::Label* stomachDeltaLabel_ = nullptr;
-    engine::Label* staminaDeltaLabel_ = nullptr;
-    engine::Label* riskTextLabel_ = nullptr;
-    engine::Label* rankLabel_ = nullptr;
-    engine::Label* deadTagLabel_ = nullptr;
-    engine::Label* resultTitleLabel_ = nullptr;
-    engine::Label* resultTextLabel_ = nullptr;
-    engine::Label* hungerWarningLabel_ = nullptr;
 
-    engine::Node* rewardDialog_ = nullptr;
-    engine::Label* rewardText_ = nullptr;
-    engine::Menu* rewardOkMenu_ = nullptr;
-    engine::Node* bonusConfirmDialog_ = nullptr;
-    engine::Menu* bonusConfirmMenu_ = nullptr;
-    engine::Node* reviewDialog_ = nullptr;
-
+    GameSceneLayout::Metrics metrics_;
+    GameSceneNodes ui_;
+    std::unique_ptr<DeathRewards> rewards_;
     std::unique_ptr<TuruPowerLayer> turuPowerLayer_;
     std::unique_ptr<TuruRebornLayer> turuRebornLayer_;
-
-    static GameScene* instance_;
 };

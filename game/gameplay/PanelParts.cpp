@@ -3,11 +3,35 @@
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Menu.h"
+#include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartButton.h"
+#include "game/shell/Game.h"
 
 using engine::Node;
 using engine::Sprite;
 using engine::Vec2;
+
+PanelStyle PanelStyle::current() {
+    const Game* game = Game::getInstance();
+    PanelStyle style;
+    style.languageDirectory = game->languageDirectory;
+    style.fontFile = game->fontFile;
+    style.centre = Game::SCREEN_CENTER;
+    style.screen = Game::SCREEN_SIZE;
+    style.chinese = LocaleManager::isChinese(LocaleManager::getInstance()->getLanguage());
+    return style;
+}
+
+void showMenu(engine::Menu* menu, bool shown) {
+    menu->setVisible(shown);
+    menu->setEnabled(shown);
+}
+
+void fadeMenu(engine::Menu* menu, bool shown) {
+    menu->setVisible(true);
+    menu->setOpacity(shown ? 255 : 0);
+    menu->setEnabled(shown);
+}
 
 std::unique_ptr<Sprite> screenCover(const std::string& file, float width, float height) {
     auto cover = Sprite::create(file);
@@ -57,6 +81,44 @@ engine::MenuItem* addFrameButton(engine::Menu* menu, const std::string& normal,
     auto item = engine::MenuItemSprite::create(Sprite::createWithSpriteFrameName(normal),
                                                Sprite::createWithSpriteFrameName(pressed), nullptr,
                                                [handler](Node*) { handler(); });
+    item->setPosition(position);
+    item->setName(name);
+    return menu->addChild(std::move(item));
+}
+
+namespace {
+
+// A sprite button that zooms while it is pressed.
+class ZoomingMenuItem : public engine::MenuItemSprite {
+public:
+    explicit ZoomingMenuItem(float pressedZoom) : pressedZoom_(pressedZoom) {}
+    void selected() override {
+        if (!isSelected()) {
+            restingScale_ = getScale();
+        }
+        MenuItemSprite::selected();
+        setScale(restingScale_ * pressedZoom_);
+    }
+    void unselected() override {
+        MenuItemSprite::unselected();
+        setScale(restingScale_);
+    }
+
+private:
+    float pressedZoom_;
+    float restingScale_ = 1.0f;
+};
+
+}  // namespace
+
+engine::MenuItem* addZoomingFrameButton(engine::Menu* menu, const std::string& normal,
+                                        const std::string& pressed, const Vec2& position,
+                                        const std::string& name, float pressedZoom,
+                                        std::function<void()> handler) {
+    auto item = std::make_unique<ZoomingMenuItem>(pressedZoom);
+    item->setNormalImage(Sprite::createWithSpriteFrameName(normal));
+    item->setSelectedImage(Sprite::createWithSpriteFrameName(pressed));
+    item->setCallback([handler](Node*) { handler(); });
     item->setPosition(position);
     item->setName(name);
     return menu->addChild(std::move(item));

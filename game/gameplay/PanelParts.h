@@ -18,6 +18,26 @@ class SmartButton;
 
 // The pieces the game scene, its dialogs and its Turu panels are built from.
 
+// What every panel of a scene starts from: the language's picture directory and font and the
+// screen's centre and size, read from the game context when the panel is built.
+struct PanelStyle {
+    std::string languageDirectory;
+    std::string fontFile;
+    engine::Vec2 centre;
+    engine::Size screen;
+    bool chinese = false;  // the play language is one of the two Chinese scripts
+
+    static PanelStyle current();
+    // A picture name under the language directory.
+    std::string localised(const std::string& name) const { return languageDirectory + name; }
+};
+
+// A panel's menu shown and taking taps, or hidden and deaf.
+void showMenu(engine::Menu* menu, bool shown);
+// A scene's menu kept visible but faded in or out (so fade actions can bring it in), taking
+// taps only while shown.
+void fadeMenu(engine::Menu* menu, bool shown);
+
 // A full-screen picture ("black.png" dims, "none.png" is clear) stretched over the screen.
 std::unique_ptr<engine::Sprite> screenCover(const std::string& file, float width, float height);
 
@@ -37,6 +57,12 @@ engine::Menu* addPanelMenu(engine::Node* parent, const std::string& name, int z)
 engine::MenuItem* addFrameButton(engine::Menu* menu, const std::string& normal,
                                  const std::string& pressed, const engine::Vec2& position,
                                  const std::string& name, std::function<void()> handler);
+
+// The same, shrinking (or growing) to pressedZoom of its size while pressed.
+engine::MenuItem* addZoomingFrameButton(engine::Menu* menu, const std::string& normal,
+                                        const std::string& pressed, const engine::Vec2& position,
+                                        const std::string& name, float pressedZoom,
+                                        std::function<void()> handler);
 
 // A centred text of a Turu panel standing on position (anchored at its middle bottom).
 engine::Label* addPanelLabel(engine::Node* parent, const std::string& content,

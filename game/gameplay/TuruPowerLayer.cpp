@@ -7,14 +7,13 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Menu.h"
 #include "game/foundation/AudioManager.h"
-#include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartButton.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/GameScene.h"
+#include "game/gameplay/LifeRun.h"
 #include "game/gameplay/PanelParts.h"
 #include "game/gameplay/Player.h"
-#include "game/shell/Game.h"
 
 using engine::Color3B;
 using engine::Color4B;
@@ -31,12 +30,6 @@ constexpr Color3B kBlack{0, 0, 0};
 constexpr Color3B kRed{255, 0, 0};
 constexpr uint8_t kOverlayOpacity = 200;
 constexpr int kZText = 20;
-constexpr const char* kSoundTuru = "sound_turu_button";
-
-bool isChinese(int language) {
-    return language == LocaleManager::kTraditionalChinese ||
-           language == LocaleManager::kSimplifiedChinese;
-}
 
 std::string silhouette(const char* folder, const FoodInfo* food) {
     char name[96];
@@ -47,26 +40,26 @@ std::string silhouette(const char* folder, const FoodInfo* food) {
 
 }  // namespace
 
-TuruPowerLayer::TuruPowerLayer(Node* root, engine::Layer* scene) : root_(root), scene_(scene) {
-    Game* game = Game::getInstance();
-    player_ = game->getPlayer();
-    languageDirectory_ = game->languageDirectory;
-    fontFile_ = game->fontFile;
+TuruPowerLayer::TuruPowerLayer(Node* root, GameScene* scene)
+    : player_(scene->getRun()->getPlayer()),
+      root_(root),
+      scene_(scene),
+      style_(PanelStyle::current()) {
     build();
 }
 
 TuruPowerLayer::~TuruPowerLayer() = default;
 
 void TuruPowerLayer::build() {
-    const Vec2 C(Game::SCREEN_CENTER.x, Game::SCREEN_CENTER.y);
-    const engine::Size screen(Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
-    const bool chinese = isChinese(LocaleManager::getInstance()->getLanguage());
+    buildFirstPage();
+    buildTexts();
+    buildSecondPages();
+}
 
-    auto label = [this](const std::string& content, float size, const Color3B& color,
-                        const char* name, const Vec2& position) {
-        return addPanelLabel(root_, content, fontFile_, size, color, name, position, kZText);
-    };
-    auto menu = [this](const char* name) { return addPanelMenu(root_, name, 1); };
+// The dimming overlay, the backgrounds and the first page's buttons with the balance.
+void TuruPowerLayer::buildFirstPage() {
+    const Vec2 C = style_.centre;
+    const engine::Size screen = style_.screen;
 
     // The dimming overlay and a blocker that keeps touches off the scene below.
     overlay_ = root_->addChild(dimOverlay(C, screen, kOverlayOpacity), 0);
@@ -82,7 +75,7 @@ void TuruPowerLayer::build() {
     resultBackground_->setPosition(Vec2(C.x, C.y + 80));
     resultBackground_->setVisible(false);
 
-    optionsMenu_ = menu("optionsMenu");
+    optionsMenu_ = addPanelMenu(root_, "optionsMenu", 1);
     addFrameButton(optionsMenu_, localised("turupower/turupwr_eff1_off.png"),
                    localised("turupower/turupwr_eff1_on.png"), Vec2(C.x, C.y + 65), "sameFood",
                    [this] { sameFoodBtnCallback(); });
@@ -96,7 +89,7 @@ void TuruPowerLayer::build() {
                                      localised("turupower/turupwr_bg_point.png"),
                                      Vec2(C.x + 165, C.y + 220), "balanceSign", [] {});
     point->setEnabled(false);
-    auto balance = Label::createWithTTF("0", fontFile_, 30);
+    auto balance = Label::createWithTTF("0", style_.fontFile, 30);
     balance->setTextColor(Color4B(kBlack));
     // Centred on the height of the point sign it sits in.
     balance->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
@@ -107,6 +100,16 @@ void TuruPowerLayer::build() {
     balanceItem->setPosition(Vec2(C.x + 190, C.y + 220));
     balanceItem->setEnabled(false);
     balanceLabel_ = optionsMenu_->addChild(std::move(balanceItem), kZText);
+}
+
+// The texts of all three pages; those of the second pages start hidden.
+void TuruPowerLayer::buildTexts() {
+    const Vec2 C = style_.centre;
+    const bool chinese = style_.chinese;
+    auto label = [this](const std::string& content, float size, const Color3B& color,
+                        const char* name, const Vec2& position) {
+        return addPanelLabel(root_, content, style_.fontFile, size, color, name, position, kZText);
+    };
 
     questionLabel_ = label(LocalizedString("USE_WHAT_DIALOG"), 28, kBlack, "questionLabel",
                            Vec2(C.x, C.y + 175));
@@ -128,8 +131,12 @@ void TuruPowerLayer::build() {
                                       otherFoodTextLabel_, chooseLabel_}) {
         page->setVisible(false);
     }
+}
 
-    choiceMenu_ = menu("choiceMenu");
+// The two silhouettes of the other-food page and the OK of the same-food page.
+void TuruPowerLayer::buildSecondPages() {
+    const Vec2 C = style_.centre;
+    choiceMenu_ = addPanelMenu(root_, "choiceMenu", 1);
     // The silhouettes are put on when the page opens (setChoice).
     auto choice = [this](const Vec2& position, const char* name, std::function<void()> handler) {
         auto item = engine::MenuItemSprite::create(Sprite::create(), Sprite::create(), nullptr,
@@ -142,16 +149,11 @@ void TuruPowerLayer::build() {
     rightChoice_ = choice(Vec2(C.x + 100, C.y), "eatRight", [this] { eatRightBtnCallback(); });
     showMenu(choiceMenu_, false);
 
-    okMenu_ = menu("okMenu");
+    okMenu_ = addPanelMenu(root_, "okMenu", 1);
     addFrameButton(okMenu_, localised("turupower/btn_ok_off.png"),
                    localised("turupower/btn_ok_on.png"), Vec2(C.x, C.y - 150), "ok",
                    [this] { okBtnCallback(); });
     showMenu(okMenu_, false);
-}
-
-void TuruPowerLayer::showMenu(Menu* menu, bool shown) {
-    menu->setVisible(shown);
-    menu->setEnabled(shown);
 }
 
 void TuruPowerLayer::show() {
@@ -186,13 +188,13 @@ void TuruPowerLayer::hide() {
 }
 
 bool TuruPowerLayer::spendPoints() {
-    AudioManager::getInstance()->playSfx(kSoundTuru, false);
+    AudioManager::getInstance()->playSfx(kSoundTuruButton, false);
     if (!player_->useAnotherFoodCount()) {
         // Nothing to spend: the panel closes as a cancel would.
         cancelBtnCallback();
         return false;
     }
-    GameScene::getInstance()->updateFoodCountLabel();
+    scene_->updateFoodCountLabel();
     return true;
 }
 
@@ -201,7 +203,7 @@ void TuruPowerLayer::sameFoodBtnCallback() {
         return;
     }
 
-    reduction_ = GameRandom::next() % kReductionSteps * kReductionStep + kReductionStep;
+    reduction_ = LifeRun::drawReduction();
     reductionLabel_->setString(std::to_string(reduction_) + "%");
 
     mode_ = kSameFood;
@@ -241,15 +243,14 @@ void TuruPowerLayer::otherFoodBtnCallback() {
 }
 
 void TuruPowerLayer::setChoice() {
-    GameScene* scene = GameScene::getInstance();
     auto dress = [](MenuItem* choice, const FoodInfo* food) {
         auto* item = static_cast<engine::MenuItemSprite*>(choice);
         item->setNormalImage(Sprite::createWithSpriteFrameName(silhouette("sub_silhouette", food)));
         item->setSelectedImage(
             Sprite::createWithSpriteFrameName(silhouette("sub_silhouette_on", food)));
     };
-    dress(leftChoice_, scene->getFood(1));
-    dress(rightChoice_, scene->getFood(2));
+    dress(leftChoice_, scene_->getFood(1));
+    dress(rightChoice_, scene_->getFood(2));
 }
 
 void TuruPowerLayer::closeSecondPage(Menu* pageMenu) {
@@ -261,9 +262,8 @@ void TuruPowerLayer::eatChoice(void (GameScene::*take)()) {
     if (mode_ != kOtherFood) {
         return;
     }
-    GameScene* scene = GameScene::getInstance();
-    (scene->*take)();
-    scene->randomFood();
+    (scene_->*take)();
+    scene_->randomFood();
     closeSecondPage(choiceMenu_);
 }
 
@@ -276,17 +276,16 @@ void TuruPowerLayer::eatRightBtnCallback() {
 }
 
 void TuruPowerLayer::okBtnCallback() {
-    GameScene* scene = GameScene::getInstance();
     if (mode_ != kSameFood) {
-        scene->turuAnotherFoodBtnCallback();
+        scene_->turuAnotherFoodBtnCallback();
         return;
     }
-    scene->turuSameFoodBtnCallback(reduction_);
+    scene_->turuSameFoodBtnCallback(reduction_);
     closeSecondPage(okMenu_);
 }
 
 void TuruPowerLayer::cancelBtnCallback() {
-    GameScene::getInstance()->turuCancelBtnCallback();
+    scene_->turuCancelBtnCallback();
     root_->setVisible(false);
     hide();
 }

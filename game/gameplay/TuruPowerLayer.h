@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/core/Types.h"
+#include "game/gameplay/PanelParts.h"
 
 namespace engine {
 class Label;
-class Layer;
 class Menu;
 class MenuItem;
 class Node;
@@ -20,15 +20,13 @@ class SmartButton;
 // The Turu power panel of the game scene: with 10 points to spend, the player lowers today's
 // death chance by a random amount (same food) or swaps today's food for one of two others shown
 // as silhouettes (other food). It builds its pages into a node the scene gives it, charges the
-// points and hands the outcome back to the live GameScene. Owned by the scene and reused for
-// the whole run; main thread only.
+// points and hands the outcome back to the game scene it was built for. Owned by that scene
+// and reused for the whole run; main thread only.
 class TuruPowerLayer {
 public:
     enum Mode { kNone = 0, kSameFood = 1, kOtherFood = 2 };
-    static constexpr int kReductionSteps = 8;
-    static constexpr int kReductionStep = 10;
 
-    TuruPowerLayer(engine::Node* root, engine::Layer* scene);
+    TuruPowerLayer(engine::Node* root, GameScene* scene);
     ~TuruPowerLayer();
 
     void show();
@@ -51,8 +49,10 @@ public:
 
 private:
     void build();
-    std::string localised(const std::string& name) const { return languageDirectory_ + name; }
-    void showMenu(engine::Menu* menu, bool shown);
+    void buildFirstPage();
+    void buildTexts();
+    void buildSecondPages();
+    std::string localised(const std::string& name) const { return style_.localised(name); }
     void closeSecondPage(engine::Menu* pageMenu);
     // Charges the cost of a power; with too few points it cancels the panel and says false.
     bool spendPoints();
@@ -61,7 +61,7 @@ private:
 
     Player* player_ = nullptr;
     engine::Node* root_ = nullptr;
-    engine::Layer* scene_ = nullptr;
+    GameScene* scene_ = nullptr;
     engine::Sprite* panelBackground_ = nullptr;
     engine::Sprite* resultBackground_ = nullptr;
     engine::Node* balanceLabel_ = nullptr;
@@ -83,7 +83,6 @@ private:
     engine::MenuItem* leftChoice_ = nullptr;
     engine::MenuItem* rightChoice_ = nullptr;
     SmartButton* overlay_ = nullptr;
-    std::string languageDirectory_;
-    std::string fontFile_;
+    PanelStyle style_;
     bool visible_ = false;
 };

@@ -8,7 +8,6 @@
 #include "game/foundation/SmartButton.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/PanelParts.h"
-#include "game/shell/Game.h"
 
 using engine::Label;
 using engine::Menu;
@@ -22,19 +21,16 @@ constexpr uint8_t kOverlayOpacity = 200;
 constexpr int kZText = 20;
 }  // namespace
 
-TuruRebornLayer::TuruRebornLayer(Node* root, engine::Layer* scene) : root_(root), scene_(scene) {
-    Game* game = Game::getInstance();
-    player_ = game->getPlayer();
-    languageDirectory_ = game->languageDirectory;
-    fontFile_ = game->fontFile;
+TuruRebornLayer::TuruRebornLayer(Node* root, GameScene* scene)
+    : root_(root), scene_(scene), style_(PanelStyle::current()) {
     build();
 }
 
 TuruRebornLayer::~TuruRebornLayer() = default;
 
 void TuruRebornLayer::build() {
-    const Vec2 C(Game::SCREEN_CENTER.x, Game::SCREEN_CENTER.y);
-    const engine::Size screen(Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
+    const Vec2 C = style_.centre;
+    const engine::Size screen = style_.screen;
 
     overlay_ = root_->addChild(dimOverlay(C, screen, kOverlayOpacity), 0);
 
@@ -46,8 +42,8 @@ void TuruRebornLayer::build() {
     };
     auto label = [this](const std::string& key, float size, const char* name,
                         const Vec2& position) {
-        return addPanelLabel(root_, LocalizedString(key), fontFile_, size, engine::Color3B::BLACK,
-                             name, position, kZText);
+        return addPanelLabel(root_, LocalizedString(key), style_.fontFile, size,
+                             engine::Color3B::BLACK, name, position, kZText);
     };
     auto menu = [this](const char* name) { return addPanelMenu(root_, name, 0); };
     auto button = [this](Menu* parent, const std::string& normal, const std::string& pressed,
@@ -71,11 +67,6 @@ void TuruRebornLayer::build() {
     okMenu_ = menu("okMenu");
     button(okMenu_, "turupower/btn_ok_off.png", "turupower/btn_ok_on.png", Vec2(C.x, C.y - 110),
            "OK", [this] { OKBtnCallback(); });
-}
-
-void TuruRebornLayer::showMenu(Menu* menu, bool shown) {
-    menu->setVisible(shown);
-    menu->setEnabled(shown);
 }
 
 void TuruRebornLayer::show() {
@@ -121,15 +112,15 @@ void TuruRebornLayer::hide() {
 }
 
 void TuruRebornLayer::bonusRebornBtnCallback() {
-    GameScene::getInstance()->turuRebornBonusBtnCallback();
+    scene_->turuRebornBonusBtnCallback();
 }
 
 void TuruRebornLayer::cancelBtnCallback() {
     closePages();
-    GameScene::getInstance()->turuRebornCancelBtnCallback();
+    scene_->turuRebornCancelBtnCallback();
 }
 
 void TuruRebornLayer::OKBtnCallback() {
     closePages();
-    GameScene::getInstance()->turuRebornOKBtnCallback();
+    scene_->turuRebornOKBtnCallback();
 }

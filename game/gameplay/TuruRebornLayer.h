@@ -2,23 +2,25 @@
 
 #include <string>
 
+#include "game/gameplay/PanelParts.h"
+
 namespace engine {
 class Label;
-class Layer;
 class Menu;
 class Node;
 class Sprite;
 }  // namespace engine
-class Player;
+class GameScene;
 class SmartButton;
 
 // The revive panel of the game scene, offered once per run after a death by eating late
 // enough in it: the first page asks (revive or give up), the second tells the player it was
 // all a bad dream and goes on with OK. It builds its pages into a node the scene gives it and
-// reaches the live GameScene for the revive itself. Owned by the scene; main thread only.
+// hands the answers to that scene, which performs the revive. Owned by the scene; main thread
+// only.
 class TuruRebornLayer {
 public:
-    TuruRebornLayer(engine::Node* root, engine::Layer* scene);
+    TuruRebornLayer(engine::Node* root, GameScene* scene);
     ~TuruRebornLayer();
 
     void show();
@@ -36,12 +38,10 @@ public:
 private:
     void build();
     void closePages();
-    void showMenu(engine::Menu* menu, bool shown);
-    std::string localised(const std::string& name) const { return languageDirectory_ + name; }
+    std::string localised(const std::string& name) const { return style_.localised(name); }
 
-    Player* player_ = nullptr;
     engine::Node* root_ = nullptr;
-    engine::Layer* scene_ = nullptr;
+    GameScene* scene_ = nullptr;
     engine::Sprite* askBackground_ = nullptr;
     engine::Sprite* dreamBackground_ = nullptr;
     engine::Label* titleLabel_ = nullptr;
@@ -50,7 +50,6 @@ private:
     engine::Menu* askMenu_ = nullptr;
     engine::Menu* okMenu_ = nullptr;
     SmartButton* overlay_ = nullptr;
-    std::string languageDirectory_;
-    std::string fontFile_;
+    PanelStyle style_;
     bool visible_ = false;
 };

@@ -18,6 +18,7 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/StoredKeys.h"
 #include "game/gameplay/DataRes.h"
 #include "game/gameplay/FoodManager.h"
 #include "game/gameplay/Player.h"
@@ -32,16 +33,6 @@
 #include "game/shell/VELDA.h"
 
 namespace {
-
-// Screen shapes: a long side below 1.775 times the short side is the wide (tablet-like) type.
-constexpr float kWideScreenRatio = 1.775f;
-constexpr float kBaseLong = 1136.0f;
-constexpr float kBaseShort = 640.0f;
-// The usable area's long extent is capped, centred, per screen type and orientation.
-constexpr float kCapWideLandscape = 852.0f;
-constexpr float kCapWidePortrait = 1136.0f;
-constexpr float kCapTallLandscape = 1246.0f;
-constexpr float kCapTallPortrait = 1266.0f;
 
 constexpr int kRecordReadLimit = 16;
 
@@ -60,7 +51,8 @@ LanguageEntry languageEntry(int code) {
     static constexpr char kChineseFont[] = "fonts/GenYoGothicTW-Medium.ttf";
     switch (code) {
         case LocaleManager::kEnglish:
-            return {"_en", "", kChineseFont};
+            // Latin text reads well in the Japanese font, which the English pictures use too.
+            return {"_en", "en/", "fonts/JK_Gothic_M.ttf"};
         case LocaleManager::kTraditionalChinese:
             return {"_zh", "zh/", kChineseFont};
         case LocaleManager::kSimplifiedChinese:
@@ -68,11 +60,6 @@ LanguageEntry languageEntry(int code) {
         default:
             return {"", "", "fonts/JK_Gothic_M.ttf"};
     }
-}
-
-// Rounded to the nearest integer (halves away from zero), then made non-negative.
-float safeComponent(float value) {
-    return std::max(0.0f, std::round(value));
 }
 
 // A decimal 64-bit integer from the leading digits of the text; 0 when there are none.
@@ -89,17 +76,6 @@ std::unique_ptr<Game>& instanceSlot() {
 }
 
 }  // namespace
-
-engine::Size Game::SCREEN_SIZE;
-engine::Size Game::SCREEN_GL_SIZE;
-engine::Vec2 Game::SCREEN_CENTER;
-engine::Size Game::SCREEN_BASE_SIZE;
-float Game::SCREEN_SAFE_LEFT = 0;
-float Game::SCREEN_SAFE_RIGHT = 0;
-float Game::SCREEN_SAFE_BOTTOM = 0;
-float Game::SCREEN_SAFE_TOP = 0;
-float Game::SCREEN_SAFE_WIDTH = 0;
-float Game::SCREEN_SAFE_HEIGHT = 0;
 
 Game* Game::getInstance() {
     std::unique_ptr<Game>& slot = instanceSlot();
@@ -139,66 +115,6 @@ Game::Game() {
 // At the process end the other singletons may be gone already: nothing here touches them.
 Game::~Game() = default;
 
-Game::ScreenMetrics Game::computeScreenMetrics(const engine::View& view) {
-    const engine::Vec2 origin = view.getVisibleOrigin();
-    const engine::Size visible = view.getVisibleSize();
-    const engine::Rect safe = view.getSafeAreaRect();
-    const engine::Size frame = view.getFrameSize();
-    const float sx = safeComponent(safe.origin.x);
-    const float sy = safeComponent(safe.origin.y);
-    const float sw = safeComponent(safe.size.width);
-    const float sh = safeComponent(safe.size.height);
-
-    ScreenMetrics m;
-    m.size = engine::Size(origin.x + visible.width, origin.y + visible.height);
-    m.glSize = frame;
-    m.center = engine::Vec2(origin.x + visible.width / 2, origin.y + visible.height / 2);
-    float ratio;
-    if (frame.width > frame.height) {
-        m.baseSize = engine::Size(kBaseLong, kBaseShort);
-        m.screenOrientation = 1;
-        ratio = frame.width / frame.height;
-    } else {
-        m.baseSize = engine::Size(kBaseShort, kBaseLong);
-        m.screenOrientation = 0;
-        ratio = frame.height / frame.width;
-    }
-    m.screenType = ratio < kWideScreenRatio ? 1 : 0;
-
-    m.safeLeft = sx;
-    m.safeRight = sx + sw;
-    m.safeBottom = sy;
-    m.safeTop = sy + sh;
-    const bool landscape = m.screenOrientation == 1;
-    const float cap = m.screenType == 1 ? (landscape ? kCapWideLandscape : kCapWidePortrait)
-                                        : (landscape ? kCapTallLandscape : kCapTallPortrait);
-    if (landscape && sw > cap) {
-        m.safeLeft += (sw - cap) / 2;
-        m.safeRight -= (sw - cap) / 2;
-    } else if (!landscape && sh > cap) {
-        m.safeBottom += (sh - cap) / 2;
-        m.safeTop -= (sh - cap) / 2;
-    }
-    m.safeWidth = m.safeRight - m.safeLeft;
-    m.safeHeight = m.safeTop - m.safeBottom;
-    return m;
-}
-
-void Game::applyScreenMetrics(const ScreenMetrics& m) {
-    SCREEN_SIZE = m.size;
-    SCREEN_GL_SIZE = m.glSize;
-    SCREEN_CENTER = m.center;
-    SCREEN_BASE_SIZE = m.baseSize;
-    SCREEN_SAFE_LEFT = m.safeLeft;
-    SCREEN_SAFE_RIGHT = m.safeRight;
-    SCREEN_SAFE_BOTTOM = m.safeBottom;
-    SCREEN_SAFE_TOP = m.safeTop;
-    SCREEN_SAFE_WIDTH = m.safeWidth;
-    SCREEN_SAFE_HEIGHT = m.safeHeight;
-    screenType = m.screenType;
-    screenOrientation = m.screenOrientation;
-}
-
 void Game::initInstance() {
     if (instanceReady)
         return;
@@ -219,22 +135,24 @@ void Game::initInstance() {
     AudioManager::getInstance()->loadConfigFile(kSoundCatalogue);
 
     DataManager* data = DataManager::getInstance();
-    dieCount = data->loadData("KEY_DIE_COUNT", 0, true);
-    firstStart = data->loadData("FIRST_START_GAME_KEY", true, true);
-    fromJumpButton = data->loadData("FROM_JUMP_BUTTON_KEY", true, true);
-    reviewed = data->loadData("KEY_REVIEWED", false, true);
+    dieCount = data->loadData(kDieCountKey, 0, true);
+    firstStart = data->loadData(kFirstStartGameKey, true, true);
+    fromJumpButton = data->loadData(kFromJumpButtonKey, true, true);
+    reviewed = data->loadData(kReviewedKey, false, true);
 
-    // Only Japanese and the two Chinese scripts are played; anything else starts in Japanese.
+    // Japanese, the two Chinese scripts and English are played; anything else starts in
+    // Japanese.
     int language = LocaleManager::getInstance()->getLanguage();
     if (language != LocaleManager::kTraditionalChinese &&
-        language != LocaleManager::kSimplifiedChinese && language != LocaleManager::kJapanese) {
+        language != LocaleManager::kSimplifiedChinese && language != LocaleManager::kJapanese &&
+        language != LocaleManager::kEnglish) {
         language = LocaleManager::kJapanese;
     }
     setLanguage(language);
 
-    const int turuPower = data->loadData("ANOTHER_FOOD_LEFT", 20, true);
-    const int bonusTimer = data->loadData("MOVIE_TIMER_KEY", 0, true);
-    const int bonusTimerDay = data->loadData("MOVIE_TIMER_DAY_KEY", 0, true);
+    const int turuPower = data->loadData(kAnotherFoodLeftKey, kAnotherFoodLeftDefault, true);
+    const int bonusTimer = data->loadData(kMovieTimerKey, 0, true);
+    const int bonusTimerDay = data->loadData(kMovieTimerDayKey, 0, true);
     player = std::make_unique<Player>(turuPower, bonusTimer, bonusTimerDay);
 }
 
@@ -332,6 +250,29 @@ void Game::onCommonCallback(const std::string& command, const std::string& value
         if (value == "1")
             DataManager::getInstance()->saveData(SocialMediaPromotion::kShowCountKey,
                                                  SocialMediaPromotion::kMaxAlerts, false);
+    }
+}
+
+bool Game::countDeathForReview() {
+    dieCount += 1;
+    bool due = false;
+    if (!reviewed && dieCount % kReviewEveryDeaths == 0) {
+        dieCount = 0;
+        due = true;
+    }
+    DataManager::getInstance()->saveData(kDieCountKey, dieCount, true);
+    return due;
+}
+
+void Game::markReviewed() {
+    reviewed = true;
+    DataManager::getInstance()->saveData(kReviewedKey, true, true);
+}
+
+void Game::saveTuruPowerBalance() const {
+    if (player) {
+        DataManager::getInstance()->saveData(kAnotherFoodLeftKey, player->getAnotherFoodCount(),
+                                             true);
     }
 }
 

@@ -105,6 +105,16 @@ public:
     void appsFlyerLogEvent(const std::string& name);
     void appsFlyerLogBonus(const std::string& content);
 
+    // --- Stored flags ---------------------------------------------------------------------------
+    static constexpr int kReviewEveryDeaths = 5;
+    // Counts a death toward the review prompt and stores the count; true when the prompt is
+    // due (every 5th death until the player has reviewed), which starts the count again.
+    bool countDeathForReview();
+    // The player has reviewed the game: the prompt is not shown again.
+    void markReviewed();
+    // Stores the player's Turu power balance ("ANOTHER_FOOD_LEFT").
+    void saveTuruPowerBalance() const;
+
     // --- The context's objects (owned), and plain views of them ------------------------------
     FoodManager* getFoodManager() const { return foodManager; }
     Player* getPlayer() const { return player.get(); }
@@ -121,7 +131,7 @@ public:
     bool reviewed = false;          // "KEY_REVIEWED"
     bool firstStart = false;        // "FIRST_START_GAME_KEY"
     bool fromJumpButton = false;    // "FROM_JUMP_BUTTON_KEY"
-    std::string languageDirectory;  // "", "zh/" or "sh/"
+    std::string languageDirectory;  // "", "zh/", "sh/" or "en/"
     std::string fontFile;
     bool instanceReady = false;
     bool componentsReady = false;

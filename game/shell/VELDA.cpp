@@ -109,7 +109,7 @@ void VELDA::logIn() {
     if (inFlight_)
         return;
     if (serviceAddress_.empty()) {
-        engine::log("VELDA: no user service configured; device login skipped");
+        engine::logVerbose("VELDA: no user service configured; device login skipped");
         return;
     }
     inFlight_ = true;

@@ -50,6 +50,7 @@ TEST(ArtSource, BrokenSourcesNameThePictureAndLine) {
         {"picture a.png 10x10\n  text 1 1 \"open\nend\n", {"test.art:2", "unterminated"}},
         {"picture a.png 10x10\n  rect 0 0 1 1\n", {"test.art:1", "no 'end'"}},
         {"text EAT ja=\"a\" zh=\"b\"\n", {"test.art:1", "EAT", "sh="}},
+        {"text EAT ja=\"a\" zh=\"b\" sh=\"c\"\n", {"test.art:1", "EAT", "en="}},
         {"table t a b\n  1\nend\n", {"test.art:1", "row 1", "expected 2"}},
         {"for nothing\nend\n", {"unknown table 'nothing'"}},
     };
@@ -65,7 +66,7 @@ TEST(ArtSource, BrokenSourcesNameThePictureAndLine) {
 
 TEST(ArtSource, LocalisedPicturesComeOncePerLanguageDirectory) {
     const char* src =
-        "text EAT ja=\"食べる\" zh=\"吃\" sh=\"吃了\"\n"
+        "text EAT ja=\"食べる\" zh=\"吃\" sh=\"吃了\" en=\"Eat\"\n"
         "picture btn.png 40x20 localised\n"
         "  text 20 10 @EAT size=12\n"
         "end\n"
@@ -75,13 +76,15 @@ TEST(ArtSource, LocalisedPicturesComeOncePerLanguageDirectory) {
     std::vector<Picture> out;
     std::string error;
     ASSERT_TRUE(expandText(src, out, error)) << error;
-    ASSERT_EQ(out.size(), 4u);
+    ASSERT_EQ(out.size(), 5u);
     struct Want {
         const char* name;
         const char* text;
         const char* font;
-    } wants[] = {
-        {"btn.png", "食べる", "ja"}, {"zh/btn.png", "吃", "zh"}, {"sh/btn.png", "吃了", "sh"}};
+    } wants[] = {{"btn.png", "食べる", "ja"},
+                 {"zh/btn.png", "吃", "zh"},
+                 {"sh/btn.png", "吃了", "sh"},
+                 {"en/btn.png", "Eat", "en"}};
     for (const auto& w : wants) {
         const Picture* p = find(out, w.name);
         ASSERT_NE(p, nullptr) << w.name;
@@ -151,14 +154,63 @@ TEST(Catalogue, FoodsWithoutTheirOwnEmojiTakeTheGroupPool) {
     EXPECT_NE(error.find("2/1"), std::string::npos) << error;
 }
 
+// A food of the table fooddraw is drawn by its template; no two foods of their own may show
+// the same emoji or the same drawing (stand-ins from the pool are reported apart).
+TEST(Catalogue, DrawnFoodsAndPicturesSharedByTwoFoods) {
+    struct Case {
+        const char* label;
+        const char* tables;
+        const char* error;  // empty: builds
+    };
+    const Case cases[] = {
+        {"emoji and drawings apart",
+         "table foodemoji type id emoji\n  1 1 1F35A\n  1 3 1F963\nend\n"
+         "table fooddraw type id draw\n  1 2 misosoup\n  1 3 okayu\nend\n",
+         ""},
+        {"one emoji twice",
+         "table foodemoji type id emoji\n  1 1 1F40D\n  1 3 1F40D\nend\n"
+         "table fooddraw type id draw\n  1 2 misosoup\nend\n",
+         "foods 1/1 and 1/3 have the same picture (emoji 1F40D)"},
+        {"one drawing twice",
+         "table foodemoji type id emoji\n  1 1 1F35A\nend\n"
+         "table fooddraw type id draw\n  1 2 kaki\n  1 3 kaki\nend\n",
+         "foods 1/2 and 1/3 have the same picture (drawing kaki)"},
+        {"fooddraw without its column", "table fooddraw type id\n  1 1\nend\n",
+         "table fooddraw needs the columns type, id and draw"},
+    };
+    for (const Case& c : cases) {
+        ArtSource art;
+        std::string error;
+        ASSERT_TRUE(art.loadText(c.tables, "t.art", error)) << c.label << ": " << error;
+        std::vector<artgen::CatalogueFood> foods = {{1, 1, "a"}, {1, 2, "b"}, {1, 3, "c"}};
+        std::vector<std::string> fallbacks;
+        const bool built = artgen::buildCatalogueTable(art, foods, fallbacks, error);
+        if (*c.error) {
+            EXPECT_FALSE(built) << c.label;
+            EXPECT_EQ(error, c.error) << c.label;
+            continue;
+        }
+        ASSERT_TRUE(built) << c.label << ": " << error;
+        auto rows = art.table("catalogue");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0]["draw"], "emoji");
+        EXPECT_EQ(rows[0]["emoji"], "1F35A");
+        EXPECT_EQ(rows[1]["draw"], "misosoup");
+        EXPECT_EQ(rows[1]["emoji"], "none");
+        EXPECT_EQ(rows[2]["draw"], "okayu");
+        EXPECT_EQ(rows[2]["emoji"], "1F963");  // there for the drawing to use
+        EXPECT_TRUE(fallbacks.empty());
+    }
+}
+
 // Words written alike in both Chinese scripts are drawn in the one font (so the two pictures
 // can share a frame); different words keep each script's own font, and Japanese its own.
 TEST(ArtSource, ChineseWordsWrittenAlikeShareTheirFont) {
     std::vector<Picture> out;
     std::string error;
     ASSERT_TRUE(
-        expandText("text SAME ja=\"取消\" zh=\"取消\" sh=\"取消\"\n"
-                   "text DIFF ja=\"記録\" zh=\"紀錄\" sh=\"记录\"\n"
+        expandText("text SAME ja=\"取消\" zh=\"取消\" sh=\"取消\" en=\"Cancel\"\n"
+                   "text DIFF ja=\"記録\" zh=\"紀錄\" sh=\"记录\" en=\"Records\"\n"
                    "picture same.png 40x20 localised\n"
                    "  group\n    text 10 10 @SAME\n  end\nend\n"
                    "picture diff.png 40x20 localised\n  text 10 10 @DIFF\nend\n",

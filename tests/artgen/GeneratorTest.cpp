@@ -7,6 +7,7 @@
 
 #include "tools/artgen/Atlas.h"
 #include "tools/artgen/Generator.h"
+#include "tools/artgen/Sheet.h"
 
 namespace fs = std::filesystem;
 using artgen::Generator;
@@ -24,7 +25,7 @@ protected:
         fs::create_directories(root_ / "art");
         std::ofstream(root_ / "art" / "OFL.txt") << "licence text\n";
         write("a.art",
-              "text HI ja=\"やあ\" zh=\"你好\" sh=\"你好\"\n"
+              "text HI ja=\"やあ\" zh=\"你好\" sh=\"你好\" en=\"Hi\"\n"
               "atlas One\n"
               "picture dot.png 20x20\n  circle 10 10 6 fill=#ff0000\nend\n"
               "picture hi.png 80x40 localised\n  text 40 20 @HI size=20\nend\n"
@@ -74,7 +75,8 @@ TEST_F(GeneratorTest, BuildsAtlasesPlainFilesAndTheLicence) {
     // The picture without text answers under every language directory; the localised one
     // has a picture of its own in each.
     EXPECT_EQ(names,
-              (std::vector<std::string>{"dot.png", "hi.png", "same.png", "sh/dot.png", "sh/hi.png",
+              (std::vector<std::string>{"dot.png", "en/dot.png", "en/hi.png", "en/same.png",
+                                        "hi.png", "same.png", "sh/dot.png", "sh/hi.png",
                                         "sh/same.png", "zh/dot.png", "zh/hi.png", "zh/same.png"}));
     // A localised picture drawn alike in every language is stored once.
     std::set<std::pair<int, int>> places;
@@ -181,4 +183,37 @@ TEST_F(GeneratorTest, PicturesDrawnAlikeInTwoAtlasesAreStoredOnce) {
         EXPECT_EQ(where[d + "dot_other.png"].first, "Two") << d;
         EXPECT_EQ(where[d + "sq.png"].first, "Two") << d;
     }
+}
+
+// The food contact sheet: one cell per food of the asked group, a clear error for a food
+// whose picture was never drawn.
+TEST_F(GeneratorTest, FoodSheetShowsEachFoodOnceAndNamesAMissingPicture) {
+    write("b.art",
+          "atlas Foods\n"
+          "picture food01_001.png 140x140\n  circle 70 70 40 fill=#ff0000\nend\n"
+          "picture food01_002.png 140x140\n  rect 30 30 80 80 fill=#00ff00\nend\n"
+          "picture food02_001.png 140x140\n  rect 30 30 80 80 fill=#0000ff\nend\n");
+    Generator::Result r;
+    std::string error;
+    ASSERT_TRUE(build(r, error)) << error;
+    const std::string out = (root_ / "foods.png").string();
+    std::vector<artgen::CatalogueFood> foods = {
+        {1, 1, "りんご"}, {1, 2, "バナナ"}, {2, 1, "みかん"}, {7, 1, "今日は何もない"}};
+    int count = 0;
+    ASSERT_TRUE(artgen::makeFoodSheet((root_ / "out").string(), foods, 0, "ja", out, count, error))
+        << error;
+    EXPECT_EQ(count, 3);  // the nothing-to-eat entry has no picture and no cell
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(artgen::readPng(out, rgba, w, h, error)) << error;
+    EXPECT_GT(w, 3 * 140);
+    EXPECT_GT(h, 140);
+    ASSERT_TRUE(artgen::makeFoodSheet((root_ / "out").string(), foods, 2, "ja", out, count, error))
+        << error;
+    EXPECT_EQ(count, 1);
+
+    foods.push_back({1, 3, "ぶどう"});
+    EXPECT_FALSE(
+        artgen::makeFoodSheet((root_ / "out").string(), foods, 1, "ja", out, count, error));
+    EXPECT_NE(error.find("no picture food01_003.png"), std::string::npos) << error;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "tools/artgen/ArtSource.h"
@@ -55,12 +56,15 @@ const char* const kFiles[] = {"language/bg_language.png",
                               "language/btn_select_cn1_on.png",
                               "language/btn_select_cn2_off.png",
                               "language/btn_select_cn2_on.png",
+                              "language/btn_select_en_off.png",
+                              "language/btn_select_en_on.png",
                               "black.png",
                               "none.png",
                               "btn_moreapps_back.png",
                               "share_image.png",
                               "zh/share_image.png",
-                              "sh/share_image.png"};
+                              "sh/share_image.png",
+                              "en/share_image.png"};
 
 const char* const kAtlases[] = {"Death-1", "Home",     "Review",   "Food-1",   "Food-2",
                                 "Food-3",  "Food-4",   "Food-5",   "Food-6",   "Food-7",
@@ -123,10 +127,11 @@ TEST(ShippedArt, SourcesMakeEveryPictureTheGameNames) {
         if (!p.localised) {
             frames.insert("zh/" + p.name);
             frames.insert("sh/" + p.name);
+            frames.insert("en/" + p.name);
         }
     }
     for (const auto& n : expectedFrames()) {
-        for (const char* dir : {"", "zh/", "sh/"}) {
+        for (const char* dir : {"", "zh/", "sh/", "en/"}) {
             EXPECT_TRUE(frames.count(dir + n)) << dir << n;
         }
     }
@@ -175,10 +180,39 @@ TEST(ShippedArt, GeneratedAtlasesAreCompleteAndWellFormed) {
         }
     }
     for (const auto& n : expectedFrames()) {
-        for (const char* d : {"", "zh/", "sh/"}) {
+        for (const char* d : {"", "zh/", "sh/", "en/"}) {
             EXPECT_TRUE(where.count(d + n)) << "no frame " << d << n;
         }
     }
     for (const char* f : kFiles)
         EXPECT_TRUE(fs::exists(dir / f)) << f;
+}
+
+// Every food shows a picture of its own: no two food pictures are one frame (the generator
+// stores pictures drawn alike once, so a shared place on a page is a shared picture).
+TEST(ShippedArt, NoTwoFoodsShareAPicture) {
+    fs::path dir(OMB_ARTWORKS_DIR);
+    const std::regex foodPicture("food\\d\\d_\\d\\d\\d\\.png");
+    std::map<std::string, std::string> owner;  // atlas and place on its page -> food picture
+    int foods = 0;
+    for (const char* atlas : kAtlases) {
+        std::vector<artgen::Frame> frames;
+        std::string tex, error;
+        int w = 0, h = 0;
+        ASSERT_TRUE(artgen::readPlist((dir / (std::string(atlas) + ".plist")).string(), frames, tex,
+                                      w, h, error))
+            << error;
+        for (const auto& f : frames) {
+            const std::string place =
+                std::string(atlas) + " " + std::to_string(f.x) + "," + std::to_string(f.y);
+            for (const auto& name : f.names) {
+                if (!std::regex_match(name, foodPicture))
+                    continue;
+                ++foods;
+                auto [it, fresh] = owner.emplace(place, name);
+                EXPECT_TRUE(fresh) << name << " and " << it->second << " are the same picture";
+            }
+        }
+    }
+    EXPECT_GE(foods, 150);
 }

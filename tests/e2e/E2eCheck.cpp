@@ -192,6 +192,29 @@ void commandLineErrors() {
         expect(r.err.find(c.message) != std::string::npos,
                c.args + ": message mentions '" + c.message + "', got: " + r.err);
     }
+    {
+        // With no display at all (no X, no Wayland, no driver chosen) the window cannot open:
+        // the program says so and points to --headless instead of running invisibly.
+        const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        std::string saved[3];
+        bool had[3];
+        for (int i = 0; i < 3; ++i) {
+            const char* v = std::getenv(names[i]);
+            had[i] = v != nullptr;
+            saved[i] = v ? v : "";
+            unsetenv(names[i]);
+        }
+        Run r = run("--frames 5");
+        expect(r.code == 2, "no display: exit 2, got " + std::to_string(r.code));
+        expect(r.err.find("--headless") != std::string::npos &&
+                   r.err.find("display") != std::string::npos,
+               "no display: the message names the display and --headless, got: " + r.err);
+        for (int i = 0; i < 3; ++i) {
+            if (had[i]) {
+                setenv(names[i], saved[i].c_str(), 1);
+            }
+        }
+    }
     Run help = run("--help");
     expect(help.code == 0 && help.out.find("--headless") != std::string::npos, "--help");
     Run version = run("--version");

@@ -23,7 +23,7 @@ struct SourceError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-const char* const kLanguages[] = {"ja", "zh", "sh"};
+const char* const kLanguages[] = {"ja", "zh", "sh", "en"};
 
 bool isWordChar(char c) {
     return c != ' ' && c != '\t' && c != '\r' && c != '"';
@@ -695,7 +695,8 @@ public:
                 out.push_back(std::move(p));
             }
             if (localised)
-                shareChineseWording(out[out.size() - 2], out.back());
+                shareChineseWording(out[out.size() - langs.size() + 1],
+                                    out[out.size() - langs.size() + 2]);
         } catch (const SourceError& e) {
             throw SourceError(where + ": picture " + name + ": " + e.what());
         }
@@ -872,8 +873,8 @@ public:
             op.outline = optPaint("outline");
             op.outlineWidth = opt("owidth", op.outline.none ? 0 : 3);
             op.font = named.count("font") ? subst(scope, named["font"]->text) : ctx.lang;
-            if (op.font != "ja" && op.font != "zh" && op.font != "sh") {
-                throw SourceError("font must be ja, zh or sh");
+            if (op.font != "ja" && op.font != "zh" && op.font != "sh" && op.font != "en") {
+                throw SourceError("font must be ja, zh, sh or en");
             }
             std::string weight =
                 named.count("weight") ? subst(scope, named["weight"]->text) : "bold";

@@ -51,7 +51,7 @@ public:
     // False with a message naming the picture and its source line when anything is wrong.
     bool expand(std::vector<Picture>& pictures, std::string& error) const;
 
-    // The localised text of a key in one language ("ja", "zh", "sh"); false when missing.
+    // The localised text of a key in one language ("ja", "zh", "sh", "en"); false when missing.
     bool lookupText(const std::string& key, const std::string& lang, std::string& out) const;
 
 private:

@@ -78,12 +78,29 @@ bool buildCatalogueTable(ArtSource& art, const std::vector<CatalogueFood>& foods
                 pools[std::atoi(t->second.c_str())].push_back(item);
         }
     }
+    std::map<std::pair<int, int>, std::string> drawn;
+    for (const auto& row : art.table("fooddraw")) {
+        auto t = row.find("type"), i = row.find("id"), d = row.find("draw");
+        if (t == row.end() || i == row.end() || d == row.end()) {
+            error = "table fooddraw needs the columns type, id and draw";
+            return false;
+        }
+        drawn[{std::atoi(t->second.c_str()), std::atoi(i->second.c_str())}] = d->second;
+    }
     std::vector<ArtSource::Row> rows;
     fallbacks.clear();
+    // Which food first took each picture: two foods must never look alike.
+    std::map<std::string, std::string> pictureOwner;
     for (const auto& f : foods) {
-        std::string emoji;
+        const std::string food = std::to_string(f.type) + "/" + std::to_string(f.id);
+        std::string emoji = "none", draw = "emoji";
         auto it = own.find({f.type, f.id});
-        if (it != own.end()) {
+        auto dt = drawn.find({f.type, f.id});
+        if (dt != drawn.end()) {
+            draw = dt->second;
+            if (it != own.end())
+                emoji = it->second;
+        } else if (it != own.end()) {
             emoji = it->second;
         } else {
             auto& pool = pools[f.type];
@@ -93,11 +110,22 @@ bool buildCatalogueTable(ArtSource& art, const std::vector<CatalogueFood>& foods
                 return false;
             }
             emoji = pool[(f.id - 1) % pool.size()];
-            fallbacks.push_back(std::to_string(f.type) + "/" + std::to_string(f.id));
+            fallbacks.push_back(food);
+        }
+        // A stand-in from the pool is already reported; a food's own picture must be its own.
+        if (fallbacks.empty() || fallbacks.back() != food) {
+            const std::string picture = draw == "emoji" ? "emoji " + emoji : "drawing " + draw;
+            auto [owner, fresh] = pictureOwner.emplace(picture, food);
+            if (!fresh) {
+                error = "foods " + owner->second + " and " + food + " have the same picture (" +
+                        picture + ")";
+                return false;
+            }
         }
         rows.push_back({{"type", std::to_string(f.type)},
                         {"id", std::to_string(f.id)},
                         {"emoji", emoji},
+                        {"draw", draw},
                         {"name", f.name}});
     }
     art.setTable("catalogue", std::move(rows));

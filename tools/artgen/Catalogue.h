@@ -22,10 +22,14 @@ bool readCatalogue(const std::string& path, std::vector<CatalogueFood>& foods, s
 // groups 1 to 6 and the one entry of group 7.
 std::vector<CatalogueFood> defaultCatalogue();
 
-// Builds the table "catalogue" (columns type, id, emoji, name) of the art sources from the
-// foods: each food takes its emoji from the table "foodemoji" (type, id, emoji) or, when it
-// has none there, from its group's row of "foodpool" (type, emojis as a comma list). The
-// foods without their own emoji are returned in `fallbacks` as "type/id".
+// Builds the table "catalogue" (columns type, id, emoji, draw, name) of the art sources from
+// the foods. A food listed in the table "fooddraw" (type, id, draw) is drawn by the template
+// food_<draw> (its emoji, if "foodemoji" names one, is there for that template to use);
+// every other food has draw "emoji" and takes its emoji from the table "foodemoji" (type, id,
+// emoji) or, when it has none there, from its group's row of "foodpool" (type, emojis as a
+// comma list). The foods without a picture of their own are returned in `fallbacks` as
+// "type/id". Two foods with a picture of their own that is the same emoji or the same
+// drawing are an error.
 bool buildCatalogueTable(ArtSource& art, const std::vector<CatalogueFood>& foods,
                          std::vector<std::string>& fallbacks, std::string& error);
 

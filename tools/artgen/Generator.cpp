@@ -24,7 +24,7 @@ namespace artgen {
 namespace {
 
 // Bump when the drawing code changes what it draws, so every atlas is rebuilt.
-const char* const kGeneratorVersion = "artgen 5";
+const char* const kGeneratorVersion = "artgen 6";
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : s) {
@@ -310,6 +310,7 @@ bool Generator::buildUnit(const Unit& unit, long long& pageBytes, std::string& e
         if (!p.localised) {
             names.push_back("zh/" + p.name);
             names.push_back("sh/" + p.name);
+            names.push_back("en/" + p.name);
         }
         std::vector<uint8_t> rgba = images[i].toRgba8();
         uint64_t h = fnv1a(std::string(rgba.begin(), rgba.end()) + (p.trim ? "t" : "n"));

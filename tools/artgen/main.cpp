@@ -2,7 +2,8 @@
 //
 //   onemorebite-artgen --art DIR --out DIR [--data FILE] [--jobs N] [--force] [--stamp FILE]
 //   onemorebite-artgen --art DIR [--data FILE] --list
-//   onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh] [--filter TEXT] OUT.png
+//   onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh|en] [--filter TEXT] OUT.png
+//   onemorebite-artgen --food-sheet ARTWORKS_DIR --data FILE [--lang zh|sh|en] [--group N] OUT.png
 
 #include <chrono>
 #include <cstdio>
@@ -22,8 +23,10 @@ int usage(const char* msg) {
                  "usage: onemorebite-artgen --art DIR --out DIR [--data FILE] [--jobs N] "
                  "[--force] [--stamp FILE] [--quiet]\n"
                  "       onemorebite-artgen --art DIR [--data FILE] --list\n"
-                 "       onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh] [--filter TEXT] "
-                 "OUT.png\n");
+                 "       onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh|en] [--filter TEXT] "
+                 "OUT.png\n"
+                 "       onemorebite-artgen --food-sheet ARTWORKS_DIR --data FILE "
+                 "[--lang zh|sh|en] [--group N] OUT.png\n");
     return 2;
 }
 
@@ -32,7 +35,8 @@ int usage(const char* msg) {
 int main(int argc, char** argv) {
     artgen::Generator::Options opt;
     std::string stamp, sheetDir, lang, filter, sheetOut;
-    bool list = false, sheet = false;
+    bool list = false, sheet = false, foodSheet = false;
+    int group = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -56,6 +60,11 @@ int main(int argc, char** argv) {
         } else if (a == "--sheet" && (v = value())) {
             sheet = true;
             sheetDir = v;
+        } else if (a == "--food-sheet" && (v = value())) {
+            sheet = foodSheet = true;
+            sheetDir = v;
+        } else if (a == "--group" && (v = value())) {
+            group = std::atoi(v);
         } else if (a == "--lang" && (v = value())) {
             lang = v;
         } else if (a == "--filter" && (v = value())) {
@@ -74,9 +83,23 @@ int main(int argc, char** argv) {
             return usage("--sheet needs an output file");
         if (lang == "ja")
             lang.clear();
-        if (!lang.empty() && lang != "zh" && lang != "sh")
-            return usage("--lang is zh or sh");
+        if (!lang.empty() && lang != "zh" && lang != "sh" && lang != "en")
+            return usage("--lang is zh, sh or en");
         int count = 0;
+        if (foodSheet) {
+            // The names label the pictures, in the language of the data file given.
+            std::vector<artgen::CatalogueFood> foods;
+            if (opt.dataFile.empty())
+                return usage("--food-sheet needs --data");
+            if (!artgen::readCatalogue(opt.dataFile, foods, error) ||
+                !artgen::makeFoodSheet(sheetDir, foods, group, lang.empty() ? "ja" : lang, sheetOut,
+                                       count, error)) {
+                std::fprintf(stderr, "onemorebite-artgen: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("%s: %d foods\n", sheetOut.c_str(), count);
+            return 0;
+        }
         if (!artgen::makeSheet(sheetDir, lang, filter, sheetOut, count, error)) {
             std::fprintf(stderr, "onemorebite-artgen: %s\n", error.c_str());
             return 1;

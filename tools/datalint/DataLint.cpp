@@ -24,6 +24,8 @@ namespace {
 constexpr int kMinRegularFoods = 150;
 constexpr int kMinFoodsPerGroup = 20;
 constexpr int kMinFoodsOnDayOne = 3;
+// The first day is gentle: no food offered then may kill more than one time in ten.
+constexpr int kMaxDayOneDeathChance = 10;
 constexpr int kMaxDeathPicture = 40;
 constexpr int kMaxHarmlessRisk = 10;
 constexpr char kLastEatLetter = 'W';
@@ -377,6 +379,13 @@ private:
         if (food.isNothingToEat()) {
             report(file, label, "daysToAppeared 99 marks the nothing-to-eat entry of FoodArray7");
         }
+        // The offer's death chance lies in risk .. risk + riskRange - 1.
+        const int highestChance = food.risk + std::max(food.riskRange, 1) - 1;
+        if (food.daysToAppeared <= 1 && highestChance > kMaxDayOneDeathChance) {
+            report(file, label,
+                   "offered on day 1 with a death chance up to " + std::to_string(highestChance) +
+                       " %, at most " + std::to_string(kMaxDayOneDeathChance) + " % wanted");
+        }
         const bool harmless = !food.deathImages.empty() && food.deathImages[0] == 0;
         for (size_t c = 0; c < food.causesOfDeath.size(); ++c) {
             if (food.causesOfDeath[c].empty() && !harmless) {
@@ -581,6 +590,7 @@ const std::vector<std::string>& requiredTextKeys() {
         "EAT_CONFIRM_DIALOG",
         "EAT_CONFIRM_COST_DIALOG",
         "NOT_EAT_WILL_DIE",
+        "RANK_TEXT",
         "REWARD_POINT_DIALOG",
         "REWARD_POINT_20",
         "TITLE_DESC",

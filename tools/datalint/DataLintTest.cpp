@@ -26,8 +26,9 @@ std::vector<TestFood> soundFoods() {
             TestFood food;
             food.type = type;
             food.name = "food " + std::to_string(n);
-            food.risk = 1 + n % 90;
-            food.riskRange = 1 + n % 30;
+            // Day-1 foods stay gentle: a death chance of at most 10 %.
+            food.risk = k < 4 ? 1 + k : 1 + n % 90;
+            food.riskRange = k < 4 ? 1 + k : 1 + n % 30;
             food.daysToAppeared = k < 4 ? 1 : k * 3;
             food.incidence = incidences[n % 3];
             food.eatTxt = std::string(1, static_cast<char>('A' + n % 23));
@@ -195,6 +196,9 @@ TEST(DataLintTest, EachBrokenFileGivesItsFinding) {
              }
          }),
          "data/food_data.xml: FoodArray4 has no food on day 1"},
+        {"day-1 food too deadly", jaFoods, foodsWith([](auto& f) { f[2].riskRange = 9; }),
+         "data/food_data.xml: FoodArray1 #3 food 2: offered on day 1 with a death chance up to "
+         "11 %, at most 10 % wanted"},
         {"Id not the position", jaFoods,
          [] {
              std::string xml = foodDataXml(soundFoods());

@@ -5,26 +5,12 @@
 #include <numeric>
 
 #include "game/foundation/GameRandom.h"
+#include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/FoodManager.h"
+#include "game/gameplay/LifeRun.h"
 #include "game/gameplay/Player.h"
 
 namespace simulate {
-
-namespace {
-
-constexpr int kReviveAfterDay = 10;
-
-// The Turu power panel's same-food help: a reduction of 10, 20, ... 80 points.
-int drawReduction() {
-    return (GameRandom::next() % 8) * 10 + 10;
-}
-
-bool skippingKills(const Player& player) {
-    const int cost = player.stomach == 0 ? Player::kEmptyStomachSkipStaminaCost : Player::kSkipCost;
-    return player.stamina - cost <= 0;
-}
-
-}  // namespace
 
 const std::vector<StrategyInfo>& strategies() {
     static const std::vector<StrategyInfo> all = {
@@ -60,81 +46,71 @@ const char* strategyName(Strategy strategy) {
 Simulator::Simulator(FoodManager* foods, const Options& options)
     : foods_(foods), options_(options), balance_(options.startBalance) {}
 
+// Whether the strategy eats today's offer; the careful player first spends Turu power on it.
+bool Simulator::decideToEat(Strategy strategy, LifeRun& run, RunResult& result) const {
+    switch (strategy) {
+        case Strategy::AlwaysEat:
+            return true;
+        case Strategy::NeverEat:
+            return false;
+        case Strategy::Coin:
+            return GameRandom::next() % 2 == 0;
+        case Strategy::Careful: {
+            FoodInfo* offer = run.getOffer();
+            const bool mustEat = run.skippingWouldKill();
+            while (offer->currentRisk >= options_.carefulThreshold && run.canUseTuruPower() &&
+                   (mustEat || offer->currentRisk >= options_.riskiestOffer)) {
+                run.spendTuruPower();
+                ++result.turuPowerUsed;
+                run.lowerRisk(LifeRun::drawReduction());
+            }
+            return offer->currentRisk < options_.carefulThreshold || mustEat;
+        }
+    }
+    return true;
+}
+
 RunResult Simulator::playRun(Strategy strategy) {
     if (!options_.carryBalance) {
         balance_ = options_.startBalance;
     }
     RunResult result;
     Player player(balance_, 0, 0);
-    player.reset();
-    int runPoints = 0;
-    for (int day = 1;; ++day) {
-        // The day loop draws the offer and then the two candidates of the other-food help;
-        // a candidate that is the same food rewrites the offer's death chance.
-        FoodInfo* offer = foods_->getRandomFood(day, -1);
-        foods_->getRandomFood(day, -1);
-        foods_->getRandomFood(day, -1);
-        if (day > options_.maxDays) {
+    LifeRun run(foods_, &player);
+    run.start();
+    for (;;) {
+        if (run.getDay() > options_.maxDays) {
             result.deathDay = options_.maxDays;
             result.reachedMaxDays = true;
             break;
         }
-
-        bool survived = true;
-        bool ate = false;
-        if (offer == nullptr || offer->isNothingToEat()) {
-            survived = player.noFood();
+        LifeRun::DayOutcome outcome;
+        if (run.isNothingToEat()) {
+            outcome = run.passEmptyDay();
         } else {
-            bool eat = true;
-            switch (strategy) {
-                case Strategy::AlwaysEat:
-                    break;
-                case Strategy::NeverEat:
-                    eat = false;
-                    break;
-                case Strategy::Coin:
-                    eat = GameRandom::next() % 2 == 0;
-                    break;
-                case Strategy::Careful: {
-                    const bool mustEat = skippingKills(player);
-                    while (offer->currentRisk >= options_.carefulThreshold &&
-                           player.getAnotherFoodCount() >= Player::kTuruPowerCost &&
-                           (mustEat || offer->currentRisk >= options_.riskiestOffer)) {
-                        player.useAnotherFoodCount();
-                        ++result.turuPowerUsed;
-                        offer->currentRisk = std::max(offer->currentRisk - drawReduction(), 0);
-                    }
-                    eat = offer->currentRisk < options_.carefulThreshold || mustEat;
-                    break;
-                }
-            }
-            ate = eat;
-            survived = eat ? player.eatFood(offer) : player.notEatFood();
-            if (eat && survived) {
-                runPoints += offer->turuPowerPoint;
-            }
+            outcome = decideToEat(strategy, run, result) ? run.eat() : run.skip();
         }
-        if (survived) {
+        if (outcome.survived) {
+            run.nextDay();
             continue;
         }
-
-        // The run's points are paid out at every death of the run.
-        player.anotherFoodCount += runPoints;
-        if (ate) {
-            offer->getRandomCauseOfDeathString();
-        }
-        if (player.canReborn() && day > kReviveAfterDay) {
+        run.die({});
+        // Runs are played back to back, as by a patient player: the half hour between two
+        // revives has always passed.
+        if (run.canRevive(true)) {
             result.reviveOffered = true;
             if (options_.revive) {
-                player.rebornAndLittleAlive();
+                run.grantRevive();
+                run.revive();
+                run.nextDay();
                 continue;
             }
         }
-        result.deathDay = day;
+        result.deathDay = run.getDay();
         result.diedOfHunger = player.diedOfHunger;
         break;
     }
-    result.pointsEarned = runPoints;
+    result.pointsEarned = run.getRunTuruPoints();
     balance_ = player.getAnotherFoodCount();
     return result;
 }

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
-class FoodManager;
+#include "game/foundation/StoredKeys.h"
 
-// Headless runs of the game's day loop with the real catalogue and the real survival rules,
-// played by a simple strategy instead of a person. Every draw comes from the game's own
-// random generator, in the order the day loop makes them (the day's food, then the two Turu
-// power candidates), so a run sees what a player would see.
+class FoodManager;
+class LifeRun;
+
+// Headless runs of the game's own life model (LifeRun) on the real catalogue, played by a
+// simple strategy instead of a person: the same draws, candidates, nothing-to-eat days, deaths
+// and revive as in the game scene. Only the strategies are the simulator's own.
 namespace simulate {
 
 enum class Strategy {
@@ -31,10 +33,10 @@ const char* strategyName(Strategy strategy);
 struct Options {
     // A run still alive on this day ends there (counted as a death on that day).
     int maxDays = 5000;
-    // Take the revive whenever the rules offer it (the 30-minute wait between revives is
-    // not modelled: runs are played back to back, as by a patient player).
+    // Take the revive whenever the rules offer it (runs are played back to back, as by a
+    // patient player: the half hour between two revives has always passed).
     bool revive = true;
-    int startBalance = 20;
+    int startBalance = kAnotherFoodLeftDefault;
     // The balance carries over from run to run, as it does for a player; off: every run
     // starts with startBalance.
     bool carryBalance = true;
@@ -62,6 +64,8 @@ public:
     void setBalance(int balance) { balance_ = balance; }
 
 private:
+    bool decideToEat(Strategy strategy, LifeRun& run, RunResult& result) const;
+
     FoodManager* foods_;
     Options options_;
     int balance_;

@@ -128,6 +128,29 @@ TEST_F(SimulationTest, TheBalanceCarriesOverAndGrowsWithEarnedPoints) {
     EXPECT_EQ(result.pointsEarned, 10);
 }
 
+TEST_F(SimulationTest, DaysWithoutAFoodAreTheGamesNothingToEatDays) {
+    // No food appears before day 3: days 1 and 2 pass with nothing to eat and cost nothing,
+    // as in the game; skipping from day 3 on starves on day 5.
+    std::vector<TestFood> foods;
+    for (int type = 1; type <= 6; ++type) {
+        foods.push_back({.type = type, .daysToAppeared = 3});
+    }
+    DataRes reader;
+    ASSERT_TRUE(reader.loadXMLText(foodDataXml(foods)));
+    const Distribution d = play(reader.getFoodManager(), Strategy::NeverEat, 20);
+    EXPECT_EQ(d.percentile(0), 5);
+    EXPECT_EQ(d.maxDay(), 5);
+    EXPECT_DOUBLE_EQ(d.shareDiedOfHunger(), 1.0);
+
+    // Without even the nothing-to-eat entry the runs still end, by the day limit.
+    DataRes empty;
+    ASSERT_TRUE(empty.loadXMLText(foodDataXml({}, false)));
+    Options options;
+    options.maxDays = 30;
+    const Distribution none = play(empty.getFoodManager(), Strategy::AlwaysEat, 5, options);
+    EXPECT_EQ(none.maxDay(), 30);
+}
+
 TEST_F(SimulationTest, DistributionFigures) {
     Distribution d;
     for (int day : {1, 2, 3, 4, 100}) {

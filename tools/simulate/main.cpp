@@ -49,14 +49,15 @@ void usage(FILE* out) {
                  "\n                      (default: always,careful)\n"
                  "  --max-days N        end a run still alive on day N (default 5000)\n"
                  "  --no-revive         never take the revive\n"
-                 "  --balance N         Turu power at the start (default 20)\n"
+                 "  --balance N         Turu power at the start (default %d)\n"
                  "  --fresh-balance     every run starts with that balance (default: it carries "
                  "over)\n"
                  "  --threshold N       the careful player eats below N %% (default 30)\n"
                  "  --plot FILE.png     write the survival curves\n"
                  "  --progress, --no-progress\n"
                  "  --check             exit with 1 when a balance target is missed\n"
-                 "  --help\n\nStrategies:\n");
+                 "  --help\n\nStrategies:\n",
+                 kAnotherFoodLeftDefault);
     for (const StrategyInfo& info : strategies()) {
         std::fprintf(out, "  %-8s %s\n", info.name, info.description);
     }
@@ -309,6 +310,10 @@ int main(int argc, char** argv) {
         const Distribution& d = results[Strategy::AlwaysEat];
         std::snprintf(text, sizeof text, "always eat: median death day 4-8 (is %d)", d.median());
         targets.push_back({text, d.median() >= 4 && d.median() <= 8});
+        const double diedOnDayOne = 1 - d.shareSurvivingPast(1);
+        std::snprintf(text, sizeof text, "always eat: at most 3%% die on day 1 (is %.1f%%)",
+                      100 * diedOnDayOne);
+        targets.push_back({text, diedOnDayOne <= 0.03});
     }
     if (results.count(Strategy::Careful)) {
         const Distribution& d = results[Strategy::Careful];

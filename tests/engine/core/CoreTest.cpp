@@ -44,6 +44,25 @@ TEST(LogTest, LinesGoToTheInstalledSinkFormatted) {
     EXPECT_EQ(lines, (std::vector<std::string>{"foodvector:7", "text and 3"}));
 }
 
+// A normal run prints warnings and errors only; development lines need verbose logging.
+TEST(LogTest, DevelopmentLinesReachStandardErrorOnlyWhenVerbose) {
+    testing::internal::CaptureStderr();
+    log("warning %d", 1);
+    logVerbose("foodvector:%ld", 7L);
+    setVerboseLogging(true);
+    logVerbose("eatdonetext %s", "yum");
+    setVerboseLogging(false);
+    logVerbose("hidden again");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning 1\neatdonetext yum\n");
+
+    // A sink (a test looking at what the code said) sees them whatever the setting.
+    std::vector<std::string> lines;
+    setLogSink([&](const std::string& line) { lines.push_back(line); });
+    logVerbose("foodvector:%ld", 6L);
+    setLogSink(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"foodvector:6"}));
+}
+
 TEST(MainThreadQueueTest, ManyThreadsPostAndEveryTaskRunsOnceInPostingOrderPerThread) {
     MainThreadQueue queue;
     constexpr int kThreads = 4, kTasks = 500;

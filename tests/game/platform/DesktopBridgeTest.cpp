@@ -41,6 +41,7 @@ protected:
         options.dataDir = dir.string();
         options.dialogs = false;
         options.packageVersion = "9.8.7";
+        options.picturesDir = (dir / "Pictures").string();
         bridge = std::make_unique<DesktopBridge>(options);
         bridge->setCommonCallback([this](const std::string& command, const std::string& value) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -78,23 +79,80 @@ protected:
 
 using Messages = std::vector<std::pair<std::string, std::string>>;
 
-TEST_F(DesktopBridgeTest, ShareWritesTextAndPictureAndReportsFromAnotherThread) {
+// A share copies the text with its link to the clipboard and saves the picture among the
+// user's pictures; only then is it a success (which pays the reward), reported from another
+// thread as the phone's Java part does.
+TEST_F(DesktopBridgeTest, ShareCopiesTheTextAndSavesThePicture) {
     const fs::path picture = dir / "capture.png";
     std::ofstream(picture, std::ios::binary) << "PNG";
+    std::vector<std::string> copied;
+    bridge->setClipboard([&](const std::string& text) {
+        copied.push_back(text);
+        return true;
+    });
+    std::vector<std::string> notes;
+    bridge->setDialog([&](const std::string&, const std::string& message, const std::string&,
+                          const std::string&) {
+        notes.push_back(message);
+        return 0;
+    });
+    clock.setLocal(2026, 12, 24, 9, 5, 7);
     bridge->setGameShareInfo("I survived 12 days", "https://tallowind.example/", "#Tallowind",
                              picture.string());
     bridge->showGameShare();
     EXPECT_EQ(received(), (Messages{{"GameShare", "1"}}));
     EXPECT_EQ(onMainThread, 0);
-    EXPECT_EQ(readAll(dir / "share" / "share.txt"),
-              "I survived 12 days\nhttps://tallowind.example/\n#Tallowind\n");
-    EXPECT_EQ(readAll(dir / "share" / "capture.png"), "PNG");
+    EXPECT_EQ(copied, std::vector<std::string>{
+                          "I survived 12 days\nhttps://tallowind.example/\n#Tallowind"});
+    const fs::path saved = dir / "Pictures" / "onemorebite-20261224-090507.png";
+    EXPECT_EQ(readAll(saved), "PNG");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(saved.string()), std::string::npos) << notes[0];
+}
 
-    // A picture that does not exist still shares the text.
-    bridge->setGameShareInfo("text", "", "", "missing.png");
+// Nothing is paid for a share that did not happen: no clipboard, no picture, or a pictures
+// folder that cannot be written.
+TEST_F(DesktopBridgeTest, ShareFailsWhenTheClipboardOrThePictureFails) {
+    const fs::path picture = dir / "capture.png";
+    std::ofstream(picture, std::ios::binary) << "PNG";
+    struct Case {
+        const char* what;
+        bool clipboardWorks;
+        std::string image;
+        bool picturesFolderIsAFile;
+    } cases[] = {
+        {"no clipboard", false, picture.string(), false},
+        {"missing picture", true, "missing.png", false},
+        {"no picture named", true, "", false},
+        {"pictures folder not writable", true, picture.string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(dir / "Pictures", ec);
+        if (c.picturesFolderIsAFile) {
+            std::ofstream(dir / "Pictures") << "not a folder";
+        }
+        bridge->setClipboard([&](const std::string&) { return c.clipboardWorks; });
+        int notes = 0;
+        bridge->setDialog([&](const std::string&, const std::string&, const std::string&,
+                              const std::string&) { return ++notes, 0; });
+        bridge->setGameShareInfo("text", "", "", c.image);
+        bridge->showGameShare();
+        EXPECT_EQ(received().back(), (std::pair<std::string, std::string>{"GameShare", "0"}));
+        EXPECT_EQ(notes, 0);
+        fs::remove(dir / "Pictures", ec);
+    }
+}
+
+// Without a display (headless) there is no clipboard, so nothing is shared.
+TEST_F(DesktopBridgeTest, HeadlessShareSharesNothing) {
+    const fs::path picture = dir / "capture.png";
+    std::ofstream(picture, std::ios::binary) << "PNG";
+    bridge->setGameShareInfo("text", "", "", picture.string());
     bridge->showGameShare();
-    EXPECT_EQ(received().back(), (std::pair<std::string, std::string>{"GameShare", "1"}));
-    EXPECT_EQ(readAll(dir / "share" / "share.txt"), "text\n");
+    EXPECT_EQ(received(), (Messages{{"GameShare", "0"}}));
+    EXPECT_FALSE(fs::exists(dir / "Pictures"));
 }
 
 TEST_F(DesktopBridgeTest, ConsentDialogAnswers) {

@@ -110,7 +110,11 @@ protected:
 
     Game* game() const { return Game::getInstance(); }
     Player* player() const { return game()->getPlayer(); }
-    GameScene* scene() const { return GameScene::getInstance(); }
+    // The run on screen: the game scene's layer in the running scene.
+    GameScene* scene() const {
+        engine::Scene* running = engine::Director::getInstance().getRunningScene();
+        return running != nullptr ? running->getChildByName<GameScene>("GameScene") : nullptr;
+    }
     DataManager* data() const { return DataManager::getInstance(); }
     int stored(const std::string& key, int fallback = 0) const {
         return data()->loadData(key, fallback, true);

@@ -4,6 +4,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/ui/Menu.h"
 #include "game/gameplay/FoodManager.h"
+#include "game/gameplay/LifeRun.h"
 #include "game/gameplay/TuruPowerLayer.h"
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/records/Collection.h"
@@ -195,11 +196,25 @@ TEST_F(GameSceneTest, TheBalanceCaptionSitsFurtherLeftInChinese) {
     EXPECT_FLOAT_EQ(remainingX(LocaleManager::kSimplifiedChinese), japanese - 10);
 }
 
+// What the collection knows of every food: its eat and death counts and its causes seen.
+std::vector<std::vector<int>> collectionSnapshot(const CollectionManager* collection) {
+    std::vector<std::vector<int>> snapshot;
+    for (const auto& row : collection->getAllCollection()) {
+        for (const Collection* entry : row) {
+            snapshot.push_back({entry->getEat(), entry->getDeath(), entry->isUnlock(),
+                                entry->isUnlockDeathCause(0), entry->isUnlockDeathCause(1),
+                                entry->isUnlockDeathCause(2)});
+        }
+    }
+    return snapshot;
+}
+
 TEST_F(GameSceneTest, ADeathByHungerRecordsNoFoodAndOffersNoRevive) {
     startRun();
     finishDayStart();
     reachDay(12);
     const int eaten = game()->getCollectionManager()->getFoodAteCount();
+    const auto before = collectionSnapshot(game()->getCollectionManager());
     int skips = 0;
     while (!player()->isDead && skips < 10) {
         ASSERT_TRUE(tap("notEat"));
@@ -218,6 +233,8 @@ TEST_F(GameSceneTest, ADeathByHungerRecordsNoFoodAndOffersNoRevive) {
     EXPECT_EQ(life->foodId, -1);
     EXPECT_EQ(life->causeIndex, -1);
     EXPECT_EQ(game()->getCollectionManager()->getFoodAteCount(), eaten);
+    // No food's eat or death count, nor any cause of death, changed by starving.
+    EXPECT_EQ(collectionSnapshot(game()->getCollectionManager()), before);
     EXPECT_FALSE(scene()->gameCanReborn());
     EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
     EXPECT_EQ(label("riskTextLabel")->getString(),
@@ -330,9 +347,9 @@ INSTANTIATE_TEST_SUITE_P(Counts, PointsBonusOfferTest,
                                            OfferCase{5, true, 0}));
 
 TEST_F(GameSceneTest, ThePointsBonusAddsHalfTheRunPointsTruncated) {
-    EXPECT_EQ(GameScene::pointsBonusExtra(7), 3);
-    EXPECT_EQ(GameScene::pointsBonusExtra(0), 0);
-    EXPECT_EQ(GameScene::pointsBonusExtra(10), 5);
+    EXPECT_EQ(LifeRun::pointsBonusExtra(7), 3);
+    EXPECT_EQ(LifeRun::pointsBonusExtra(0), 0);
+    EXPECT_EQ(LifeRun::pointsBonusExtra(10), 5);
 
     data()->saveData("MOVIE_COUNT_KEY", 5, true);
     startRun();
@@ -343,8 +360,8 @@ TEST_F(GameSceneTest, ThePointsBonusAddsHalfTheRunPointsTruncated) {
     ASSERT_TRUE(tap("bonus"));
     ASSERT_TRUE(find("bonusConfirmDialog") != nullptr);
     ASSERT_TRUE(tap("bonusAccept"));
-    EXPECT_EQ(player()->getAnotherFoodCount(), balance + GameScene::pointsBonusExtra(points));
-    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), balance + GameScene::pointsBonusExtra(points));
+    EXPECT_EQ(player()->getAnotherFoodCount(), balance + LifeRun::pointsBonusExtra(points));
+    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), balance + LifeRun::pointsBonusExtra(points));
     EXPECT_FALSE(menu("bonusMenu")->isEnabled());
     EXPECT_NE(find("rewardDialog"), nullptr);
     step(0.2);
@@ -472,13 +489,27 @@ TEST_F(GameSceneTest, SharingTheDeathScreenPaysTenPointsOnce) {
     ASSERT_TRUE(tap("twitter"));
     // No renderer in this test: the capture fails and nothing is shared.
     EXPECT_FALSE(bridge->called("showGameShare"));
+    const int shown = scene()->getShownEarnedPoints();
     scene()->setGameShareInfo("/tmp/screenshot.png");
-    EXPECT_TRUE(bridge->called("setGameShareInfo("));
-    EXPECT_TRUE(bridge->called("showGameShare()"));
+    // The four texts in their order, then the share sheet.
+    const std::string message = GameScene::formatLocalised(LocalizedString("SHARE_RESULT"), 1,
+                                                           scene()->getCurrentFood()->name);
+    EXPECT_EQ(bridge->calls(),
+              (std::vector<std::string>{"setGameShareInfo(" + message + "|" +
+                                            LocalizedString("URL_SHARE_ANDROID") + "|" +
+                                            LocalizedString("SHARE_TAG") + "|/tmp/screenshot.png)",
+                                        "showGameShare()"}));
+    EXPECT_NE(message.find(scene()->getCurrentFood()->name), std::string::npos);
     scene()->onSocialShareSuccess();
     scene()->onSocialShareSuccess();
     EXPECT_EQ(player()->getAnotherFoodCount(), balance + 10);
+    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), balance + 10);
+    EXPECT_EQ(scene()->getShownEarnedPoints(), shown + 10);
     EXPECT_FALSE(menu("shareMenu")->isEnabled());
+    EXPECT_NE(find("rewardDialog"), nullptr);
+    step(0.2);
+    EXPECT_EQ(label("earnedPointsLabel")->getString(), std::to_string(shown + 10));
+    EXPECT_EQ(label("remainingPointsLabel")->getString(), std::to_string(balance + 10));
 }
 
 TEST_F(GameSceneTest, TheRankShowsOnlyOnTheDeathScreen) {
@@ -581,7 +612,7 @@ class HungerWarningTest : public GameSceneTest,
 
 TEST_P(HungerWarningTest, TheWarningShowsWhenSkippingWouldKill) {
     const WarningCase c = GetParam();
-    EXPECT_EQ(GameScene::skippingWouldKill(c.stamina, c.stomach), c.warned);
+    EXPECT_EQ(LifeRun::skippingWouldKill(c.stamina, c.stomach), c.warned);
     startRun();
     finishDayStart();
     player()->stamina = c.stamina;

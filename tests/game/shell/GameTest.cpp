@@ -176,7 +176,10 @@ TEST_F(GameTest, InitInstanceReadsTheStoredValuesAndRunsOnce) {
     EXPECT_EQ(bridge->calls().size(), calls);
 }
 
-TEST_F(GameTest, LanguagesThatAreNotPlayedStartInJapanese) {
+// Japanese, both Chinese scripts and English are played: a device in English (or in a
+// language with no tables of its own) starts in English; a stored code that is none of the
+// four starts in Japanese.
+TEST_F(GameTest, EnglishIsPlayedAndUnknownCodesStartInJapanese) {
     struct Case {
         int stored;  // -1: nothing stored
         const char* device;
@@ -184,9 +187,9 @@ TEST_F(GameTest, LanguagesThatAreNotPlayedStartInJapanese) {
         const char* table;
     };
     const std::vector<Case> cases = {
-        {0, "ja-JP", 10, "ja"},  {7, "ja-JP", 10, "ja"}, {-1, "en-US", 10, "ja"},
-        {-1, "fr-FR", 10, "ja"}, {-1, "zh-TW", 1, "zh"}, {-1, "zh-SG", 2, "sh"},
-        {2, "ja-JP", 2, "sh"},   {1, "en-US", 1, "zh"},
+        {0, "ja-JP", 0, "en"},  {7, "ja-JP", 10, "ja"}, {-1, "en-US", 0, "en"},
+        {-1, "fr-FR", 0, "en"}, {-1, "zh-TW", 1, "zh"}, {-1, "zh-SG", 2, "sh"},
+        {2, "ja-JP", 2, "sh"},  {1, "en-US", 1, "zh"},  {-1, "ja-JP", 10, "ja"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stored) + " " + c.device);
@@ -216,7 +219,7 @@ TEST_F(GameTest, SetLanguageReplacesCatalogueFontsAndStores) {
     const std::vector<Case> cases = {
         {1, "food_zh", "zh/", "fonts/GenYoGothicTW-Medium.ttf"},
         {2, "food_sh", "sh/", "fonts/GenYoGothicTW-Medium.ttf"},
-        {0, "food_en", "", "fonts/GenYoGothicTW-Medium.ttf"},
+        {0, "food_en", "en/", "fonts/JK_Gothic_M.ttf"},
         {10, "food", "", "fonts/JK_Gothic_M.ttf"},
     };
     for (const Case& c : cases) {

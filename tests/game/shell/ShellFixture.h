@@ -36,7 +36,7 @@ protected:
         for (const char* suffix : {"", "_zh", "_sh", "_en"}) {
             writeAsset(std::string("data/food_data") + suffix + ".xml", foodData(suffix));
         }
-        for (const char* table : {"ja", "zh", "sh"})
+        for (const char* table : {"ja", "zh", "sh", "en"})
             writeAsset(std::string("locale/localized_") + table + ".json", strings(table));
         engine::Device::setDeviceLanguage("ja-JP");
         auto recording = std::make_unique<RecordingBridge>();
