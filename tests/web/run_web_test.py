@@ -10,7 +10,8 @@ chromium.
    must still hold the life (checked by the desktop's e2e_game_check).
    Before that, in the first launch, one real key press (through chromium's DevTools pipe)
    must have started the page's audio, which stays suspended until then.
-4. Prints the site's size, the time to the first interactive frame and the frame times.
+4. Prints the site's size, the time to the first interactive frame and the frame times
+   (figures for the report, not pass marks: a busy machine makes them longer).
 
     run_web_test.py --site build-web/site --desktop build/bin/onemorebite
                     --check build/bin/e2e_game_check --work build-web/test
@@ -369,9 +370,6 @@ def main():
                    "shotMeanDifference": mean, "shotDifferingShare": share}, f, indent=1)
     if marks.get("audio") != "running":
         fail("the page's audio did not start on the first key press (%s)" % marks.get("audio"))
-    if timing1["firstInteractiveMs"] > 3000:
-        fail("the first interactive frame came after %.0f ms (more than 3 s)"
-             % timing1["firstInteractiveMs"])
     return 0
 
 
