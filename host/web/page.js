@@ -158,5 +158,17 @@
     monitorRunDependencies: function (left) { setStatus(left ? "Loading…" : ""); }
   };
   window.Module = Module;
+
+  // Browsers let a page start sound only from a player's touch, click or key. SDL's own
+  // helper listens to touchstart once, which does not count as one on phones: the audio is
+  // resumed on every such event until it runs. The music asked for before stays where it
+  // was, since nothing is mixed while the audio is suspended.
+  function resumeAudio() {
+    var audio = Module.SDL2 && Module.SDL2.audioContext;
+    if (audio && audio.state === "suspended") audio.resume();
+  }
+  ["touchend", "pointerup", "mousedown", "keydown"].forEach(function (name) {
+    document.addEventListener(name, resumeAudio, true);
+  });
   window.addEventListener("error", function (e) { log("page error: " + e.message, true); });
 })();

@@ -8,8 +8,8 @@ chromium.
 2. The same script runs in the desktop program headless; the two shots must match.
 3. The page reloads in the same browser profile: the store it reads back from IndexedDB
    must still hold the life (checked by the desktop's e2e_game_check).
-   Before that, in the first launch, one real key press (through chromium's DevTools pipe)
-   must have started the page's audio, which stays suspended until then.
+   Before that, in the first launch, one real touch (through chromium's DevTools pipe) must
+   have started the page's audio, which stays suspended until then.
 4. Prints the site's size, the time to the first interactive frame and the frame times
    (figures for the report, not pass marks: a busy machine makes them longer).
 
@@ -217,16 +217,19 @@ class DevToolsPipe:
                 return answer.get("result", {})
 
 
-def press_key(pipe):
-    """One key press on the page, as a player's (the game takes it as no key it knows)."""
+def touch_once(pipe):
+    """One touch on the page, as a player's finger, where the game has no button (above the
+    day's card, while the day comes in)."""
     targets = pipe.call("Target.getTargets")["targetInfos"]
     page = next(t for t in targets if t["type"] == "page")
     session = pipe.call("Target.attachToTarget",
                         {"targetId": page["targetId"], "flatten": True})["sessionId"]
-    for kind in ("keyDown", "keyUp"):
-        pipe.call("Input.dispatchKeyEvent",
-                  {"type": kind, "key": "a", "code": "KeyA", "windowsVirtualKeyCode": 65},
-                  session)
+    pipe.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1},
+              session)
+    point = {"x": FRAME[0] / 2, "y": 110}
+    pipe.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]},
+              session)
+    pipe.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []}, session)
 
 
 def run_desktop(args, script_text, work):
@@ -313,7 +316,7 @@ def main():
     try:
         if not run.started.wait(TIMEOUT_SECONDS):
             fail("the game did not start in the page; see %s" % run.folder())
-        press_key(pipe)
+        touch_once(pipe)
         if not run.done.wait(TIMEOUT_SECONDS):
             log = os.path.join(run.folder(), "page.log")
             tail = open(log).read()[-3000:] if os.path.exists(log) else "(no page log)"
@@ -361,7 +364,7 @@ def main():
     marks = json.load(open(os.path.join(phase1, "marks.json")))
     steps = sorted(((v, k) for k, v in marks.items() if isinstance(v, (int, float))))
     print("  start of the first launch, ms: " + ", ".join("%s %.0f" % (k, v) for v, k in steps))
-    print("  audio after the first key press: " + marks.get("audio", "none"))
+    print("  audio after the first touch: " + marks.get("audio", "none"))
     for label, t in (("all frames", timing1["all"]), ("drawn frames", timing1["drawn"])):
         print("  game scene, %s (%d): mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms"
               % (label, t["frames"], t["meanMs"], t["medianMs"], t["p95Ms"], t["maxMs"]))
@@ -369,7 +372,7 @@ def main():
         json.dump({"site": size, "firstLaunch": timing1, "reload": timing2,
                    "shotMeanDifference": mean, "shotDifferingShare": share}, f, indent=1)
     if marks.get("audio") != "running":
-        fail("the page's audio did not start on the first key press (%s)" % marks.get("audio"))
+        fail("the page's audio did not start on the first touch (%s)" % marks.get("audio"))
     return 0
 
 
