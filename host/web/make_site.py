@@ -10,7 +10,9 @@ Needs Debian's python3-fonttools (run with /usr/bin/python3) and emscripten's fi
 """
 
 import argparse
+import concurrent.futures
 import gzip
+import hashlib
 import json
 import os
 import re
@@ -95,6 +97,31 @@ def cut_font(path, index, chars, out_path):
     subset.save_font(font, out_path, options)
 
 
+def recompress_pictures(stage, cache, jobs=4):
+    """Packs every PNG tighter with optipng, losslessly and keeping 8-bit RGBA (the pictures
+    decode to the same pixels, and faster). Each result is kept in `cache` under the
+    original's hash, so an unchanged picture is not packed again."""
+    os.makedirs(cache, exist_ok=True)
+    pictures = []
+    for dirpath, _, names in os.walk(stage):
+        pictures += [os.path.join(dirpath, n) for n in names if n.endswith(".png")]
+
+    def pack_one(path):
+        with open(path, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        packed = os.path.join(cache, digest + ".png")
+        if not os.path.exists(packed):
+            partial = packed + ".part"
+            subprocess.run(["optipng", "-quiet", "-o2", "-nc", "-nb", "-np", "-nx", "-clobber",
+                            "-out", partial, path], check=True)
+            os.replace(partial, packed)
+        if os.path.getsize(packed) < os.path.getsize(path):
+            shutil.copyfile(packed, path)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        list(pool.map(pack_one, pictures))
+
+
 def stage_assets(asset_root, source_root, stage):
     if os.path.exists(stage):
         shutil.rmtree(stage)
@@ -162,6 +189,7 @@ def main():
     out = os.path.abspath(args.out)
     stage = os.path.join(os.path.dirname(out), "stage", "assets")
     char_count, missing = stage_assets(args.assets, args.sources, stage)
+    recompress_pictures(stage, os.path.join(os.path.dirname(out), "png-cache"))
     if missing:
         print("make_site: no font has %s" % "".join(missing), file=sys.stderr)
 
