@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <CLI/CLI.hpp>
+
 #ifndef OMB_VERSION
 #define OMB_VERSION "0.0.0"
 #endif
@@ -53,6 +55,25 @@ bool parseFrameSize(const std::string& text, int& w, int& h) {
     return true;
 }
 
+bool parseInsets(const std::string& text, float (&insets)[4]) {
+    double v[4] = {0, 0, 0, 0};
+    size_t start = 0;
+    for (int k = 0; k < 4; ++k) {
+        size_t comma = text.find(',', start);
+        std::string part =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!parseDouble(part, v[k]) ||
+            (k == 3 ? comma != std::string::npos : comma == std::string::npos)) {
+            return false;
+        }
+        start = comma + 1;
+    }
+    for (int k = 0; k < 4; ++k) {
+        insets[k] = static_cast<float>(v[k]);
+    }
+    return true;
+}
+
 bool isCountry(const std::string& s) {
     return s.size() == 2 && std::isalpha(static_cast<unsigned char>(s[0])) &&
            std::isalpha(static_cast<unsigned char>(s[1]));
@@ -74,148 +95,184 @@ bool isLanguageTag(const std::string& s) {
 
 }  // namespace
 
-std::string hostUsage() {
-    return "usage: onemorebite [options]\n"
-           "  --headless              no window: offscreen drawing, silent audio\n"
-           "                          (runs 60 frames unless --frames, --seconds or --script)\n"
-           "  --frames N              stop after N frames\n"
-           "  --seconds S             stop after S seconds of game time\n"
-           "  --screenshot FILE       write the last frame to FILE as PNG\n"
-           "  --script FILE           run a script: wait S | tap NAME | tap X Y | key NAME |\n"
-           "                          shot FILE (one command a line, # starts a comment)\n"
-           "  --data-dir DIR          where the store and written files live\n"
-           "                          (default: $XDG_DATA_HOME/onemorebite)\n"
-           "  --seed N                seed of the game's random generator\n"
-           "  --frame-size WxH        the device screen in pixels (default 640x960)\n"
-           "  --tablet                report a tablet\n"
-           "  --safe-insets T,B,L,R   unsafe margins of the frame in pixels (default 0,0,0,0)\n"
-           "  --country CC            the device country (two letters)\n"
-           "  --device-language xx[-CC]  the device language, e.g. ja, zh-TW, zh-CN\n"
-           "  --scene NAME            start the named scene once the game is ready\n"
-           "  --dump-store            print the store as JSON and exit\n"
-           "  --verbose               also print the game's development lines (draws, texts)\n"
-           "  --help, --version\n";
+namespace {
+
+// Every option of the command line, defined once for the parser and for --help. Values are
+// read as text first and checked afterwards, so each bad value gets the message saying what
+// the option needs.
+struct Definitions {
+    CLI::App app{"One More Bite: eat the day's food, or skip it, and see how long you last.",
+                 "onemorebite"};
+    std::string frames, seconds, screenshot, script, record, dataDir, seed, frameSize, insets,
+        country, deviceLanguage, scene, consentAnswer;
+    bool headless = false, tablet = false, dumpStore = false, verbose = false, version = false;
+
+    explicit Definitions(const std::vector<std::string>& scenes) {
+        app.set_help_flag("-h,--help", "print this help and exit");
+        app.add_flag("--headless", headless,
+                     "no window: offscreen drawing, silent audio (runs 60 frames unless "
+                     "--frames, --seconds or --script)");
+        app.add_option("--frames", frames, "stop after N frames")->option_text("N");
+        app.add_option("--seconds", seconds, "stop after S seconds of game time")->option_text("S");
+        app.add_option("--screenshot", screenshot, "write the last frame to FILE as PNG")
+            ->option_text("FILE");
+        app.add_option("--script", script,
+                       "run a script of wait, tap, drag, wheel, key, shot and names lines "
+                       "(see the README)")
+            ->option_text("FILE");
+        app.add_option("--record", record,
+                       "write the session (its seed and every input with its time) as a script "
+                       "that --script replays")
+            ->option_text("FILE");
+        app.add_option("--data-dir", dataDir,
+                       "where the store and written files live (default: "
+                       "$XDG_DATA_HOME/onemorebite, else ~/.local/share/onemorebite)")
+            ->option_text("DIR");
+        app.add_option("--seed", seed, "seed of the game's random generator")->option_text("N");
+        app.add_option("--frame-size", frameSize, "the device screen in pixels (default 640x960)")
+            ->option_text("WxH");
+        app.add_flag("--tablet", tablet, "report a tablet");
+        app.add_option("--safe-insets", insets,
+                       "unsafe margins of the frame in pixels (default 0,0,0,0)")
+            ->option_text("T,B,L,R");
+        app.add_option("--country", country, "the device country (two letters)")->option_text("CC");
+        app.add_option("--device-language", deviceLanguage,
+                       "the device language, e.g. ja, zh-TW, zh-CN, en")
+            ->option_text("xx[-CC]");
+        std::string names;
+        for (const std::string& name : scenes) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        app.add_option("--scene", scene,
+                       "start the named scene once the game is ready" +
+                           (names.empty() ? std::string() : " (" + names + ")"))
+            ->option_text("NAME");
+        app.add_option("--consent-answer", consentAnswer,
+                       "the consent dialog's answer with --headless (default yes; none leaves it "
+                       "unanswered)")
+            ->option_text("yes|no|none");
+        app.add_flag("--dump-store", dumpStore, "print the store as JSON and exit");
+        app.add_flag("--verbose", verbose, "also print the game's development lines");
+        app.add_flag("--version", version, "print the version and exit");
+        app.footer(hostKeyHelp());
+    }
+};
+
+}  // namespace
+
+std::string hostKeyHelp() {
+    return "Keys: Enter or Space eat, Backspace or N skip, Right arrow or Enter next day,\n"
+           "T Turu power, Esc back (closes a panel or dialog), Ctrl+Q quit, F11 full screen.\n"
+           "Game pad: A eat / next day, X skip, Y Turu power, B back, Start next day,\n"
+           "shoulder buttons skip (left) and Turu power (right).\n";
+}
+
+std::string hostUsage(const std::vector<std::string>& scenes) {
+    Definitions definitions(scenes);
+    return definitions.app.help();
 }
 
 ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& options,
-                             std::string& message) {
+                             std::string& message, const std::vector<std::string>& scenes) {
     auto fail = [&](const std::string& text) {
         message = "onemorebite: " + text + "\n(see onemorebite --help)";
         return ParseResult::ExitFailure;
     };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        // --name=value is accepted as well as --name value.
-        size_t eq = arg.find('=');
-        bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
-        if (inlineValue) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        }
-        auto needValue = [&](std::string& out) {
-            if (inlineValue) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        auto noValue = [&]() { return !inlineValue; };
+    Definitions d(scenes);
+    try {
+        d.app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        options.help = true;
+        message = d.app.help();
+        return ParseResult::ExitSuccess;
+    } catch (const CLI::ExtrasError& e) {
+        // The first word CLI11 did not expect is the option to name.
+        std::string extra = e.what();
+        size_t colon = extra.rfind(": ");
+        extra = colon == std::string::npos ? extra : extra.substr(colon + 2);
+        return fail("unknown option '" + extra.substr(0, extra.find(' ')) + "'");
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--frames: 1 required TEXT missing": the option came without its value.
+        std::string what = e.what();
+        return fail(what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ParseError& e) {
+        return fail(e.what());
+    }
+    auto given = [&](const char* name) { return d.app.count(name) > 0; };
 
-        if (arg == "--headless" && noValue()) {
-            options.headless = true;
-        } else if (arg == "--tablet" && noValue()) {
-            options.tablet = true;
-        } else if (arg == "--dump-store" && noValue()) {
-            options.dumpStore = true;
-        } else if (arg == "--verbose" && noValue()) {
-            options.verbose = true;
-        } else if ((arg == "--help" || arg == "-h") && noValue()) {
-            options.help = true;
-            message = hostUsage();
-            return ParseResult::ExitSuccess;
-        } else if (arg == "--version" && noValue()) {
-            options.version = true;
-            message = std::string("onemorebite ") + OMB_VERSION + "\n";
-            return ParseResult::ExitSuccess;
-        } else if (arg == "--frames") {
-            long long n = 0;
-            if (!needValue(value) || !parseInt(value, 0, std::numeric_limits<int>::max(), n)) {
-                return fail("--frames needs a whole number of frames, got '" + value + "'");
-            }
-            options.frames = static_cast<int>(n);
-        } else if (arg == "--seconds") {
-            if (!needValue(value) || !parseDouble(value, options.seconds)) {
-                return fail("--seconds needs a number of seconds, got '" + value + "'");
-            }
-        } else if (arg == "--screenshot") {
-            if (!needValue(value) || value.empty()) {
-                return fail("--screenshot needs a file name");
-            }
-            options.screenshot = value;
-        } else if (arg == "--script") {
-            if (!needValue(value) || value.empty()) {
-                return fail("--script needs a file name");
-            }
-            options.script = value;
-        } else if (arg == "--data-dir") {
-            if (!needValue(value) || value.empty()) {
-                return fail("--data-dir needs a directory");
-            }
-            options.dataDir = value;
-        } else if (arg == "--seed") {
-            long long n = 0;
-            if (!needValue(value) || !parseInt(value, 0, 0xFFFFFFFFLL, n)) {
-                return fail("--seed needs a number from 0 to 4294967295, got '" + value + "'");
-            }
-            options.seed = static_cast<uint32_t>(n);
-        } else if (arg == "--frame-size") {
-            if (!needValue(value) ||
-                !parseFrameSize(value, options.frameWidth, options.frameHeight)) {
-                return fail("--frame-size needs WIDTHxHEIGHT in pixels (16 to 8192), got '" +
-                            value + "'");
-            }
-        } else if (arg == "--safe-insets") {
-            bool ok = needValue(value);
-            double v[4] = {0, 0, 0, 0};
-            size_t start = 0;
-            for (int k = 0; ok && k < 4; ++k) {
-                size_t comma = value.find(',', start);
-                std::string part = value.substr(
-                    start, comma == std::string::npos ? std::string::npos : comma - start);
-                ok = parseDouble(part, v[k]) &&
-                     (k == 3 ? comma == std::string::npos : comma != std::string::npos);
-                start = comma + 1;
-            }
-            if (!ok) {
-                return fail("--safe-insets needs TOP,BOTTOM,LEFT,RIGHT in pixels, got '" + value +
-                            "'");
-            }
-            for (int k = 0; k < 4; ++k) {
-                options.safeInsets[k] = static_cast<float>(v[k]);
-            }
-        } else if (arg == "--country") {
-            if (!needValue(value) || !isCountry(value)) {
-                return fail("--country needs a two-letter country code, got '" + value + "'");
-            }
-            options.country = value;
-        } else if (arg == "--device-language") {
-            if (!needValue(value) || !isLanguageTag(value)) {
-                return fail("--device-language needs xx or xx-CC, got '" + value + "'");
-            }
-            options.deviceLanguage = value;
-        } else if (arg == "--scene") {
-            if (!needValue(value) || value.empty()) {
-                return fail("--scene needs a scene name");
-            }
-            options.scene = value;
-        } else {
-            return fail("unknown option '" + std::string(argv[i]) + "'");
+    if (d.version) {
+        options.version = true;
+        message = std::string("onemorebite ") + OMB_VERSION + "\n";
+        return ParseResult::ExitSuccess;
+    }
+    options.headless = d.headless;
+    options.tablet = d.tablet;
+    options.dumpStore = d.dumpStore;
+    options.verbose = d.verbose;
+    long long n = 0;
+    if (given("--frames")) {
+        if (!parseInt(d.frames, 0, std::numeric_limits<int>::max(), n)) {
+            return fail("--frames needs a whole number of frames, got '" + d.frames + "'");
         }
+        options.frames = static_cast<int>(n);
+    }
+    if (given("--seconds") && !parseDouble(d.seconds, options.seconds)) {
+        return fail("--seconds needs a number of seconds, got '" + d.seconds + "'");
+    }
+    struct NamedFile {
+        const char* option;
+        const std::string& value;
+        std::string& target;
+        const char* needs;
+    } files[] = {
+        {"--screenshot", d.screenshot, options.screenshot, "a file name"},
+        {"--script", d.script, options.script, "a file name"},
+        {"--record", d.record, options.record, "a file name"},
+        {"--data-dir", d.dataDir, options.dataDir, "a directory"},
+        {"--scene", d.scene, options.scene, "a scene name"},
+    };
+    for (const NamedFile& f : files) {
+        if (given(f.option)) {
+            if (f.value.empty()) {
+                return fail(std::string(f.option) + " needs " + f.needs);
+            }
+            f.target = f.value;
+        }
+    }
+    if (given("--seed")) {
+        if (!parseInt(d.seed, 0, 0xFFFFFFFFLL, n)) {
+            return fail("--seed needs a number from 0 to 4294967295, got '" + d.seed + "'");
+        }
+        options.seed = static_cast<uint32_t>(n);
+    }
+    if (given("--frame-size") &&
+        !parseFrameSize(d.frameSize, options.frameWidth, options.frameHeight)) {
+        return fail("--frame-size needs WIDTHxHEIGHT in pixels (16 to 8192), got '" + d.frameSize +
+                    "'");
+    }
+    if (given("--safe-insets") && !parseInsets(d.insets, options.safeInsets)) {
+        return fail("--safe-insets needs TOP,BOTTOM,LEFT,RIGHT in pixels, got '" + d.insets + "'");
+    }
+    if (given("--country")) {
+        if (!isCountry(d.country)) {
+            return fail("--country needs a two-letter country code, got '" + d.country + "'");
+        }
+        options.country = d.country;
+    }
+    if (given("--device-language")) {
+        if (!isLanguageTag(d.deviceLanguage)) {
+            return fail("--device-language needs xx or xx-CC, got '" + d.deviceLanguage + "'");
+        }
+        options.deviceLanguage = d.deviceLanguage;
+    }
+    if (given("--consent-answer")) {
+        if (d.consentAnswer != "yes" && d.consentAnswer != "no" && d.consentAnswer != "none") {
+            return fail("--consent-answer needs yes, no or none, got '" + d.consentAnswer + "'");
+        }
+        options.consentAnswer = d.consentAnswer;
+    }
+    if (!options.record.empty() && !options.script.empty()) {
+        return fail("--record and --script cannot be used together");
     }
     return ParseResult::Run;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the command line of `onemorebite` asked for. Filled by parseHostOptions; the host reads
 // it, and createApplication (AppFactory.cpp) hands it to the game.
@@ -12,6 +13,7 @@ struct HostOptions {
     double seconds = -1.0;   // stop after this much game time (-1: no limit)
     std::string screenshot;  // PNG of the last frame, written at exit
     std::string script;
+    std::string record;   // write the session as a replayable script
     std::string dataDir;  // store and writable files; empty: the XDG data directory
     std::optional<uint32_t> seed;
     int frameWidth = 640;
@@ -22,6 +24,9 @@ struct HostOptions {
     std::string country;
     std::string deviceLanguage;
     std::string scene;
+    // The answer to the consent dialog when there is no window to show it in: "yes", "no", or
+    // "none" to leave it unanswered.
+    std::string consentAnswer = "yes";
     bool dumpStore = false;
     bool verbose = false;  // development lines of the game on standard error
     bool help = false;
@@ -30,10 +35,13 @@ struct HostOptions {
 
 enum class ParseResult { Run, ExitSuccess, ExitFailure };
 
-// Parses argv. On a bad option `message` says what is wrong (ExitFailure); --help and --version
-// put their text in `message` (ExitSuccess).
+// Parses argv with CLI11; --help is made from the same definitions. On a bad option `message`
+// says what is wrong (ExitFailure); --help and --version put their text in `message`
+// (ExitSuccess). `scenes` are the names --scene takes, listed under --help.
 ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& options,
-                             std::string& message);
+                             std::string& message, const std::vector<std::string>& scenes = {});
 
 // The --help text.
-std::string hostUsage();
+std::string hostUsage(const std::vector<std::string>& scenes = {});
+// The keys and game-pad buttons, for --help and the README.
+std::string hostKeyHelp();

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libtinyxml2-dev rapidjson-dev libsqlite3-dev libcurl4-openssl-dev
   libstb-dev libfontconfig-dev libvorbis-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-noto-cjk fonts-noto-color-emoji
   default-jdk-headless
   ca-certificates openssl clang-format

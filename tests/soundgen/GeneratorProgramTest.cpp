@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +72,33 @@ TEST_F(GeneratorProgram, BrokenSourceNamesSoundAndLineAndWritesNothing) {
     EXPECT_NE(errors.find("bgm_broken line 5: unknown note \"X9\""), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(output("bgm_broken")));
     EXPECT_FALSE(fs::exists(output("bgm_broken").string() + ".part"));
+}
+
+// The command line is read by CLI11 from the same definitions as --help: a bad one exits with
+// code 2 and says what is wrong, --help lists every option and exits 0.
+TEST_F(GeneratorProgram, CommandLineErrorsAndHelp) {
+    struct Case {
+        const char* args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"--help", 0, "--loudness"},
+        {"--rate 5 -o x.wav y.snd", 2, "--rate"},
+        {"--rate fast -o x.wav y.snd", 2, "--rate"},
+        {"y.snd", 2, "-o"},
+        {"--frobnicate -o x.wav y.snd", 2, "--frobnicate"},
+    };
+    for (const Case& c : cases) {
+        fs::path out = dir_ / "out.txt";
+        std::string command =
+            std::string("'") + OMB_SOUNDGEN + "' " + c.args + " > '" + out.string() + "' 2>&1";
+        int status = std::system(command.c_str());
+        std::ifstream in(out);
+        std::stringstream s;
+        s << in.rdbuf();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << c.args;
+        EXPECT_NE(s.str().find(c.says), std::string::npos) << c.args << ": " << s.str();
+    }
 }
 
 }  // namespace

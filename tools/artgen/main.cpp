@@ -7,84 +7,64 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "tools/artgen/Generator.h"
 #include "tools/artgen/Sheet.h"
-
-namespace {
-
-int usage(const char* msg) {
-    if (msg)
-        std::fprintf(stderr, "onemorebite-artgen: %s\n", msg);
-    std::fprintf(stderr,
-                 "usage: onemorebite-artgen --art DIR --out DIR [--data FILE] [--jobs N] "
-                 "[--force] [--stamp FILE] [--quiet]\n"
-                 "       onemorebite-artgen --art DIR [--data FILE] --list\n"
-                 "       onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh|en] [--filter TEXT] "
-                 "OUT.png\n"
-                 "       onemorebite-artgen --food-sheet ARTWORKS_DIR --data FILE "
-                 "[--lang zh|sh|en] [--group N] OUT.png\n");
-    return 2;
-}
-
-}  // namespace
+#include "tools/cli/CommandLine.h"
 
 int main(int argc, char** argv) {
     artgen::Generator::Options opt;
-    std::string stamp, sheetDir, lang, filter, sheetOut;
-    bool list = false, sheet = false, foodSheet = false;
+    std::string stamp, sheetDir, foodSheetDir, lang, filter, sheetOut;
+    bool list = false;
     int group = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
-        if (a == "--art" && (v = value())) {
-            opt.artDir = v;
-        } else if (a == "--out" && (v = value())) {
-            opt.outDir = v;
-        } else if (a == "--data" && (v = value())) {
-            opt.dataFile = v;
-        } else if (a == "--jobs" && (v = value())) {
-            opt.jobs = std::atoi(v);
-        } else if (a == "--stamp" && (v = value())) {
-            stamp = v;
-        } else if (a == "--force") {
-            opt.force = true;
-        } else if (a == "--quiet") {
-            opt.quiet = true;
-        } else if (a == "--list") {
-            list = true;
-        } else if (a == "--sheet" && (v = value())) {
-            sheet = true;
-            sheetDir = v;
-        } else if (a == "--food-sheet" && (v = value())) {
-            sheet = foodSheet = true;
-            sheetDir = v;
-        } else if (a == "--group" && (v = value())) {
-            group = std::atoi(v);
-        } else if (a == "--lang" && (v = value())) {
-            lang = v;
-        } else if (a == "--filter" && (v = value())) {
-            filter = v;
-        } else if (a == "--help" || a == "-h") {
-            return usage(nullptr);
-        } else if (sheet && a[0] != '-' && sheetOut.empty()) {
-            sheetOut = a;
-        } else {
-            return usage(("bad argument " + a).c_str());
-        }
+    CLI::App app(
+        "Draws the game's sprite atlases and picture files from art/*.art, or a sheet of "
+        "what it drew.",
+        "onemorebite-artgen");
+    app.add_option("--art", opt.artDir, "the folder of *.art sources")->option_text("DIR");
+    app.add_option("--out", opt.outDir, "where the atlases and pictures go")->option_text("DIR");
+    app.add_option("--data", opt.dataFile, "the food data file whose foods get pictures")
+        ->option_text("FILE");
+    app.add_option("--jobs", opt.jobs, "atlases drawn at once (default: one per core)")
+        ->check(CLI::Range(0, 256));
+    app.add_option("--stamp", stamp, "a file touched when the run succeeded")->option_text("FILE");
+    app.add_flag("--force", opt.force, "redraw every atlas, even those up to date");
+    app.add_flag("--quiet", opt.quiet, "no line per atlas");
+    app.add_flag("--list", list, "list every picture the sources make");
+    auto* sheetOption = app.add_option("--sheet", sheetDir,
+                                       "draw a sheet of the pictures in "
+                                       "ARTWORKS_DIR into OUT.png")
+                            ->option_text("ARTWORKS_DIR");
+    auto* foodSheetOption =
+        app.add_option("--food-sheet", foodSheetDir,
+                       "draw the contact sheet of every food of --data into OUT.png")
+            ->option_text("ARTWORKS_DIR");
+    sheetOption->excludes(foodSheetOption);
+    app.add_option("--lang", lang, "the language of a sheet: ja (default), zh, sh or en")
+        ->check(CLI::IsMember({"ja", "zh", "sh", "en"}));
+    app.add_option("--filter", filter, "a sheet keeps the names holding TEXT")->option_text("TEXT");
+    app.add_option("--group", group, "a food sheet of one group only")->check(CLI::Range(0, 7));
+    app.add_option("sheet", sheetOut, "the sheet to write")->option_text("OUT.png");
+    if (int code = tools::parseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
+    const bool foodSheet = !foodSheetDir.empty();
+    const bool sheet = foodSheet || !sheetDir.empty();
+    if (foodSheet) {
+        sheetDir = foodSheetDir;
+    }
+    if (!sheet && !sheetOut.empty()) {
+        return tools::usageError(app, "bad argument " + sheetOut);
+    }
+    auto usage = [&](const char* message) { return tools::usageError(app, message); };
     std::string error;
     if (sheet) {
         if (sheetOut.empty())
             return usage("--sheet needs an output file");
         if (lang == "ja")
             lang.clear();
-        if (!lang.empty() && lang != "zh" && lang != "sh" && lang != "en")
-            return usage("--lang is zh, sh or en");
         int count = 0;
         if (foodSheet) {
             // The names label the pictures, in the language of the data file given.

@@ -5,25 +5,19 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/cli/CommandLine.h"
 #include "tools/datalint/DataLint.h"
 
 int main(int argc, char** argv) {
     std::string root = OMB_SOURCE_ASSET_DIR;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--assets" && i + 1 < argc) {
-            root = argv[++i];
-        } else if (arg == "--help" || arg == "-h") {
-            std::printf(
-                "usage: onemorebite-datalint [--assets DIR]\n"
-                "Checks data/food_data*.xml and locale/localized_*.json of every language under\n"
-                "DIR (default: the source assets) and prints one line per finding.\n");
-            return 0;
-        } else {
-            std::fprintf(stderr, "onemorebite-datalint: unknown argument %s (see --help)\n",
-                         arg.c_str());
-            return 2;
-        }
+    CLI::App app(
+        "Checks data/food_data*.xml and locale/localized_*.json of every language under an "
+        "asset root and prints one line per finding.",
+        "onemorebite-datalint");
+    app.add_option("--assets", root, "the asset root (default: the source assets)")
+        ->option_text("DIR");
+    if (int code = tools::parseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
     const auto findings = datalint::lintAssets(root);
     for (const auto& finding : findings) {

@@ -7,25 +7,30 @@
 
 #include "GameSettings.h"
 #include "game/foundation/DataEncryptor.h"
+#include "tools/cli/CommandLine.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PLAIN OUT\n", argv[0]);
-        return 2;
+    std::string plainPath, outPath;
+    CLI::App app("Enciphers a configuration file with this build's configuration key.",
+                 "omb_encipher_config");
+    app.add_option("plain", plainPath, "the plain configuration file")->required();
+    app.add_option("out", outPath, "the enciphered file to write")->required();
+    if (int code = tools::parseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    std::ifstream in(plainPath, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "omb_encipher_config: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "omb_encipher_config: cannot read %s\n", plainPath.c_str());
         return 1;
     }
     std::stringstream plain;
     plain << in.rdbuf();
     const std::string enciphered =
         DataEncryptor::getInstance()->encrypt(plain.str(), OMB_CONFIG_KEY);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
     out << enciphered;
     if (!out) {
-        std::fprintf(stderr, "omb_encipher_config: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "omb_encipher_config: cannot write %s\n", outPath.c_str());
         return 1;
     }
     return 0;

@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "game/foundation/GameRandom.h"
 #include "game/gameplay/DataRes.h"
+#include "tools/cli/CommandLine.h"
 #include "tools/simulate/Simulation.h"
 #include "tools/simulate/SurvivalPlot.h"
 
@@ -34,142 +35,76 @@ struct Arguments {
     bool check = false;
 };
 
-void usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: onemorebite-simulate [options]\n"
-                 "  --assets DIR        asset root holding data/ (default: the source assets)\n"
-                 "  --language CODE     ja (default), zh, sh or en\n"
-                 "  --runs N            runs per strategy (default 10000)\n"
-                 "  --seed N            seed of the game's random generator (default 1)\n"
-                 "  --strategy LIST     comma-separated, from:");
-    for (const StrategyInfo& info : strategies()) {
-        std::fprintf(out, " %s", info.name);
-    }
-    std::fprintf(out,
-                 "\n                      (default: always,careful)\n"
-                 "  --max-days N        end a run still alive on day N (default 5000)\n"
-                 "  --no-revive         never take the revive\n"
-                 "  --balance N         Turu power at the start (default %d)\n"
-                 "  --fresh-balance     every run starts with that balance (default: it carries "
-                 "over)\n"
-                 "  --threshold N       the careful player eats below N %% (default 30)\n"
-                 "  --plot FILE.png     write the survival curves\n"
-                 "  --progress, --no-progress\n"
-                 "  --check             exit with 1 when a balance target is missed\n"
-                 "  --help\n\nStrategies:\n",
-                 kAnotherFoodLeftDefault);
-    for (const StrategyInfo& info : strategies()) {
-        std::fprintf(out, "  %-8s %s\n", info.name, info.description);
-    }
-}
-
-bool parseInt(const char* text, int* out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 100000000) {
-        return false;
-    }
-    *out = static_cast<int>(value);
-    return true;
-}
-
-// 0 to go on, else the exit code.
+// 0 to go on, else the exit code (-1: --help was shown).
 int parseArguments(int argc, char** argv, Arguments* args) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "onemorebite-simulate: %s needs a value\n", arg.c_str());
-                return nullptr;
+    CLI::App app(
+        "Plays many headless runs with the game's rules and catalogue for a few "
+        "strategies and prints how long the character lives under each.",
+        "onemorebite-simulate");
+    std::string language = "ja";
+    std::string strategyList;
+    std::string strategyNames;
+    std::string strategyHelp;
+    for (const StrategyInfo& info : strategies()) {
+        strategyNames += std::string(strategyNames.empty() ? "" : ", ") + info.name;
+        strategyHelp += std::string("\n    ") + info.name + ": " + info.description;
+    }
+    bool progress = false, noProgress = false, noRevive = false, freshBalance = false;
+    const auto count = CLI::Range(1, 100000000);
+    app.add_option("--assets", args->assets,
+                   "asset root holding data/ (default: the source assets)")
+        ->option_text("DIR");
+    app.add_option("--language", language, "ja (default), zh, sh or en")
+        ->check(CLI::IsMember({"ja", "zh", "sh", "en"}));
+    app.add_option("--runs", args->runs, "runs per strategy")->check(count)->capture_default_str();
+    app.add_option("--seed", args->seed, "seed of the game's random generator")
+        ->check(CLI::Range(0, 100000000))
+        ->capture_default_str();
+    app.add_option(
+           "--strategy", strategyList,
+           "comma-separated, from: " + strategyNames + " (default: always,careful)" + strategyHelp)
+        ->option_text("LIST");
+    app.add_option("--max-days", args->options.maxDays, "end a run still alive on day N")
+        ->check(count)
+        ->capture_default_str();
+    app.add_flag("--no-revive", noRevive, "never take the revive");
+    app.add_option("--balance", args->options.startBalance, "Turu power at the start")
+        ->check(CLI::Range(0, 100000000))
+        ->capture_default_str();
+    app.add_flag("--fresh-balance", freshBalance,
+                 "every run starts with that balance (default: it carries over)");
+    app.add_option("--threshold", args->options.carefulThreshold,
+                   "the careful player eats below N %")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
+    app.add_option("--plot", args->plot, "write the survival curves")->option_text("FILE.png");
+    app.add_flag("--progress", progress, "draw a progress bar (default: on a terminal)");
+    app.add_flag("--no-progress", noProgress, "no progress bar");
+    app.add_flag("--check", args->check, "exit with 1 when a balance target is missed");
+    const int code = tools::parseCommandLine(app, argc, argv);
+    if (code >= 0) {
+        return code == 0 ? -1 : code;
+    }
+    args->options.revive = !noRevive;
+    args->options.carryBalance = !freshBalance;
+    if (progress || noProgress) {
+        args->progress = progress ? 1 : 0;
+    }
+    const std::map<std::string, std::string> suffixes = {
+        {"ja", ""}, {"zh", "_zh"}, {"sh", "_sh"}, {"en", "_en"}};
+    args->suffix = suffixes.at(language);
+    if (!strategyList.empty()) {
+        args->strategies.clear();
+        size_t start = 0;
+        while (start <= strategyList.size()) {
+            const size_t comma = std::min(strategyList.find(',', start), strategyList.size());
+            const std::string name = strategyList.substr(start, comma - start);
+            Strategy strategy;
+            if (!strategyNamed(name, &strategy)) {
+                return tools::usageError(app, "unknown strategy '" + name + "'");
             }
-            return argv[++i];
-        };
-        auto intValue = [&](int* out) {
-            const char* text = value();
-            if (text == nullptr || !parseInt(text, out)) {
-                if (text != nullptr) {
-                    std::fprintf(stderr, "onemorebite-simulate: bad number for %s: %s\n",
-                                 arg.c_str(), text);
-                }
-                return false;
-            }
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
-            usage(stdout);
-            return -1;
-        } else if (arg == "--assets") {
-            const char* text = value();
-            if (text == nullptr)
-                return 2;
-            args->assets = text;
-        } else if (arg == "--language") {
-            const char* text = value();
-            if (text == nullptr)
-                return 2;
-            const std::map<std::string, std::string> suffixes = {
-                {"ja", ""}, {"zh", "_zh"}, {"sh", "_sh"}, {"en", "_en"}};
-            auto it = suffixes.find(text);
-            if (it == suffixes.end()) {
-                std::fprintf(stderr, "onemorebite-simulate: unknown language %s\n", text);
-                return 2;
-            }
-            args->suffix = it->second;
-        } else if (arg == "--runs") {
-            if (!intValue(&args->runs) || args->runs == 0)
-                return 2;
-        } else if (arg == "--seed") {
-            int seed = 0;
-            if (!intValue(&seed))
-                return 2;
-            args->seed = static_cast<unsigned>(seed);
-        } else if (arg == "--strategy") {
-            const char* text = value();
-            if (text == nullptr)
-                return 2;
-            args->strategies.clear();
-            std::string list = text;
-            size_t start = 0;
-            while (start <= list.size()) {
-                const size_t comma = std::min(list.find(',', start), list.size());
-                const std::string name = list.substr(start, comma - start);
-                Strategy strategy;
-                if (!strategyNamed(name, &strategy)) {
-                    std::fprintf(stderr, "onemorebite-simulate: unknown strategy '%s'\n",
-                                 name.c_str());
-                    return 2;
-                }
-                args->strategies.push_back(strategy);
-                start = comma + 1;
-            }
-        } else if (arg == "--max-days") {
-            if (!intValue(&args->options.maxDays) || args->options.maxDays == 0)
-                return 2;
-        } else if (arg == "--no-revive") {
-            args->options.revive = false;
-        } else if (arg == "--balance") {
-            if (!intValue(&args->options.startBalance))
-                return 2;
-        } else if (arg == "--fresh-balance") {
-            args->options.carryBalance = false;
-        } else if (arg == "--threshold") {
-            if (!intValue(&args->options.carefulThreshold))
-                return 2;
-        } else if (arg == "--plot") {
-            const char* text = value();
-            if (text == nullptr)
-                return 2;
-            args->plot = text;
-        } else if (arg == "--progress") {
-            args->progress = 1;
-        } else if (arg == "--no-progress") {
-            args->progress = 0;
-        } else if (arg == "--check") {
-            args->check = true;
-        } else {
-            std::fprintf(stderr, "onemorebite-simulate: unknown option %s\n", arg.c_str());
-            usage(stderr);
-            return 2;
+            args->strategies.push_back(strategy);
+            start = comma + 1;
         }
     }
     return 0;

@@ -8,12 +8,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "tools/cli/CommandLine.h"
 #include "tools/soundgen/Loudness.h"
 #include "tools/soundgen/SourceParser.h"
 #include "tools/soundgen/Synth.h"
@@ -25,19 +25,6 @@ constexpr int kDefaultRate = 22050;
 constexpr double kDefaultLoudness = -18.0;  // dBFS, gated RMS: the same for every sound
 constexpr double kDefaultCeiling = -1.0;    // dBFS peak
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: onemorebite-soundgen [--rate HZ] [--loudness DBFS] [--ceiling DBFS] "
-                 "-o OUT.wav SOURCE.snd\n");
-    return 2;
-}
-
-bool parseArg(const char* text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0';
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,36 +33,17 @@ int main(int argc, char** argv) {
     double ceiling = kDefaultCeiling;
     std::string output;
     std::string source;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        double v = 0.0;
-        if ((arg == "--rate" || arg == "--loudness" || arg == "--ceiling" || arg == "-o") &&
-            i + 1 < argc) {
-            const char* value = argv[++i];
-            if (arg == "-o") {
-                output = value;
-            } else if (!parseArg(value, v)) {
-                return usage();
-            } else if (arg == "--rate") {
-                if (v < 8000 || v > 96000) {
-                    std::fprintf(stderr, "onemorebite-soundgen: rate %s is outside 8000..96000\n",
-                                 value);
-                    return 2;
-                }
-                rate = static_cast<int>(v);
-            } else if (arg == "--loudness") {
-                loudness = v;
-            } else {
-                ceiling = v;
-            }
-        } else if (!arg.empty() && arg[0] != '-' && source.empty()) {
-            source = arg;
-        } else {
-            return usage();
-        }
-    }
-    if (source.empty() || output.empty()) {
-        return usage();
+    CLI::App app("Renders one sound source of sound/ into a WAV file.", "onemorebite-soundgen");
+    app.add_option("--rate", rate, "sample rate in Hz")
+        ->check(CLI::Range(8000, 96000))
+        ->capture_default_str();
+    app.add_option("--loudness", loudness, "loudness of the sound in dBFS (gated RMS)")
+        ->capture_default_str();
+    app.add_option("--ceiling", ceiling, "highest peak in dBFS")->capture_default_str();
+    app.add_option("-o", output, "the WAV file to write")->required()->option_text("OUT.wav");
+    app.add_option("source", source, "the .snd source")->required()->option_text("SOURCE.snd");
+    if (int code = tools::parseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
 
     auto started = std::chrono::steady_clock::now();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace tools {
+
+// Fails the parse with a message of the tool's own, as a bad command line.
+inline int usageError(const CLI::App& app, const std::string& message) {
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", app.get_name().c_str(), message.c_str(),
+                 app.get_name().c_str());
+    return 2;
+}
+
+// Parses the command line against the tool's CLI11 definitions, so each --help is made from
+// the same definitions the parser reads. Returns -1 when the tool should go on; otherwise the
+// code to exit with: 0 after --help (printed on standard output), 2 after a bad command line
+// ("TOOL: what is wrong (see TOOL --help)" on standard error).
+inline int parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+    try {
+        app.parse(argc, argv);
+        return -1;
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return usageError(app, e.what());
+    }
+}
+
+}  // namespace tools
