@@ -21,7 +21,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(emscripten chromium python3-fonttools optipng dpkg-dev rapidjson-dev libstb-dev
+packages=(emscripten chromium python3-fonttools optipng dpkg-dev rapidjson-dev libstb-dev libcli11-dev
   fonts-noto-cjk fonts-noto-color-emoji)
 missing=()
 for p in "${packages[@]}"; do
@@ -49,6 +49,9 @@ if [ ! -d "$prefix/include/rapidjson" ]; then
 fi
 if [ ! -d "$prefix/include/stb" ]; then
   cp -r /usr/include/stb "$prefix/include/"
+fi
+if [ ! -d "$prefix/include/CLI" ]; then
+  cp -r /usr/include/CLI "$prefix/include/"
 fi
 
 need_sources=0

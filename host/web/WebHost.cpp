@@ -380,7 +380,7 @@ int start(int argc, char** argv) {
             std::fputs(message.c_str(), stdout);
             return 0;
         case ParseResult::ExitFailure:
-            std::fprintf(stderr, "onemorebite: %s\n", message.c_str());
+            std::fprintf(stderr, "%s\n", message.c_str());
             return 2;
         case ParseResult::Run:
             break;

@@ -24,10 +24,10 @@
     statusLine.style.display = text ? "block" : "none";
   }
 
-  var lastError = "";
+  var firstError = "";
   function log(line, isError) {
     if (reporting) logLines.push(line);
-    if (isError) lastError = line;
+    if (isError && !firstError) firstError = line;
     (isError ? console.warn : console.log)(line);
   }
 
@@ -148,8 +148,13 @@
       if (reporting) post("/__report/started", "");
     },
     ombStopped: function (code) {
-      setStatus(code === 0 ? "" : lastError || "The game could not start (" + code + ").");
-      if (reporting) post("/__report/page.log", logLines.join("\n") + "\n");
+      setStatus(code === 0 ? "" : firstError || "The game could not start (" + code + ").");
+      if (reporting) {
+        post("/__report/page.log", logLines.join("\n") + "\n")
+          .then(function () { return post("/__report/done", String(window.location.search)); })
+          .then(function (r) { return r.json(); })
+          .then(function (answer) { if (answer.next) window.location.href = answer.next; });
+      }
     },
     ombFirstFrame: function (ms) { marks.firstFrame = ms; window.ombFirstFrameMs = ms; },
     ombFlushSaves: flushSaves,

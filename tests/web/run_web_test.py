@@ -10,6 +10,7 @@ chromium.
    must still hold the life (checked by the desktop's e2e_game_check).
    Before that, in the first launch, one real touch (through chromium's DevTools pipe) must
    have started the page's audio, which stays suspended until then.
+   Last, a page asked for a seed that is no number must not start, and say why.
 4. Prints the site's size, the time to the first interactive frame and the frame times
    (figures for the report, not pass marks: a busy machine makes them longer).
 
@@ -287,8 +288,9 @@ def main():
     # The reload runs the game again without a script: it reports at once, with the store
     # it read back.
     again = [(k, v) for k, v in base if k != "seed"]
-    pages = ["/?" + urllib.parse.urlencode(first, quote_via=urllib.parse.quote),
-             "/?" + urllib.parse.urlencode(again, quote_via=urllib.parse.quote)]
+    bad = [("report", ""), ("seed", "seven")]
+    pages = ["/?" + urllib.parse.urlencode(query, quote_via=urllib.parse.quote)
+             for query in (first, again, bad)]
 
     # The desktop run goes first, so that the page's start is timed on a quiet machine.
     desktop_shot = run_desktop(args, script_text, work)
@@ -339,6 +341,9 @@ def main():
         if result["scriptFailures"]:
             fail("%d script command(s) failed in %s; see %s/page.log"
                  % (result["scriptFailures"], folder, folder))
+    bad_log = open(os.path.join(work, "phase3", "page.log")).read()
+    if "--seed" not in bad_log:
+        fail("the page with a bad seed did not say what was wrong:\n" + bad_log)
     web_shot = os.path.join(phase1, SHOT)
     if not os.path.exists(web_shot):
         fail("the page wrote no shot")
