@@ -42,6 +42,22 @@
     return clamp(width) + "x" + clamp(height);
   }
 
+  // The page's unsafe margins (env(safe-area-inset-*)) in device pixels as T,B,L,R, or null
+  // when there are none or the frame is not the whole page.
+  function safeInsets() {
+    var ratio = window.devicePixelRatio || 1;
+    if (window.innerWidth * 3 > window.innerHeight * 2) return null;
+    var probe = document.createElement("div");
+    probe.style.cssText = "position:fixed;visibility:hidden;padding:env(safe-area-inset-top) " +
+      "env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+    document.body.appendChild(probe);
+    var style = getComputedStyle(probe);
+    var sides = [style.paddingTop, style.paddingBottom, style.paddingLeft, style.paddingRight]
+      .map(function (v) { return Math.round((parseFloat(v) || 0) * ratio); });
+    document.body.removeChild(probe);
+    return sides.some(function (v) { return v > 0; }) ? sides.join(",") : null;
+  }
+
   function commandLine() {
     var args = [];
     var own = { "script": 1, "frame": 1, "fixed-step": 1, "report": 1 };
@@ -56,6 +72,17 @@
       args.push("--device-language", navigator.language);
     }
     args.push("--frame-size", params.get("frame") || frameSize());
+    // A touch screen of a tablet's size gets the tablet layout, as the phone's Java part
+    // would report it.
+    var shortSide = Math.min(window.innerWidth, window.innerHeight);
+    if (!params.has("tablet") && navigator.maxTouchPoints > 0 && shortSide >= 600) {
+      args.push("--tablet");
+    }
+    // A phone's notch and home bar, when the frame is the page itself.
+    var insets = safeInsets();
+    if (!params.has("frame") && !params.has("safe-insets") && insets) {
+      args.push("--safe-insets", insets);
+    }
     if (params.has("script")) args.push("--script", "/tmp/page.script");
     if (params.has("fixed-step")) args.push("--fixed-step");
     if (reporting) args.push("--report");
