@@ -6,7 +6,8 @@ chromium.
    plays a life to its death through the host's script language, fed through the address,
    and ends with a shot of the death screen.
 2. The same script runs in the desktop program headless; the two shots must match.
-3. The page reloads in the same browser profile: the store it reads back from IndexedDB
+3. The engine's HTTP client runs its cases in a page of its own (with --http-check).
+   The page reloads in the same browser profile: the store it reads back from IndexedDB
    must still hold the life (checked by the desktop's e2e_game_check).
    Before that, in the first launch, one real touch (through chromium's DevTools pipe) must
    have started the page's audio, which stays suspended until then.
@@ -143,14 +144,41 @@ class Run:
 
 
 class ReportHandler(serve.SiteHandler):
+    def do_GET(self):
+        if urllib.parse.urlsplit(self.path).path.startswith("/__http/"):
+            self.answer_http_check(b"")
+        else:
+            super().do_GET()
+
+    def answer_http_check(self, body):
+        """The answers the page's HTTP check expects (tests/web/HttpCheck.cpp)."""
+        path = urllib.parse.urlsplit(self.path).path
+        if path == "/__http/echo":
+            reply = ("%s %s %s" % (self.command, body.decode("utf-8", "replace"),
+                                   self.headers.get("X-Check", ""))).encode()
+            status = 200
+        elif path == "/__http/big":
+            reply, status = b"x" * 5000, 200
+        else:
+            reply, status = b"no such page", 404
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("X-Reply", "yes")
+        self.send_header("Content-Length", str(len(reply)))
+        self.end_headers()
+        self.wfile.write(reply)
+
     def do_POST(self):
         run = self.server.run
         path = urllib.parse.urlsplit(self.path).path
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        if path.startswith("/__http/"):
+            self.answer_http_check(body)
+            return
         if not path.startswith("/__report/"):
             self.send_error(404)
             return
         name = os.path.basename(urllib.parse.unquote(path[len("/__report/"):]))
-        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         with run.lock:
             folder = run.folder()
             os.makedirs(folder, exist_ok=True)
@@ -250,6 +278,34 @@ def run_desktop(args, script_text, work):
     return shot
 
 
+def run_http_check(args, work):
+    """The engine's HTTP client in a page of its own (HttpCheck.cpp), against this server."""
+    folder = os.path.join(work, "http")
+    run = Run(folder, ["/http_check.html"])
+    run.folder = lambda: folder
+    server = serve.SiteServer(args.http_check, port=free_port(), handler=ReportHandler)
+    server.run = run
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    browser = subprocess.Popen(
+        [args.chromium, "--headless=new", "--no-sandbox", "--no-first-run", "--mute-audio",
+         "--user-data-dir=" + os.path.join(folder, "profile"),
+         "http://127.0.0.1:%d/http_check.html" % server.server_address[1]],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        finished = run.done.wait(TIMEOUT_SECONDS)
+    finally:
+        browser.terminate()
+        browser.wait(10)
+        server.shutdown()
+    report = os.path.join(folder, "http.txt")
+    if not finished or not os.path.exists(report):
+        fail("the HTTP check page did not report")
+    lines = open(report).read().splitlines()
+    if not lines or any(not line.startswith("ok ") for line in lines):
+        fail("the HTTP client in the page:\n" + "\n".join(lines))
+    return len(lines)
+
+
 def check_store(args, store_json, what):
     result = subprocess.run([args.check, store_json], capture_output=True, text=True)
     if result.returncode != 0:
@@ -264,7 +320,7 @@ def main():
     parser.add_argument("--work", required=True, help="a folder for this run (emptied)")
     parser.add_argument("--script", default=os.path.join(HERE, "first_launch.script"))
     parser.add_argument("--chromium", default="chromium")
-    parser.add_argument("--keep-browser-log", action="store_true")
+    parser.add_argument("--http-check", help="folder of http_check.html (the web build's)")
     parser.add_argument("extra", nargs="*", help="more options for both hosts (--scene game)")
     args = parser.parse_args()
 
@@ -354,12 +410,16 @@ def main():
         fail("the web shot differs from the desktop's: mean %.2f, %.2f%% of the pixels "
              "(%s, %s)" % (mean, 100 * share, desktop_shot, web_shot))
 
+    http_cases = run_http_check(args, work) if args.http_check else 0
+
     timing1 = json.load(open(os.path.join(phase1, "timing.json")))
     timing2 = json.load(open(os.path.join(phase2, "timing.json")))
     size = json.load(open(os.path.join(os.path.dirname(os.path.abspath(args.site)),
                                        "site-size.json")))
     mb = 1024.0 * 1024.0
     print("test-web: passed in %.0f s" % elapsed)
+    if http_cases:
+        print("  HTTP client in the page: %d cases passed" % http_cases)
     print("  shots: mean difference %.2f per channel, %.2f%% of pixels differ"
           % (mean, 100 * share))
     print("  site: %.1f MB, %.1f MB to download compressed"
