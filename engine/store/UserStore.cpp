@@ -58,6 +58,11 @@ std::string formatReal(T value, bool forJson) {
     // every standard library the game is built with).
     constexpr int kMaxDigits = std::numeric_limits<T>::max_digits10;
     std::array<char, 64> buffer{};
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        // Whole numbers as plain digits ("100", not "1e+02").
+        std::snprintf(buffer.data(), buffer.size(), "%.0f", static_cast<double>(value));
+        return std::string(buffer.data());
+    }
     for (int digits = 1; digits <= kMaxDigits; ++digits) {
         std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, static_cast<double>(value));
         if (static_cast<T>(std::strtod(buffer.data(), nullptr)) == value) {
