@@ -10,7 +10,7 @@ set(OMB_APPSFLYER_DEV_KEY "" CACHE STRING "Attribution SDK developer key (22 let
 set(OMB_BONUS_EVENT_NAME "af_bonus" CACHE STRING "Attribution event name of the bonus actions")
 set(OMB_BONUS_CONTENT_KEY "af_content" CACHE STRING "Attribution parameter carrying the bonus content")
 set(OMB_SHARE_PAGE_LINK "https://tallowind.example/social" CACHE STRING "The maker's social-network page")
-set(OMB_MORE_APPS_PAGE "https://tallowind.example/apps" CACHE STRING "Catalogue page of the maker's apps")
+set(OMB_MORE_APPS_PAGE "" CACHE STRING "Catalogue page of the maker's apps (empty: the page shows that there is nothing to show)")
 set(OMB_STORE_PAGE_HOST "https://play.google.com" CACHE STRING "The public store whose details page the review opens")
 set(OMB_USER_SERVICE_HOST "" CACHE STRING "Host of the device-login user service (empty: no login)")
 set(OMB_USER_SERVICE_CREDENTIAL "" CACHE STRING "user:password of the user service (empty by default)")

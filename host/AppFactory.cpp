@@ -28,6 +28,9 @@ std::unique_ptr<engine::Application> createApplication(const HostOptions& option
     bridge.frameHeight = options.frameHeight;
     bridge.dialogs = !options.headless;
     bridge.packageVersion = OMB_VERSION;
+    bridge.headlessConsent = options.consentAnswer == "no"     ? "0"
+                             : options.consentAnswer == "none" ? ""
+                                                               : "1";
     CommonFunction::getInstance()->setBridge(std::make_unique<DesktopBridge>(bridge));
     AttributionSdk::setInstance(std::make_unique<DesktopAttributionSdk>(dataDir));
     GameServicesSdk::setInstance(std::make_unique<DesktopGameServicesSdk>(dataDir));

@@ -93,7 +93,7 @@ int DesktopBridge::ask(const std::string& title, const std::string& message,
     if (dialog_)
         return dialog_(title, message, first, second);
     if (!options_.dialogs || SDL_WasInit(SDL_INIT_VIDEO) == 0)
-        return -1;
+        return kNoDialog;
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, second.c_str()},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, first.c_str()},
@@ -105,14 +105,15 @@ int DesktopBridge::ask(const std::string& title, const std::string& message,
     };
     const bool one = second.empty();
     const SDL_MessageBoxData data = {
-        SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(), one ? 1 : 2,
+        SDL_MESSAGEBOX_INFORMATION, parentWindow_, title.c_str(), message.c_str(), one ? 1 : 2,
         one ? single : buttons,     nullptr};
     int pressed = -1;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
         engine::log("DesktopBridge: cannot show a dialog (%s)", SDL_GetError());
-        return -1;
+        return kNoDialog;
     }
-    return pressed;
+    // Closing the box's window answers nothing.
+    return pressed < 0 ? kDismissed : pressed;
 }
 
 // --- Sharing -----------------------------------------------------------------------------------
@@ -299,17 +300,28 @@ void DesktopBridge::setUserConsent(bool granted) {
 void DesktopBridge::showUserConsentDialog(const std::string& title, const std::string& message,
                                           const std::string& yes, const std::string& no) {
     const int pressed = ask(title, message, yes, no);
-    const std::string answer = pressed < 0 ? options_.headlessConsent : (pressed == 0 ? "1" : "0");
-    if (pressed < 0)
-        engine::log("DesktopBridge: consent answered %s without a dialog", answer.c_str());
-    send("UserConsent", answer);
+    if (pressed == kDismissed) {
+        engine::log("DesktopBridge: the consent dialog was closed without an answer");
+        return;
+    }
+    if (pressed == kNoDialog) {
+        if (options_.headlessConsent.empty()) {
+            engine::log("DesktopBridge: the consent question is left unanswered");
+            return;
+        }
+        engine::log("DesktopBridge: consent answered %s without a dialog",
+                    options_.headlessConsent.c_str());
+        send("UserConsent", options_.headlessConsent);
+        return;
+    }
+    send("UserConsent", pressed == 0 ? "1" : "0");
 }
 
 void DesktopBridge::showAlert(const std::string& tag, const std::string& title,
                               const std::string& message, const std::string& cancel,
                               const std::string& accept, const std::string& link) {
     const int pressed = ask(title, message, accept, cancel);
-    const bool accepted = pressed < 0 ? options_.headlessAlertAccept : pressed == 0;
+    const bool accepted = pressed == kNoDialog ? options_.headlessAlertAccept : pressed == 0;
     if (!accepted)
         return;  // a cancelled alert sends nothing back
     if (!link.empty())

@@ -8,6 +8,7 @@
 #include "game/platform/Bridge.h"
 
 class DesktopWorker;
+struct SDL_Window;
 
 // The desktop's answers to the phone's Java part. Device facts come from the command line,
 // the window and the system; sharing copies the text with its link to the clipboard and saves
@@ -23,11 +24,12 @@ public:
         bool tablet = false;   // --tablet
         int frameWidth = 640;  // the window, for the tablet shape
         int frameHeight = 960;
-        bool dialogs = true;                // show message boxes (false: headless)
-        std::string packageVersion;         // the build's version text
-        std::string headlessConsent = "1";  // the consent answer without dialogs
-        bool headlessAlertAccept = false;   // the alert answer without dialogs
-        std::string picturesDir;            // where shared pictures go; empty: XDG's
+        bool dialogs = true;         // show message boxes (false: headless)
+        std::string packageVersion;  // the build's version text
+        // The consent answer without dialogs: "1" yes, "0" no, empty leaves it unanswered.
+        std::string headlessConsent = "1";
+        bool headlessAlertAccept = false;  // the alert answer without dialogs
+        std::string picturesDir;           // where shared pictures go; empty: XDG's
     };
 
     explicit DesktopBridge(Options options);
@@ -78,11 +80,16 @@ public:
     // Blocks until every callback sent so far has been delivered (tests).
     void waitForCallbacks();
 
-    // Shows a message box; returns the index of the button pressed, or -1 when none could be
-    // shown. Replaceable so tests can answer.
+    // Shows a message box; returns the index of the button pressed, kNoDialog when none could
+    // be shown, or kDismissed when it was closed without an answer. Replaceable so tests can
+    // answer.
+    static constexpr int kNoDialog = -1;
+    static constexpr int kDismissed = -2;
     using Dialog = std::function<int(const std::string& title, const std::string& message,
                                      const std::string& first, const std::string& second)>;
     void setDialog(Dialog dialog) { dialog_ = std::move(dialog); }
+    // The game's window, which the message boxes are modal to (none: they stand alone).
+    void setParentWindow(SDL_Window* window) { parentWindow_ = window; }
 
 private:
     void send(const std::string& command, const std::string& value);
@@ -95,6 +102,7 @@ private:
     CommonCallback handler_;
     Dialog dialog_;
     Clipboard clipboard_;
+    SDL_Window* parentWindow_ = nullptr;
     std::string shareText_, shareLink_, shareHashtag_, shareImage_;
     std::string deepLinkSource_, deepLinkCampaign_;
     bool consent_ = false;

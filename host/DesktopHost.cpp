@@ -20,10 +20,14 @@
 #include "engine/scene/SceneRegistry.h"
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
+#include "game/platform/CommonFunction.h"
+#include "game/shell/GameScenes.h"
 #include "host/AppFactory.h"
+#include "host/DesktopBridge.h"
 #include "host/DesktopWindow.h"
 #include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
+#include "host/ScrollTarget.h"
 
 #ifndef OMB_BUILD_ASSET_DIR
 #define OMB_BUILD_ASSET_DIR ""
@@ -74,6 +78,8 @@ struct HostState {
     int frames = 0;
     double gameTime = 0.0;
     bool inBackground = false;
+    // The stand-in for the phone's Java part, whose answers come from a worker thread.
+    DesktopBridge* bridge = nullptr;
 
     explicit HostState(const HostOptions& o) : options(o) {}
 
@@ -96,6 +102,11 @@ struct HostState {
     }
 
     void step(float dt) {
+        // Headless frames run faster than the clock: an answer the bridge sent must be queued
+        // before the next frame, or a script could outrun it.
+        if (options.headless && bridge != nullptr) {
+            bridge->waitForCallbacks();
+        }
         if (hasScript) {
             script.advance(dt);
         }
@@ -187,21 +198,6 @@ engine::KeyCode keyCodeFor(SDL_Keycode key) {
     }
 }
 
-// The top-most scroll view under a design point, for the mouse wheel.
-engine::ui::ScrollView* scrollViewAt(engine::Node* node, const engine::Vec2& point) {
-    if (node == nullptr || !node->isVisible()) {
-        return nullptr;
-    }
-    std::vector<engine::Node*> children = node->getChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (auto* found = scrollViewAt(*it, point)) {
-            return found;
-        }
-    }
-    auto* view = dynamic_cast<engine::ui::ScrollView*>(node);
-    return view != nullptr && view->isEnabled() && view->hitTest(point) ? view : nullptr;
-}
-
 int runWindowed(HostState& host, SDL_Window* window) {
     engine::Director& director = engine::Director::getInstance();
     bool mouseDown = false;
@@ -262,7 +258,7 @@ int runWindowed(HostState& host, SDL_Window* window) {
                         toDesign(host, window, static_cast<float>(mx), static_cast<float>(my));
                     if (auto* view = scrollViewAt(director.getRunningScene(), p)) {
                         // A wheel notch moves the content by about a row.
-                        view->scrollByWheel(static_cast<float>(-e.wheel.y) * 60.0f);
+                        view->scrollByWheel(static_cast<float>(-e.wheel.y) * kWheelNotchUnits);
                     }
                     break;
                 }
@@ -323,6 +319,12 @@ int runWindowed(HostState& host, SDL_Window* window) {
 }
 
 }  // namespace
+
+std::vector<std::string> knownSceneNames() {
+    registerGameScenes();
+    registerFrameworkDemo();
+    return engine::SceneRegistry::getInstance().names();
+}
 
 std::string findAssetRoot() {
     // A laid-out asset root has the generated pictures; the source assets/ folder of a checkout
@@ -483,6 +485,10 @@ int runDesktopHost(const HostOptions& options) {
     // Text is rendered at the view's scale so that it stays sharp on large frames.
     engine::Label::setGlyphScale(std::max(host.view.getScaleX(), host.view.getScaleY()));
     host.app = createApplication(options);
+    host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
+    if (host.bridge != nullptr) {
+        host.bridge->setParentWindow(window);
+    }
     int code = 0;
     if (!host.app || !host.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "host/HostOptions.h"
 
 // The desktop program around the framework: finds the assets, opens the data directory and the
@@ -12,5 +15,8 @@ int runDesktopHost(const HostOptions& options);
 // The asset root the host uses: ./assets or ../assets when they hold the generated artworks/
 // (run from build/ or build/bin/), else the one the build laid out.
 std::string findAssetRoot();
+// The names --scene takes: every scene of the game and the framework demo.
+std::vector<std::string> knownSceneNames();
+
 // --data-dir, else $XDG_DATA_HOME/onemorebite, else ~/.local/share/onemorebite.
 std::string dataDirectoryFor(const HostOptions& options);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 #include <CLI/CLI.hpp>
 
@@ -97,6 +98,23 @@ bool isLanguageTag(const std::string& s) {
 
 namespace {
 
+// What each option's value must be, for the messages of a missing or a bad value.
+const std::map<std::string, std::string> kNeeds = {
+    {"--frames", "a whole number of frames"},
+    {"--seconds", "a number of seconds"},
+    {"--screenshot", "a file name"},
+    {"--script", "a file name"},
+    {"--record", "a file name"},
+    {"--data-dir", "a directory"},
+    {"--seed", "a number from 0 to 4294967295"},
+    {"--frame-size", "WIDTHxHEIGHT in pixels (16 to 8192)"},
+    {"--safe-insets", "TOP,BOTTOM,LEFT,RIGHT in pixels"},
+    {"--country", "a two-letter country code"},
+    {"--device-language", "xx or xx-CC"},
+    {"--scene", "a scene name"},
+    {"--consent-answer", "yes, no or none"},
+};
+
 // Every option of the command line, defined once for the parser and for --help. Values are
 // read as text first and checked afterwards, so each bad value gets the message saying what
 // the option needs.
@@ -117,8 +135,8 @@ struct Definitions {
         app.add_option("--screenshot", screenshot, "write the last frame to FILE as PNG")
             ->option_text("FILE");
         app.add_option("--script", script,
-                       "run a script of wait, tap, drag, wheel, key, shot and names lines "
-                       "(see the README)")
+                       "run a script, a command a line: wait S | tap NAME | tap X Y | drag X1 Y1 "
+                       "X2 Y2 S | wheel X Y N | key NAME | shot FILE | names FILE (see the README)")
             ->option_text("FILE");
         app.add_option("--record", record,
                        "write the session (its seed and every input with its time) as a script "
@@ -194,7 +212,9 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
     } catch (const CLI::ArgumentMismatch& e) {
         // "--frames: 1 required TEXT missing": the option came without its value.
         std::string what = e.what();
-        return fail(what.substr(0, what.find(':')) + " needs a value");
+        const std::string option = what.substr(0, what.find(':'));
+        auto needs = kNeeds.find(option);
+        return fail(option + " needs " + (needs != kNeeds.end() ? needs->second : "a value"));
     } catch (const CLI::ParseError& e) {
         return fail(e.what());
     }

@@ -1,5 +1,6 @@
 #include "host/ScriptRunner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,12 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Transition.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Widget.h"
+#include "game/shell/GameScenes.h"
+#include "host/ScrollTarget.h"
 
 namespace {
 
@@ -66,6 +73,7 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
     commands_.clear();
     next_ = 0;
     waitLeft_ = 0.0;
+    drag_ = nullptr;
     std::istringstream lines(text);
     std::string line;
     int number_ = 0;
@@ -112,6 +120,33 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             }
             c.kind = Kind::Key;
             c.text = w[1];
+        } else if (w[0] == "names") {
+            if (w.size() != 2) {
+                return bad("names needs a file name");
+            }
+            c.kind = Kind::Names;
+            c.text = w[1];
+        } else if (w[0] == "drag") {
+            double v[5];
+            bool ok = w.size() == 6;
+            for (size_t i = 0; ok && i < 5; ++i) {
+                ok = number(w[i + 1], v[i]);
+            }
+            if (!ok || v[4] <= 0) {
+                return bad("drag needs X1 Y1 X2 Y2 and a number of seconds above 0");
+            }
+            c.kind = Kind::Drag;
+            c.point = engine::Vec2(static_cast<float>(v[0]), static_cast<float>(v[1]));
+            c.to = engine::Vec2(static_cast<float>(v[2]), static_cast<float>(v[3]));
+            c.seconds = v[4];
+        } else if (w[0] == "wheel") {
+            double notches = 0;
+            if (w.size() != 4 || !number(w[1], a) || !number(w[2], b) || !number(w[3], notches)) {
+                return bad("wheel needs X Y and a number of notches");
+            }
+            c.kind = Kind::Wheel;
+            c.point = engine::Vec2(static_cast<float>(a), static_cast<float>(b));
+            c.seconds = notches;
         } else if (w[0] == "shot") {
             if (w.size() != 2) {
                 return bad("shot needs a file name");
@@ -127,6 +162,9 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
 }
 
 bool ScriptRunner::advance(float dt) {
+    if (drag_ != nullptr && continueDrag(dt)) {
+        return true;
+    }
     if (waitLeft_ > 0.0) {
         waitLeft_ -= dt;
         if (waitLeft_ > 1e-6) {
@@ -144,7 +182,24 @@ bool ScriptRunner::advance(float dt) {
             continue;
         }
         run(c);
+        if (drag_ != nullptr) {
+            return true;
+        }
     }
+    return false;
+}
+
+bool ScriptRunner::continueDrag(float dt) {
+    engine::Director& director = engine::Director::getInstance();
+    dragElapsed_ += dt;
+    const double t = std::min(1.0, dragElapsed_ / drag_->seconds);
+    const engine::Vec2 at = drag_->point + (drag_->to - drag_->point) * static_cast<float>(t);
+    director.injectTouchMoved(0, at);
+    if (t < 1.0) {
+        return true;
+    }
+    director.injectTouchEnded(0, drag_->to);
+    drag_ = nullptr;
     return false;
 }
 
@@ -207,7 +262,77 @@ void ScriptRunner::run(const Command& c) {
                 ++failures_;
             }
             break;
+        case Kind::Names:
+            if (!writeNames(c.text)) {
+                engine::log("script line %d: cannot write %s", c.line, c.text.c_str());
+                ++failures_;
+            }
+            break;
+        case Kind::Drag:
+            director.injectTouchBegan(0, c.point);
+            drag_ = &c;
+            dragElapsed_ = 0.0;
+            break;
+        case Kind::Wheel: {
+            engine::Scene* scene = director.getRunningScene();
+            engine::ui::ScrollView* view = scrollViewAt(scene, c.point);
+            if (view == nullptr) {
+                engine::log("script line %d: no list under %.0f %.0f", c.line, c.point.x,
+                            c.point.y);
+                ++failures_;
+                break;
+            }
+            view->scrollByWheel(static_cast<float>(c.seconds) * kWheelNotchUnits);
+            break;
+        }
         case Kind::Wait:
             break;
     }
+}
+
+namespace {
+
+// A node a touch can reach: an enabled widget taking touches, or an enabled item of an enabled
+// menu; shown (visible up to the root, not faded out).
+bool isTouchable(const engine::Node& node) {
+    if (!node.isVisibleInTree() || node.getDisplayedOpacity() == 0) {
+        return false;
+    }
+    if (const auto* widget = dynamic_cast<const engine::ui::Widget*>(&node)) {
+        return widget->isTouchEnabled() && widget->isEnabled();
+    }
+    if (const auto* item = dynamic_cast<const engine::MenuItem*>(&node)) {
+        const auto* menu = dynamic_cast<const engine::Menu*>(item->getParent());
+        return item->isEnabled() && (menu == nullptr || menu->isEnabled());
+    }
+    return false;
+}
+
+void collectTouchable(const engine::Node& node, std::vector<std::string>& out) {
+    for (const engine::Node* child : node.getChildren()) {
+        if (!child->getName().empty() && isTouchable(*child)) {
+            out.push_back(child->getName());
+        }
+        collectTouchable(*child, out);
+    }
+}
+
+}  // namespace
+
+bool ScriptRunner::writeNames(const std::string& path) const {
+    const engine::Scene* running = engine::Director::getInstance().getRunningScene();
+    const engine::Scene* shown = running;
+    if (const auto* transition = dynamic_cast<const engine::TransitionScene*>(running)) {
+        shown = transition->getInScene();
+    }
+    std::vector<std::string> names;
+    if (shown != nullptr) {
+        collectTouchable(*shown, names);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << gameSceneName(running) << "\n";
+    for (const std::string& name : names) {
+        out << name << "\n";
+    }
+    return static_cast<bool>(out);
 }

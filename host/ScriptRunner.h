@@ -10,7 +10,15 @@
 //   tap NAME    tap the centre of the node named NAME (searched in the running scene)
 //   tap X Y     tap at design coordinates
 //   key NAME    press and release a key (back, enter, space, left, right, up, down, f11)
+//   drag X1 Y1 X2 Y2 SECONDS
+//               a finger put down at X1 Y1, moved evenly to X2 Y2 over SECONDS of game time
+//               (one move a frame) and lifted there; the script goes on after the lift
+//   wheel X Y NOTCHES
+//               turn the mouse wheel over X Y: the list under the point scrolls by NOTCHES
+//               (positive shows what lies below, negative what lies above)
 //   shot FILE   write the current frame to FILE as PNG
+//   names FILE  write the running scene's name (as --scene takes it) on the first line of
+//               FILE, then the names of its visible nodes a player can touch, one a line
 // Blank lines and lines starting with # are skipped. A file that cannot be read, or a line
 // that is not one of these, fails the load with a message naming the line.
 class ScriptRunner {
@@ -20,7 +28,9 @@ public:
 
     // Runs the commands due before a frame of dt seconds; returns false once the script is done.
     bool advance(float dt);
-    bool isDone() const { return next_ >= commands_.size() && waitLeft_ <= 0.0; }
+    bool isDone() const {
+        return next_ >= commands_.size() && waitLeft_ <= 0.0 && drag_ == nullptr;
+    }
     // Commands that could not be carried out (a missing node, a failed shot).
     int failures() const { return failures_; }
     // Set by `key f11` (the window host toggles full screen).
@@ -31,19 +41,26 @@ public:
     }
 
 private:
-    enum class Kind { Wait, TapName, TapPoint, Key, Shot };
+    enum class Kind { Wait, TapName, TapPoint, Key, Shot, Names, Drag, Wheel };
     struct Command {
         Kind kind;
         double seconds = 0;
         std::string text;
         engine::Vec2 point;
+        engine::Vec2 to;  // where a drag ends
         int line = 0;
     };
     void run(const Command& c);
+    bool writeNames(const std::string& path) const;
+    // Moves the finger of the drag under way on by dt; true while it is still down.
+    bool continueDrag(float dt);
 
     std::vector<Command> commands_;
     size_t next_ = 0;
     double waitLeft_ = 0.0;
     int failures_ = 0;
+    // The drag under way, if any.
+    const Command* drag_ = nullptr;
+    double dragElapsed_ = 0.0;
     bool fullScreenToggle_ = false;
 };

@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
     std::string message;
     switch (parseHostOptions(argc, argv, options, message)) {
         case ParseResult::ExitSuccess:
+            if (options.help)
+                message = hostUsage(knownSceneNames());
             std::fputs(message.c_str(), stdout);
             return 0;
         case ParseResult::ExitFailure:

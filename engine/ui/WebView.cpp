@@ -1,5 +1,6 @@
 #include "engine/ui/WebView.h"
 
+#include "engine/platform/OpenUrl.h"
 #include "engine/render/Label.h"
 #include "engine/render/Renderer.h"
 
@@ -10,6 +11,8 @@ WebView::WebView() {
     caption->setTextColor(Color4B(90, 90, 90, 255));
     caption->setAlignment(TextHAlignment::CENTER, TextVAlignment::CENTER);
     caption_ = addChild(std::move(caption));
+    setTouchEnabled(true);
+    addClickEventListener([this](Node*) { openInBrowser(); });
 }
 
 WebView::~WebView() = default;
@@ -21,8 +24,7 @@ std::unique_ptr<WebView> WebView::create() {
 void WebView::loadURL(const std::string& url) {
     url_ = url;
     loaded_ = false;
-    caption_->setString(url);
-    onContentSizeChanged();
+    showCaption();
     scheduleOnce(
         [this](float) {
             loaded_ = true;
@@ -31,6 +33,26 @@ void WebView::loadURL(const std::string& url) {
             }
         },
         0.0f, "web-view-load");
+}
+
+void WebView::setPlaceholder(const std::string& text) {
+    placeholder_ = text;
+    showCaption();
+}
+
+void WebView::setCaptionFont(const std::string& fontFile, float size) {
+    caption_->setFontFile(fontFile);
+    caption_->setFontSize(size);
+    onContentSizeChanged();
+}
+
+void WebView::showCaption() {
+    caption_->setString(url_.empty() ? placeholder_ : url_);
+    onContentSizeChanged();
+}
+
+bool WebView::openInBrowser() {
+    return !url_.empty() && OpenUrl::open(url_);
 }
 
 void WebView::reload() {

@@ -24,7 +24,9 @@
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/platform/CommonFunction.h"
 #include "game/records/RecordManager.h"
+#include "game/records/RecordScene.h"
 #include "game/shell/Game.h"
+#include "game/shell/HomeScene.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -393,15 +395,16 @@ void GameScene::retryBtnCallback() {
     goToFreshRun();
 }
 
-// The record and home scenes come with later work; until then both begin a fresh run.
 void GameScene::recordBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    goToFreshRun();
+    if (auto next = RecordScene::sceneOnRecordsTab()) {
+        engine::Director::getInstance().replaceSceneWithFade(std::move(next));
+    }
 }
 
 void GameScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    goToFreshRun();
+    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
 }
 
 void GameScene::mySoundBtnCallback() {

@@ -46,10 +46,16 @@ engine::Menu* addTouchBlocker(Node* parent, int z, float width, float height) {
     auto blocker = engine::Menu::create();
     blocker->setPosition(Vec2::ZERO);
     blocker->setName("touchBlocker");
-    auto cover = screenCover("none.png", width, height);
-    auto item = engine::MenuItemSprite::create(std::move(cover), nullptr, nullptr, [](Node*) {});
+    auto item =
+        engine::MenuItemSprite::create(Sprite::create("none.png"), nullptr, nullptr, [](Node*) {});
     item->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     item->setPosition(Vec2::ZERO);
+    // The item is scaled rather than its picture: a menu finds its items by their own bounds,
+    // so a stretched picture inside an unscaled item would only guard the picture's own size.
+    const engine::Size picture = item->getContentSize();
+    if (picture.width > 0 && picture.height > 0) {
+        item->setScale(width / picture.width, height / picture.height);
+    }
     blocker->addChild(std::move(item));
     return parent->addChild(std::move(blocker), z);
 }

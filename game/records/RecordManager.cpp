@@ -8,6 +8,7 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/foundation/StoredKeys.h"
 #include "game/gameplay/DataRes.h"
 #include "game/gameplay/FoodManager.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr bool kProtected = true;
 
 constexpr const char* kTotalKey = "MY_TOTAL_SAVED_RECORD";
-constexpr const char* kFirstStartKey = "FIRST_START_GAME_KEY";
 constexpr const char* kHungerTextKey = "HUNGRY_DIE";
 
 constexpr const char* kNullDate = "null date";
@@ -145,7 +145,7 @@ void RecordManager::loadData() {
     if (stored <= 0) {
         return;
     }
-    data()->saveData(kFirstStartKey, false, kProtected);
+    data()->saveData(kFirstStartGameKey, false, kProtected);
 
     // Every stored index is read. Empty entries are skipped without shortening the scan, and
     // new lives go after the last stored index, so no stored life is hidden or overwritten.

@@ -8,6 +8,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
+#include "game/foundation/AudioManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartText.h"
@@ -17,6 +18,7 @@
 #include "game/shell/Game.h"
 #include "game/shell/GameScenes.h"
 #include "game/shell/NotificationManager.h"
+#include "game/shell/SplashScene.h"
 
 namespace {
 
@@ -54,8 +56,11 @@ AppDelegate::AppDelegate(std::string startScene, std::optional<uint32_t> seed)
 
 AppDelegate::~AppDelegate() {
     // No message or SDK result may reach the context while the process winds down.
-    if (launched_)
+    if (launched_) {
         Game::getInstance()->disconnect();
+        // The audio player is torn down once, as the process ends.
+        AudioManager::destroyInstance();
+    }
     engine::Director& director = engine::Director::getInstance();
     if (ownView_ && director.getView() == ownView_.get())
         director.setView(nullptr);
@@ -142,9 +147,11 @@ void AppDelegate::runFirstScene() {
     Game::getInstance();
     if (seed_)
         GameRandom::seed(*seed_);
-    // The splash scene loads the context itself; any other first scene needs it loaded now.
+    // The splash scene loads the context and the atlases itself; any other first scene needs
+    // them loaded now.
     if (name != kSplashScene) {
         Game::getInstance()->initInstance();
+        SplashScene::loadAtlases();
         Game::getInstance()->initComponent();
     }
     std::unique_ptr<engine::Scene> scene;

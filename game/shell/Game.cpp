@@ -13,6 +13,7 @@
 #include "engine/platform/View.h"
 #include "engine/scene/Director.h"
 #include "engine/store/UserStore.h"
+#include "engine/ui/WebView.h"
 #include "game/foundation/AudioManager.h"
 #include "game/foundation/DataEncryptor.h"
 #include "game/foundation/DataManager.h"
@@ -92,6 +93,8 @@ void Game::destroyInstance() {
 }
 
 void Game::disconnect() {
+    // The web view is a node: it goes while the framework it belongs to is still there.
+    moreAppsView_.reset();
     CommonFunction::getInstance()->setCommonCallback(nullptr);
     if (GameServicesSdk::getInstance()->getListener() == this)
         GameServicesSdk::getInstance()->setListener(nullptr);
@@ -204,7 +207,37 @@ void Game::initComponent() {
         GameServicesSdk::getInstance()->setListener(this);
         GameServicesSdk::getInstance()->init();
     }
-    // The more-apps page's web view is created and starts loading here once that page exists.
+    createMoreAppsView();
+}
+
+void Game::createMoreAppsView() {
+    moreAppsView_ = engine::ui::WebView::create();
+    moreAppsView_->setName("moreAppsView");
+    moreAppsView_->setVisible(false);
+    const std::string address =
+        moreAppsAddress(OMB_MORE_APPS_PAGE, LocaleManager::getInstance()->getLanguage(),
+                        CommonFunction::getInstance()->getPackageName());
+    if (!address.empty())
+        moreAppsView_->loadURL(address);
+}
+
+std::unique_ptr<engine::ui::WebView> Game::takeMoreAppsView() {
+    return std::move(moreAppsView_);
+}
+
+void Game::returnMoreAppsView(std::unique_ptr<engine::ui::WebView> view) {
+    moreAppsView_ = std::move(view);
+}
+
+std::string Game::moreAppsAddress(const std::string& page, int language,
+                                  const std::string& packageName) {
+    if (page.empty())
+        return {};
+    const char* code = language == LocaleManager::kTraditionalChinese ? "cn"
+                       : language == LocaleManager::kJapanese         ? "ja"
+                                                                      : "en";
+    const char separator = page.find('?') == std::string::npos ? '?' : '&';
+    return page + separator + "l=" + code + "&os=android&pn=" + packageName;
 }
 
 void Game::setGameCenterListener(GameCenterListener* listener) {

@@ -19,7 +19,10 @@ class UserConsentListener;
 
 namespace engine {
 class View;
+namespace ui {
+class WebView;
 }
+}  // namespace engine
 
 // The game context: the state every scene shares (the food catalogue, the player, the record
 // and collection stores, the language's picture directory and font, a few stored flags), the
@@ -33,8 +36,8 @@ public:
     static Game* getInstance();
     // Destroys the context; the next getInstance() builds a fresh one (tests).
     static void destroyInstance();
-    // Stops the Java part's messages and the SDKs' results from reaching the context (before
-    // the application ends, and before destroyInstance).
+    // Stops the Java part's messages and the SDKs' results from reaching the context, and drops
+    // the more-apps web view (before the application ends, and before destroyInstance).
     void disconnect();
     ~Game() override;
     Game(const Game&) = delete;
@@ -98,6 +101,15 @@ public:
     // Opens this app's page in the public store.
     void review();
     static std::string storePageAddress(const std::string& packageName);
+
+    // --- The more-apps page's web view, created and loaded once by initComponent ------------
+    // A page on screen takes the view and gives it back when it leaves (null while taken, and
+    // before initComponent).
+    std::unique_ptr<engine::ui::WebView> takeMoreAppsView();
+    void returnMoreAppsView(std::unique_ptr<engine::ui::WebView> view);
+    // The catalogue page for a language and package; empty when the page address is.
+    static std::string moreAppsAddress(const std::string& page, int language,
+                                       const std::string& packageName);
 
     // "1,234,567" for 1234567.
     static std::string getDecimalString(long long n);
@@ -177,7 +189,9 @@ public:
 
 private:
     Game();
+    std::unique_ptr<engine::ui::WebView> moreAppsView_;
     void applyScreenMetrics(const ScreenMetrics& metrics);
+    void createMoreAppsView();
     // Runs `call` on the main thread with the game-services listener registered then.
     template <typename Call>
     void postToGameCenterListener(Call call);

@@ -594,6 +594,7 @@ const std::vector<std::string>& requiredTextKeys() {
         "REWARD_POINT_DIALOG",
         "REWARD_POINT_20",
         "TITLE_DESC",
+        "TEXT_MORE_APPS_EMPTY",
         "TEXT_APP_NAME",
         "TEXT_OK",
         "TEXT_CANCEL",

@@ -48,7 +48,7 @@ TEST(HostOptionsTest, BadCommandLinesSayWhatIsWrong) {
         const char* says;
     } cases[] = {
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"--frames"}, "--frames needs a value"},
+        {{"--frames"}, "--frames needs a whole number of frames"},
         {{"--frames", "-3"}, "--frames needs a whole number"},
         {{"--consent-answer", "maybe"}, "--consent-answer needs yes, no or none"},
         {{"--script", "a", "--record", "b"}, "cannot be used together"},

@@ -5,6 +5,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
 #include "host/ScriptRunner.h"
 
 namespace {
@@ -64,6 +65,78 @@ TEST_F(ScriptTapTest, TapByNameHitsTheVisibleNodeOfThatName) {
 TEST_F(ScriptTapTest, TapOfAMissingNameCountsAsAFailure) {
     EXPECT_EQ(runScript("tap nowhere\n"), 1);
     EXPECT_EQ(shownTaps_ + hiddenTaps_, 0);
+}
+
+// A list of 2000 units in a 400-unit view at (100, 100), for the drag and wheel lines.
+class ScriptScrollTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Director::getInstance().reset();
+        auto scene = engine::Scene::create();
+        auto view = engine::ui::ScrollView::create();
+        view->setContentSize(engine::Size(300, 400));
+        view->setPosition(engine::Vec2(100, 100));
+        view->setInertiaScrollEnabled(false);
+        view->setInnerContainerSize(engine::Size(300, 2000));
+        list_ = scene->addChild(std::move(view));
+        engine::Director::getInstance().runWithScene(std::move(scene));
+        engine::Director::getInstance().mainLoop(1.0f / 60.0f);
+    }
+    void TearDown() override { engine::Director::getInstance().reset(); }
+
+    // Runs a script to its end (and a second more); the number of frames it took.
+    int run(const std::string& text, int& failures) {
+        ScriptRunner runner;
+        std::string error;
+        EXPECT_TRUE(runner.parse(text, error)) << error;
+        int frames = 0;
+        while (!runner.isDone() && frames < 600) {
+            runner.advance(1.0f / 60.0f);
+            engine::Director::getInstance().mainLoop(1.0f / 60.0f);
+            ++frames;
+        }
+        engine::Director::getInstance().stepSeconds(1.0);
+        failures = runner.failures();
+        return frames;
+    }
+    // How far the content has moved up from its top (0 at the top).
+    float scrolled() const { return list_->getInnerContainerPosition().y + 1600; }
+
+    engine::ui::ScrollView* list_ = nullptr;
+};
+
+TEST_F(ScriptScrollTest, ADragMovesTheFingerOverItsSecondsAndScrollsTheList) {
+    int failures = 0;
+    const int frames = run("drag 250 150 250 450 0.5\n", failures);
+    EXPECT_EQ(failures, 0);
+    EXPECT_NEAR(frames, 30, 2);
+    EXPECT_NEAR(scrolled(), 300, 20);
+    EXPECT_FALSE(list_->isDragging());
+}
+
+TEST_F(ScriptScrollTest, AWheelLineScrollsTheListUnderThePointByNotches) {
+    int failures = 0;
+    run("wheel 250 300 2\n", failures);
+    EXPECT_EQ(failures, 0);
+    EXPECT_NEAR(scrolled(), 120, 1);
+    run("wheel 250 300 -1\n", failures);
+    EXPECT_NEAR(scrolled(), 60, 1);
+    // Nothing scrolls out there.
+    run("wheel 20 20 1\n", failures);
+    EXPECT_EQ(failures, 1);
+}
+
+TEST(ScriptParseTest, DragAndWheelLinesNeedAllTheirNumbers) {
+    for (const char* line : {"drag 1 2 3 4", "drag 1 2 3 4 0", "drag 1 2 3 x 1", "drag 1 2 3 4 1 5",
+                             "wheel 1 2", "wheel 1 2 x", "wheel a 2 3"}) {
+        ScriptRunner runner;
+        std::string error;
+        EXPECT_FALSE(runner.parse(line, error)) << line;
+        EXPECT_NE(error.find("script line 1"), std::string::npos) << error;
+    }
+    ScriptRunner runner;
+    std::string error;
+    EXPECT_TRUE(runner.parse("drag 1 2 3 4 0.25\nwheel 10 20 -3\n", error)) << error;
 }
 
 }  // namespace

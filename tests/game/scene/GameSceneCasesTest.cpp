@@ -6,7 +6,9 @@
 #include "engine/ui/Menu.h"
 #include "game/gameplay/DataRes.h"
 #include "game/gameplay/FoodManager.h"
+#include "game/gameplay/PanelParts.h"
 #include "game/records/CollectionManager.h"
+#include "game/shell/Game.h"
 #include "tests/game/gameplay/FoodFixtures.h"
 #include "tests/game/scene/GameSceneFixture.h"
 
@@ -123,5 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptyCatalogue{"OnlyTheNothingToEatEntry", foodDataXml({}, true)},
                       EmptyCatalogue{"LateFoodsNoGroupSeven", lateFoods(false)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The touch blocker under every panel and dialog guards the whole screen, not just the size
+// of its clear picture: with it up, the day's buttons anywhere below it take no tap.
+TEST_F(GameSceneCasesTest, ThePanelsTouchBlockerCoversTheWholeScreen) {
+    startRun();
+    finishDayStart();
+    engine::Node* eat = find("eat");
+    ASSERT_NE(eat, nullptr);
+    const engine::Size size = eat->getContentSize();
+    const engine::Vec2 middle =
+        eat->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    ASSERT_GT(middle.x, 100.0f) << "a button outside the picture's own corner";
+    addTouchBlocker(scene(), 10000, Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
+    ASSERT_FALSE(scene()->isBusy());
+    engine::Director::getInstance().tap(middle);
+    EXPECT_FALSE(scene()->isBusy()) << "the tap went through the blocker and started a meal";
+}
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "game/records/RankingTab.h"
+
+#include <vector>
+
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Menu.h"
+#include "game/foundation/AudioManager.h"
+#include "game/foundation/LocaleManager.h"
+#include "game/gameplay/PanelParts.h"
+#include "game/records/RecordCard.h"
+#include "game/records/RecordManager.h"
+#include "game/records/RecordSceneParts.h"
+#include "game/shell/Game.h"
+
+using engine::Size;
+using engine::Vec2;
+using record_scene::kBlack;
+
+namespace {
+constexpr int kZTab = 2;
+constexpr int kZRank = 10;
+constexpr float kRowsTop = 225;
+constexpr float kSideMargin = 15;
+}  // namespace
+
+RankingTab::RankingTab(const RecordSceneContext& context) : context_(context) {
+    const RecordSceneLayout& l = context.layout;
+    layer_ = context.addLayer(context.paper, "rankingLayer", l.rankingLayerSize,
+                              l.rankingLayerOrigin, kZTab);
+    const Size size = l.rankingLayerSize;
+    context.addLabel(layer_, "bestTitle", LocalizedString("MY_BEST_TAG"), 48, kBlack,
+                     Vec2::ANCHOR_MIDDLE, Vec2(size.width / 2, size.height - 105));
+
+    std::vector<Record*> best;
+    if (context.records != nullptr) {
+        best = context.records->getBestRecord(kBestCount);
+    }
+    rowCount_ = static_cast<int>(best.size());
+    const float rowHeight = l.rankingRowHeight;
+    // The rows' column hangs one row above the line 225 below the layer's top.
+    const float columnTop = size.height - kRowsTop + rowHeight;
+    for (int n = 1; n <= rowCount_; ++n) {
+        auto row = engine::Node::create();
+        row->setName("rankingRow");
+        row->setContentSize(Size(size.width, rowHeight));
+        row->setPosition(Vec2(0, columnTop - rowHeight * static_cast<float>(n)));
+        engine::Node* placed = layer_->addChild(std::move(row));
+        context.addLabel(placed, "rankNumber", std::to_string(n) + ".", 60, kBlack,
+                         Vec2::ANCHOR_MIDDLE_LEFT, Vec2(kSideMargin, rowHeight / 2));
+        auto card = RecordCard::create(*best[n - 1], context);
+        // Tablet rows are lower than a card: the card is drawn smaller rather than under the
+        // next one.
+        const float cardHeight = card->getContentSize().height;
+        if (cardHeight > rowHeight) {
+            card->setScale(rowHeight / cardHeight);
+        }
+        card->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
+        card->setPosition(Vec2(size.width - kSideMargin, rowHeight / 2));
+        placed->addChild(std::move(card));
+    }
+
+    engine::Menu* menu = addPanelMenu(layer_, "rankingMenu", 0);
+    engine::MenuItem* online =
+        addFrameButton(menu, context.localised("btn_online_ranking_off.png"),
+                       context.localised("btn_online_ranking_on.png"), Vec2(size.width / 2, 10),
+                       "allRanking", [this] { allRankingBtnCallback(); });
+    online->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+}
+
+void RankingTab::allRankingBtnCallback() {
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
+    Game::getInstance()->showLeaderboard(kLeaderboard, false);
+}
+
+void RankingTab::showRank(long rank) {
+    const std::string text = "現在：" + Game::getDecimalString(rank) + "位";
+    if (rankLabel_ == nullptr) {
+        const Size size = layer_->getContentSize();
+        rankLabel_ =
+            context_.addLabel(layer_, "rankLabel", text, 36, kBlack, Vec2::ANCHOR_TOP_RIGHT,
+                              Vec2(size.width - kSideMargin, size.height - 35), kZRank);
+    } else {
+        rankLabel_->setString(text);
+    }
+}

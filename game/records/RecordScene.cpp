@@ -1,0 +1,347 @@
+#include "game/records/RecordScene.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Menu.h"
+#include "game/foundation/AudioManager.h"
+#include "game/foundation/DataManager.h"
+#include "game/foundation/LocaleManager.h"
+#include "game/foundation/SmartButton.h"
+#include "game/foundation/StoredKeys.h"
+#include "game/gameplay/GameScene.h"
+#include "game/gameplay/PanelParts.h"
+#include "game/platform/CommonFunction.h"
+#include "game/records/CollectionTab.h"
+#include "game/records/RankingTab.h"
+#include "game/records/RecordsTab.h"
+#include "game/records/ScrollArrows.h"
+#include "game/records/TimedBonus.h"
+#include "game/shell/Game.h"
+#include "game/shell/HomeScene.h"
+
+using engine::Node;
+using engine::Sprite;
+using engine::Vec2;
+
+RecordScene* RecordScene::instance_ = nullptr;
+
+namespace {
+
+constexpr const char* kSoundOn = "btn_header_sound_on.png";
+constexpr const char* kSoundOff = "btn_header_sound_off.png";
+constexpr const char* kTitleLogoFrame = "title_logo.png";
+constexpr float kHeaderSide = 314;
+
+constexpr int kZBackground = 0;
+constexpr int kZPaper = 1;
+constexpr int kZHeader = 1;
+constexpr int kZTabButtons = 20;
+constexpr int kZTitleLogo = 2000;
+
+// The context's choice of the opening tab, set as the home scene's buttons set it (the stored
+// key is written true whatever the choice; the field is what the scene reads).
+void chooseOpeningTab(bool collection) {
+    Game::getInstance()->fromJumpButton = collection;
+    DataManager::getInstance()->saveData(kFromJumpButtonKey, true, true);
+}
+
+}  // namespace
+
+// --- Creation ---------------------------------------------------------------------------------
+
+void RecordScene::loadAtlases() {
+    GameScene::loadAtlases();
+    engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
+    for (int i = 1; i <= 4; ++i) {
+        const std::string plist = "artworks/Record-" + std::to_string(i) + ".plist";
+        if (!frames.isSpriteFramesWithFileLoaded(plist)) {
+            frames.addSpriteFramesWithFile(plist);
+        }
+    }
+}
+
+std::unique_ptr<engine::Scene> RecordScene::scene() {
+    loadAtlases();
+    auto layer = create();
+    if (layer == nullptr) {
+        return nullptr;
+    }
+    auto made = engine::Scene::create();
+    made->setTag(kSceneTag);
+    made->addChild(std::move(layer));
+    return made;
+}
+
+std::unique_ptr<engine::Scene> RecordScene::sceneOnRecordsTab() {
+    chooseOpeningTab(false);
+    return scene();
+}
+
+std::unique_ptr<engine::Scene> RecordScene::sceneOnCollectionTab() {
+    chooseOpeningTab(true);
+    return scene();
+}
+
+std::unique_ptr<RecordScene> RecordScene::create() {
+    auto layer = std::make_unique<RecordScene>();
+    if (!layer->init()) {
+        return nullptr;
+    }
+    return layer;
+}
+
+RecordScene* RecordScene::getInstance() {
+    return instance_;
+}
+
+RecordScene::RecordScene() {
+    setName("RecordScene");
+}
+
+RecordScene::~RecordScene() {
+    if (instance_ == this) {
+        instance_ = nullptr;
+    }
+}
+
+bool RecordScene::init() {
+    Game* game = Game::getInstance();
+    if (game->getPlayer() == nullptr) {
+        engine::log("RecordScene: the game context is not ready");
+        return false;
+    }
+    instance_ = this;
+    context_.scene = this;
+    context_.imageFolder = game->languageDirectory;
+    context_.fontFile = game->fontFile;
+    context_.language = LocaleManager::getInstance()->getLanguage();
+    context_.catalogue = game->foodManager;
+    context_.records = game->getRecordManager();
+    context_.collection = game->getCollectionManager();
+    context_.player = game->getPlayer();
+
+    buildFrame();
+    recordsTab_ = std::make_unique<RecordsTab>(context_);
+    collectionTab_ = std::make_unique<CollectionTab>(context_, *this);
+    timedBonus_ = std::make_unique<TimedBonus>(context_, *this);
+    rankingTab_ = std::make_unique<RankingTab>(context_);
+
+    if (game->fromJumpButton) {
+        showCollectionTab();
+        if (game->firstStart) {
+            collectionTab_->tutorialLayer();
+        }
+    } else {
+        showRecordsTab();
+    }
+    schedule([this](float) { timedBonus_->checkBonusTimer(); }, TimedBonus::kCheckSeconds,
+             "bonusCheck");
+    ready_ = true;
+    recordsTab_->arrows().setReady(true);
+    collectionTab_->arrows().setReady(true);
+    return true;
+}
+
+// --- The frame --------------------------------------------------------------------------------
+
+void RecordScene::buildFrame() {
+    const bool tablet = CommonFunction::getInstance()->isTablet();
+    paper_ = addChild(Sprite::createWithSpriteFrameName("bg_paper_record.png"), kZPaper);
+    paper_->setName("paper");
+    context_.paper = paper_;
+    context_.layout = RecordSceneLayout::make(tablet, paper_->getContentSize());
+    const RecordSceneLayout& l = context_.layout;
+    paper_->setAnchorPoint(l.paperAnchor);
+    paper_->setPosition(l.paperPosition);
+
+    background_ = addChild(Sprite::createWithSpriteFrameName("bg_home.png"), kZBackground);
+    background_->setName("background");
+    background_->setAnchorPoint(tablet ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
+    background_->setPosition(tablet ? Vec2(l.C.x, l.T) : l.C);
+    // A screen wider or taller than the picture would show bare bands beside it: the
+    // background grows evenly until it covers the screen.
+    const engine::Size picture = background_->getContentSize();
+    if (picture.width > 0 && picture.height > 0) {
+        background_->setScale(std::max({1.0f, l.W / picture.width, l.H / picture.height}));
+    }
+    const float backgroundTop =
+        background_->getPositionY() +
+        (1.0f - background_->getAnchorPoint().y) * picture.height * background_->getScaleY();
+
+    const float headerY = tablet ? l.T : backgroundTop;
+    engine::Menu* header = addPanelMenu(this, "headerMenu", kZHeader);
+    addFrameButton(header, "btn_header_home.png", "btn_header_home.png",
+                   Vec2(l.C.x - kHeaderSide, headerY), "home", [this] { homeBtnCallback(); })
+        ->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
+    const char* soundFrame = AudioManager::getInstance()->getAudio() ? kSoundOn : kSoundOff;
+    soundItem_ = addFrameButton(header, soundFrame, soundFrame, Vec2(l.C.x + kHeaderSide, headerY),
+                                "sound", [this] { soundBtnCallback(); });
+    soundItem_->setAnchorPoint(Vec2::ANCHOR_TOP_RIGHT);
+
+    buildTabButtons();
+
+    Sprite* logo = context_.addSprite(this, "titleLogo", context_.localised(kTitleLogoFrame),
+                                      Vec2(background_->getPositionX(), backgroundTop), kZTitleLogo,
+                                      Vec2::ANCHOR_MIDDLE_TOP);
+    logo->setVisible(true);
+}
+
+void RecordScene::buildTabButtons() {
+    const RecordSceneLayout& l = context_.layout;
+    struct TabButton {
+        engine::ui::Button** target;
+        const char* name;
+        const char* normal;
+        const char* pressed;
+        const char* disabled;
+        Vec2 position;
+        void (RecordScene::*handler)();
+    };
+    const TabButton buttons[] = {
+        {&recordButton_, "record", "btn_record_off.png", "btn_record_on.png", "btn_record_.png",
+         l.recordTab, &RecordScene::recordBtnCallback},
+        {&deathButton_, "death", "btn_dead_off.png", "btn_dead_on.png", "btn_dead.png", l.deathTab,
+         &RecordScene::deathBtnCallback},
+        {&rankingButton_, "ranking", "btn_ranking_off.png", "btn_ranking_on.png", "btn_ranking.png",
+         l.rankingTab, &RecordScene::rankingBtnCallback},
+    };
+    for (const TabButton& tab : buttons) {
+        auto button = SmartButton::create(
+            context_.localised(tab.normal), context_.localised(tab.pressed),
+            context_.localised(tab.disabled), engine::ui::TextureResType::PLIST);
+        button->setName(tab.name);
+        button->setPosition(tab.position);
+        const auto handler = tab.handler;
+        button->addClickEventListener([this, handler](Node*) { (this->*handler)(); });
+        *tab.target = addChild(std::move(button), kZTabButtons);
+    }
+}
+
+void RecordScene::selectTabButton(engine::ui::Button* chosen) {
+    for (engine::ui::Button* button : {recordButton_, deathButton_, rankingButton_}) {
+        button->setEnabled(button != chosen);
+    }
+}
+
+// --- Tabs -------------------------------------------------------------------------------------
+
+void RecordScene::showRecordsTab() {
+    selectTabButton(recordButton_);
+    recordsTab_->layer()->setVisible(true);
+    collectionTab_->deathLayer()->setVisible(false);
+    collectionTab_->headerLayer()->setVisible(false);
+    collectionTab_->detailLayer()->setVisible(false);
+    rankingTab_->layer()->setVisible(false);
+    timedBonus_->layer()->setVisible(false);
+    onCollectionTab_ = false;
+    dialogOpen_ = false;
+}
+
+void RecordScene::showCollectionTab() {
+    collectionTab_->loadFoodCount();
+    selectTabButton(deathButton_);
+    collectionTab_->balanceLabel()->setOpacity(255);
+    recordsTab_->layer()->setVisible(false);
+    collectionTab_->deathLayer()->setVisible(true);
+    collectionTab_->headerLayer()->setVisible(true);
+    collectionTab_->detailLayer()->setVisible(false);
+    onCollectionTab_ = true;
+    dialogOpen_ = false;
+    timedBonus_->checkBonusTimer();
+    rankingTab_->layer()->setVisible(false);
+}
+
+void RecordScene::showRankingTab() {
+    selectTabButton(rankingButton_);
+    recordsTab_->layer()->setVisible(false);
+    collectionTab_->deathLayer()->setVisible(false);
+    collectionTab_->headerLayer()->setVisible(false);
+    collectionTab_->detailLayer()->setVisible(false);
+    onCollectionTab_ = false;
+    dialogOpen_ = false;
+    rankingTab_->layer()->setVisible(true);
+    timedBonus_->layer()->setVisible(false);
+}
+
+void RecordScene::recordBtnCallback() {
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
+    showRecordsTab();
+}
+
+void RecordScene::deathBtnCallback() {
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
+    showCollectionTab();
+}
+
+void RecordScene::rankingBtnCallback() {
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
+    showRankingTab();
+}
+
+// --- Header -----------------------------------------------------------------------------------
+
+void RecordScene::homeBtnCallback() {
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
+    chooseOpeningTab(false);
+    if (auto next = HomeScene::scene()) {
+        engine::Director::getInstance().replaceSceneWithFade(std::move(next));
+    }
+}
+
+void RecordScene::setSoundFrame(const std::string& frame) {
+    auto* item = dynamic_cast<engine::MenuItemSprite*>(soundItem_);
+    if (item == nullptr) {
+        return;
+    }
+    item->setNormalImage(Sprite::createWithSpriteFrameName(frame));
+    item->setSelectedImage(Sprite::createWithSpriteFrameName(frame));
+}
+
+void RecordScene::soundBtnCallback() {
+    AudioManager* audio = AudioManager::getInstance();
+    if (audio->getAudio()) {
+        setSoundFrame(kSoundOff);
+        audio->stopAll();
+        audio->setAudio(false);
+    } else {
+        setSoundFrame(kSoundOn);
+        audio->setAudio(true);
+        audio->playSfx(kSoundEffButton, false);
+        audio->playBgm(kSoundRecordBgm, 0.0f, 0.0f);
+    }
+}
+
+// --- Entering and leaving ---------------------------------------------------------------------
+
+void RecordScene::onEnterTransitionDidFinish() {
+    Layer::onEnterTransitionDidFinish();
+    if (AudioManager::getInstance()->getAudio()) {
+        AudioManager::getInstance()->playBgm(kSoundRecordBgm, 0.0f, 0.0f);
+    }
+    Game::getInstance()->setGameCenterListener(this);
+}
+
+void RecordScene::onExitTransitionDidStart() {
+    Layer::onExitTransitionDidStart();
+    AudioManager::getInstance()->stopBgm(0.0f);
+    Game* game = Game::getInstance();
+    if (game->gameServicesListener.load() == this) {
+        game->setGameCenterListener(nullptr);
+    }
+}
+
+void RecordScene::onExit() {
+    Layer::onExit();
+    engine::TextureCache::getInstance().removeUnusedTextures();
+}
+
+void RecordScene::onGameCenterRankRetrieved(const std::string& leaderboard, long rank) {
+    (void)leaderboard;
+    rankingTab_->showRank(rank);
+}

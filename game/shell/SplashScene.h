@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Scene.h"
+
+// The first scene of every launch. Built, it loads the game context and every sprite atlas;
+// each time it comes on screen (again when the consent scene over it is popped) it asks for
+// the permissions and, where the law asks for it, pushes the consent scene; once the consent
+// is known it starts the game's components and, a second later, fades to the language choice
+// (first start) or the home scene. It shows no node of its own. Owned by the director; main
+// thread.
+class SplashScene : public engine::Scene {
+public:
+    static constexpr float kStartGameDelay = 1.0f;  // from the consent to startGame
+    static constexpr float kLeaveDelay = 1.0f;      // from startGame to the next scene
+
+    static std::unique_ptr<SplashScene> create();
+    SplashScene();
+
+    // The atlases loaded while the scene is built, in loading order.
+    static const std::vector<std::string>& atlasFiles();
+    // Loads those not loaded yet; returns how many it loaded.
+    static int loadAtlases();
+
+    void onEnter() override;
+
+    void startGame(float dt);
+    void gotoStart(float dt);
+    void gotoTitle(float dt);
+};

@@ -1,0 +1,121 @@
+#include "game/shell/StartScene.h"
+
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Director.h"
+#include "game/foundation/AudioManager.h"
+#include "game/foundation/DataManager.h"
+#include "game/foundation/LocaleManager.h"
+#include "game/foundation/SmartButton.h"
+#include "game/foundation/StoredKeys.h"
+#include "game/platform/CommonFunction.h"
+#include "game/shell/Game.h"
+#include "game/shell/HomeScene.h"
+
+using engine::Vec2;
+
+namespace {
+
+constexpr const char* kBackground = "language/bg_language.png";
+// Shown before any language is chosen, so it asks in all three and uses the font that has
+// both Chinese scripts and the Japanese kana.
+constexpr const char* kPromptFont = "fonts/GenYoGothicTW-Medium.ttf";
+constexpr const char* kPrompt = "言語を選択してください\n请选择语言\n請選擇語言";
+constexpr float kPromptSize = 24.0f;
+const Vec2 kPromptOffset(80.0f, 15.0f);
+
+constexpr const char* kFirstStartAfterUpdateKey = "FIRST_START_AFTER_UPDATE";
+constexpr const char* kLeaveKey = "start-leave";
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> StartScene::scene() {
+    auto scene = engine::Scene::create();
+    scene->setName("start");
+    if (auto layer = create())
+        scene->addChild(std::move(layer));
+    return scene;
+}
+
+std::unique_ptr<StartScene> StartScene::create() {
+    auto layer = std::make_unique<StartScene>();
+    if (!layer->init())
+        return nullptr;
+    return layer;
+}
+
+bool StartScene::init() {
+    setName("StartScene");
+    auto background = engine::Sprite::create(kBackground);
+    background->setName("background");
+    background->setPosition(Game::SCREEN_CENTER);
+    engine::Sprite* bg = addChild(std::move(background), 0);
+
+    auto prompt = engine::Label::createWithTTF(kPrompt, kPromptFont, kPromptSize,
+                                               engine::Size::ZERO, engine::TextHAlignment::CENTER);
+    prompt->setName("prompt");
+    prompt->setTextColor(engine::Color4B::BLACK);
+    const float promptHeight = prompt->getContentSize().height;
+    prompt->setPosition(bg->getPosition() + Vec2(kPromptOffset.x, promptHeight + kPromptOffset.y));
+    addChild(std::move(prompt), 0);
+
+    SmartButton* japanese =
+        addLanguageButton("language/btn_select_jp_off.png", "language/btn_select_jp_on.png",
+                          LocaleManager::kJapanese);
+    SmartButton* simplified =
+        addLanguageButton("language/btn_select_cn1_off.png", "language/btn_select_cn1_on.png",
+                          LocaleManager::kSimplifiedChinese);
+    SmartButton* traditional =
+        addLanguageButton("language/btn_select_cn2_off.png", "language/btn_select_cn2_on.png",
+                          LocaleManager::kTraditionalChinese);
+    japanese->setPosition(bg->getPosition());
+    const float step = simplified->getContentSize().height + kButtonGap;
+    simplified->setPosition(japanese->getPosition() - Vec2(0, step));
+    traditional->setPosition(simplified->getPosition() - Vec2(0, step));
+
+    if (CommonFunction::getInstance()->isChinaRelease()) {
+        // Top to bottom: Simplified, Traditional, Japanese.
+        const Vec2 first = japanese->getPosition();
+        const Vec2 second = simplified->getPosition();
+        const Vec2 third = traditional->getPosition();
+        simplified->setPosition(first);
+        traditional->setPosition(second);
+        japanese->setPosition(third);
+    }
+    return true;
+}
+
+SmartButton* StartScene::addLanguageButton(const char* normal, const char* pressed, int code) {
+    auto button = SmartButton::create(normal, pressed);
+    button->setName("changeLanguage" + std::to_string(code));
+    button->addClickEventListener([this, code](engine::Node*) { changeLanguageCallback(code); });
+    SmartButton* raw = addChild(std::move(button), 0);
+    buttons_.push_back({code, raw});
+    return raw;
+}
+
+SmartButton* StartScene::getLanguageButton(int code) const {
+    for (const LanguageButton& entry : buttons_) {
+        if (entry.code == code)
+            return entry.button;
+    }
+    return nullptr;
+}
+
+void StartScene::changeLanguageCallback(int code) {
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
+    // The first choice that works is the one: later taps would only fade twice.
+    if (chosen_)
+        return;
+    if (!Game::getInstance()->setLanguage(code))
+        return;
+    chosen_ = true;
+    DataManager* data = DataManager::getInstance();
+    data->saveData(kFirstStartAfterUpdateKey, false, true);
+    data->saveData(kFirstStartGameKey, false, true);
+    scheduleOnce([this](float dt) { gotoTitle(dt); }, kLeaveDelay, kLeaveKey);
+}
+
+void StartScene::gotoTitle(float) {
+    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+}

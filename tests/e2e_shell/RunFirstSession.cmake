@@ -1,0 +1,41 @@
+# A first session from a fresh data directory, then a second launch of the same directory, then
+# the store dump; the checker reads what the scripts wrote. Arguments: HOST, CHECK, SCRIPT,
+# SECOND_SCRIPT, WORK_DIR.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/data)
+
+function(run_host name)
+  execute_process(COMMAND ${HOST} ${ARGN}
+    WORKING_DIRECTORY ${WORK_DIR}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the ${name} failed (${result}):\n${out}\n${err}")
+  endif()
+  set(run_log "${run_log}\n${name}:\n${err}" PARENT_SCOPE)
+endfunction()
+
+# A German device, so the consent dialog comes first; it is answered yes on the command line.
+run_host("first session" --headless --data-dir ${WORK_DIR}/data --seed 7 --country DE
+  --consent-answer yes --script ${SCRIPT})
+run_host("second launch" --headless --data-dir ${WORK_DIR}/data --country DE
+  --script ${SECOND_SCRIPT})
+
+execute_process(COMMAND ${HOST} --headless --data-dir ${WORK_DIR}/data --dump-store
+  RESULT_VARIABLE dump_result OUTPUT_FILE ${WORK_DIR}/store.json ERROR_VARIABLE dump_err)
+if(NOT dump_result EQUAL 0)
+  message(FATAL_ERROR "--dump-store failed (${dump_result}):\n${dump_err}")
+endif()
+
+# The record scene is checked where this build has one.
+execute_process(COMMAND ${HOST} --help OUTPUT_VARIABLE usage)
+set(has_record 0)
+if(usage MATCHES "[(, ]record[,)]")
+  set(has_record 1)
+endif()
+
+execute_process(COMMAND ${CHECK} ${WORK_DIR} ${has_record}
+  RESULT_VARIABLE check_result OUTPUT_VARIABLE check_out ERROR_VARIABLE check_err)
+message("${check_out}")
+if(NOT check_result EQUAL 0)
+  message(FATAL_ERROR "the session went wrong:\n${check_err}\nrun log:${run_log}")
+endif()

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Menu.h"
+#include "host/DesktopBridge.h"
+#include "host/HostOptions.h"
+#include "host/ScriptRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ParseResult parse(std::vector<const char*> args, HostOptions& options, std::string& message) {
+    args.insert(args.begin(), "onemorebite");
+    return parseHostOptions(static_cast<int>(args.size()), args.data(), options, message);
+}
+
+// --- The consent answer on the command line -----------------------------------------------------
+
+TEST(ConsentAnswerOption, TakesYesNoOrNoneAndRefusesAnythingElse) {
+    {
+        HostOptions options;
+        std::string message;
+        ASSERT_EQ(parse({"--headless"}, options, message), ParseResult::Run);
+        EXPECT_EQ(options.consentAnswer, "yes");
+    }
+    for (const char* answer : {"yes", "no", "none"}) {
+        HostOptions options;
+        std::string message;
+        ASSERT_EQ(parse({"--consent-answer", answer}, options, message), ParseResult::Run);
+        EXPECT_EQ(options.consentAnswer, answer);
+    }
+    for (std::vector<const char*> bad : {std::vector<const char*>{"--consent-answer", "maybe"},
+                                         std::vector<const char*>{"--consent-answer=YES"},
+                                         std::vector<const char*>{"--consent-answer"}}) {
+        HostOptions options;
+        std::string message;
+        EXPECT_EQ(parse(bad, options, message), ParseResult::ExitFailure);
+        EXPECT_NE(message.find("--consent-answer needs yes, no or none"), std::string::npos)
+            << message;
+    }
+}
+
+TEST(HostUsage, ListsTheSceneNames) {
+    const std::string usage = hostUsage({"home", "splash", "start"});
+    EXPECT_NE(usage.find("(home, splash, start)"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("--consent-answer"), std::string::npos);
+    EXPECT_NE(usage.find("names FILE"), std::string::npos);
+}
+
+// The headless answers of the desktop's consent dialog, and a dialog closed without one.
+class ConsentBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        dir = fs::temp_directory_path() /
+              ("omb-consent-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    // What the bridge sends back for one dialog.
+    std::vector<std::string> answers(const std::string& headless, int pressed) {
+        DesktopBridge::Options options;
+        options.dataDir = dir.string();
+        options.dialogs = false;
+        options.headlessConsent = headless;
+        DesktopBridge bridge(options);
+        std::mutex mutex;
+        std::vector<std::string> sent;
+        bridge.setCommonCallback([&](const std::string& command, const std::string& value) {
+            std::lock_guard<std::mutex> lock(mutex);
+            sent.push_back(command + "=" + value);
+        });
+        bridge.setDialog([pressed](const std::string&, const std::string&, const std::string&,
+                                   const std::string&) { return pressed; });
+        bridge.showUserConsentDialog("Notice", "why", "Yes", "No");
+        bridge.waitForCallbacks();
+        std::lock_guard<std::mutex> lock(mutex);
+        return sent;
+    }
+    fs::path dir;
+};
+
+TEST_F(ConsentBridgeTest, AnswersAsToldAndLeavesAClosedDialogUnanswered) {
+    using Sent = std::vector<std::string>;
+    EXPECT_EQ(answers("1", DesktopBridge::kNoDialog), Sent{"UserConsent=1"});
+    EXPECT_EQ(answers("0", DesktopBridge::kNoDialog), Sent{"UserConsent=0"});
+    EXPECT_EQ(answers("", DesktopBridge::kNoDialog), Sent{});
+    EXPECT_EQ(answers("1", DesktopBridge::kDismissed), Sent{});
+    EXPECT_EQ(answers("1", 0), Sent{"UserConsent=1"});
+    EXPECT_EQ(answers("1", 1), Sent{"UserConsent=0"});
+}
+
+// --- The names line -----------------------------------------------------------------------------
+
+class NamesLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Director::getInstance().reset();
+        path = fs::temp_directory_path() / ("omb-names-" + std::to_string(::getpid()) + ".txt");
+    }
+    void TearDown() override {
+        engine::Director::getInstance().reset();
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    engine::ui::Button* addButton(engine::Node* parent, const std::string& name) {
+        auto* button = parent->addChild(engine::ui::Button::create(), 0, name);
+        button->setContentSize(engine::Size(100, 50));
+        return button;
+    }
+    std::vector<std::string> runNames() {
+        engine::Director::getInstance().mainLoop(1.0f / 60.0f);
+        ScriptRunner runner;
+        std::string error;
+        EXPECT_TRUE(runner.parse("names " + path.string(), error)) << error;
+        runner.advance(1.0f / 60.0f);
+        EXPECT_EQ(runner.failures(), 0);
+        std::ifstream in(path);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    fs::path path;
+};
+
+TEST_F(NamesLineTest, WritesTheSceneAndOnlyWhatATouchCanReach) {
+    auto scene = engine::Scene::create();
+    scene->setName("home");
+    addButton(scene.get(), "shown");
+    addButton(scene.get(), "disabled")->setEnabled(false);
+    addButton(scene.get(), "hidden")->setVisible(false);
+    addButton(scene.get(), "fadedOut")->setOpacity(0);
+    addButton(scene.get(), "untouchable")->setTouchEnabled(false);
+    addButton(scene.get(), "");
+    engine::Node* closedPanel = scene->addChild(engine::Node::create());
+    closedPanel->setVisible(false);
+    addButton(closedPanel, "insideClosedPanel");
+    engine::Node* openPanel = scene->addChild(engine::Node::create());
+    addButton(openPanel, "insideOpenPanel");
+    auto* menu = scene->addChild(engine::Menu::create());
+    menu->addChild(engine::MenuItemLabel::create(engine::Node::create()), 0,
+                   std::string("menuItem"));
+    auto* closedMenu = scene->addChild(engine::Menu::create());
+    closedMenu->setEnabled(false);
+    closedMenu->addChild(engine::MenuItemLabel::create(engine::Node::create()), 0,
+                         std::string("itemOfClosedMenu"));
+    engine::Director::getInstance().runWithScene(std::move(scene));
+
+    EXPECT_EQ(runNames(),
+              (std::vector<std::string>{"home", "shown", "insideOpenPanel", "menuItem"}));
+}
+
+TEST_F(NamesLineTest, AnUnknownSceneLeavesTheFirstLineEmpty) {
+    auto scene = engine::Scene::create();
+    addButton(scene.get(), "ok");
+    engine::Director::getInstance().runWithScene(std::move(scene));
+    EXPECT_EQ(runNames(), (std::vector<std::string>{"", "ok"}));
+}
+
+TEST(NamesLine, NeedsOneFileName) {
+    ScriptRunner runner;
+    std::string error;
+    EXPECT_FALSE(runner.parse("names", error));
+    EXPECT_NE(error.find("names needs a file name"), std::string::npos) << error;
+    EXPECT_FALSE(runner.parse("names a b", error));
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+#include <string>
+#include <vector>
+
+#include "engine/platform/OpenUrl.h"
+#include "engine/render/Label.h"
+#include "engine/scene/SceneRegistry.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/WebView.h"
+#include "game/foundation/GameRandom.h"
+#include "game/foundation/SmartButton.h"
+#include "game/gameplay/GameScene.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/ConsentScene.h"
+#include "game/shell/HomeScene.h"
+#include "game/shell/MoreAppScene.h"
+#include "game/shell/StartScene.h"
+#include "tests/game/shell/LaunchFixture.h"
+
+namespace {
+
+constexpr const char* kFirstStartKey = "FIRST_START_GAME_KEY";
+constexpr const char* kFromJumpButtonKey = "FROM_JUMP_BUTTON_KEY";
+
+using LaunchTest = LaunchFixture;
+
+// --- Consent ------------------------------------------------------------------------------------
+
+struct ConsentCase {
+    const char* country;
+    bool chinaRelease;
+    bool asks;
+};
+
+TEST_F(LaunchTest, TheDialogIsShownOnlyInPrivacyRegionsOutsideTheChinaRelease) {
+    const ConsentCase cases[] = {
+        {"DE", false, true}, {"US", false, true}, {"NO", false, true},  {"JP", false, false},
+        {"", false, false},  {"FR", true, false}, {"de", false, false},
+    };
+    for (const ConsentCase& c : cases) {
+        SCOPED_TRACE(std::string("country '") + c.country + "'" + (c.chinaRelease ? " china" : ""));
+        engine::UserStore::shared().deleteValueForKey(ConsentManager::kConsentKey);
+        bridge->countryCode = c.country;
+        bridge->chinaRelease = c.chinaRelease;
+        bridge->clearCalls();
+        launch();
+        EXPECT_EQ(sceneName(), c.asks ? "consent" : "splash");
+        EXPECT_EQ(bridge->called("showUserConsentDialog("), c.asks);
+        EXPECT_EQ(storedConsent(), c.asks ? ConsentManager::kNeverAsked : ConsentManager::kGranted);
+    }
+}
+
+TEST_F(LaunchTest, FirstLaunchInGermanyAsksThenTheStartSceneFollowsTwoSecondsLater) {
+    bridge->countryCode = "DE";
+    launch();
+    ASSERT_EQ(sceneName(), "consent");
+    EXPECT_TRUE(bridge->called("initUserConsent()"));
+    // The dialog speaks the device language (Japanese here), texts joined by line breaks.
+    const std::string dialog =
+        "showUserConsentDialog(" + LocalizedString("TEXT_NOTICE") + "|" +
+        LocalizedString("TEXT_CONSENT_WHY") + "\n" + LocalizedString("TEXT_CONSENT_ASK") + "\n" +
+        LocalizedString("TEXT_CONSENT_DESC") + "|" + LocalizedString("TEXT_CONSENT_YES") + "|" +
+        LocalizedString("TEXT_CONSENT_NO") + ")";
+    EXPECT_EQ(countCalls(dialog), 1);
+    EXPECT_FALSE(bridge->called("setUserConsent("));
+
+    answerConsent("1");
+    step(engine::Director::kDefaultDt);
+    EXPECT_EQ(sceneName(), "splash");
+    EXPECT_EQ(storedConsent(), ConsentManager::kGranted);
+    EXPECT_EQ(countCalls("setUserConsent(true)"), 2);  // by the consent scene, then the splash
+    step(1.9);
+    EXPECT_EQ(sceneName(), "splash");
+    step(0.2 + engine::Director::kFadeSeconds);
+    EXPECT_EQ(sceneName(), "start");
+}
+
+TEST_F(LaunchTest, WithoutASceneNamedTheLaunchStartsAtTheSplashScene) {
+    EXPECT_EQ(AppDelegate::firstSceneName(""), "splash");
+    for (const char* name : {"splash", "consent", "start", "home", "moreApps", "game"})
+        EXPECT_EQ(AppDelegate::firstSceneName(name), name);
+}
+
+TEST_F(LaunchTest, AConsentSceneStartedOnItsOwnGoesOnToTheSplashScene) {
+    bridge->countryCode = "DE";
+    game()->initInstance();
+    engine::Director::getInstance().runWithScene(ConsentScene::create());
+    step(engine::Director::kDefaultDt);
+    answerConsent("1");
+    step(engine::Director::kDefaultDt);
+    EXPECT_EQ(sceneName(), "splash");
+    EXPECT_FALSE(engine::Director::getInstance().isEnding());
+}
+
+TEST_F(LaunchTest, AnUnansweredDialogKeepsTheConsentScene) {
+    bridge->countryCode = "DE";
+    launch();
+    step(30);
+    EXPECT_EQ(sceneName(), "consent");
+    EXPECT_EQ(storedConsent(), ConsentManager::kNeverAsked);
+}
+
+TEST_F(LaunchTest, FirstLaunchInJapanStoresTheConsentSilently) {
+    bridge->countryCode = "JP";
+    launch();
+    EXPECT_EQ(storedConsent(), ConsentManager::kGranted);
+    EXPECT_EQ(countCalls("setUserConsent(true)"), 1);
+    EXPECT_FALSE(bridge->called("showUserConsentDialog("));
+    step(2.0 + engine::Director::kFadeSeconds + 0.05);
+    EXPECT_EQ(sceneName(), "start");
+}
+
+TEST_F(LaunchTest, ARefusedConsentIsNeverAskedAgainAndPassedOnEveryLaunch) {
+    bridge->countryCode = "DE";
+    launch();
+    answerConsent("0");
+    step(engine::Director::kDefaultDt);
+    EXPECT_EQ(storedConsent(), ConsentManager::kRefused);
+    for (int relaunch = 0; relaunch < 2; ++relaunch) {
+        bridge->clearCalls();
+        launch();
+        EXPECT_EQ(sceneName(), "splash");
+        EXPECT_FALSE(bridge->called("showUserConsentDialog("));
+        EXPECT_EQ(countCalls("setUserConsent(false)"), 1);
+        EXPECT_FALSE(bridge->called("setUserConsent(true)"));
+    }
+}
+
+// --- Language choice ----------------------------------------------------------------------------
+
+TEST_F(LaunchTest, ChoosingALanguageEndsTheFirstStartAndASecondLaunchGoesStraightHome) {
+    launch();
+    step(2.0 + engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "start");
+    ASSERT_TRUE(tap("changeLanguage2"));
+    EXPECT_EQ(game()->languageDirectory, "sh/");
+    EXPECT_FALSE(data()->loadData(kFirstStartKey, true, true));
+    EXPECT_FALSE(data()->loadData("FIRST_START_AFTER_UPDATE", true, true));
+    step(0.95);
+    EXPECT_EQ(sceneName(), "start");
+    step(0.1 + engine::Director::kFadeSeconds);
+    EXPECT_EQ(sceneName(), "home");
+
+    launch();
+    EXPECT_EQ(game()->languageDirectory, "sh/");
+    step(2.0 + engine::Director::kFadeSeconds + 0.05);
+    EXPECT_EQ(sceneName(), "home");
+}
+
+TEST_F(LaunchTest, TheChinaReleaseListsChineseFirst) {
+    for (bool china : {false, true}) {
+        SCOPED_TRACE(china ? "China release" : "other releases");
+        bridge->chinaRelease = china;
+        auto layer = StartScene::create();
+        auto y = [&](int code) { return layer->getLanguageButton(code)->getPositionY(); };
+        const float top =
+            china ? y(LocaleManager::kSimplifiedChinese) : y(LocaleManager::kJapanese);
+        const float bottom =
+            china ? y(LocaleManager::kJapanese) : y(LocaleManager::kTraditionalChinese);
+        EXPECT_FLOAT_EQ(top, Game::SCREEN_CENTER.y);
+        EXPECT_GT(
+            top, y(china ? LocaleManager::kTraditionalChinese : LocaleManager::kSimplifiedChinese));
+        EXPECT_LT(bottom, y(china ? LocaleManager::kTraditionalChinese
+                                  : LocaleManager::kSimplifiedChinese));
+    }
+}
+
+TEST_F(LaunchTest, ALanguageWhoseTablesAreMissingKeepsTheStartScene) {
+    writeAsset("locale/localized_zh.json", "{\"TEXT_TABLE\": \"zh without its pools\"}");
+    launch();
+    step(2.0 + engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "start");
+    ASSERT_TRUE(tap("changeLanguage1"));
+    step(2.0);
+    EXPECT_EQ(sceneName(), "start");
+    EXPECT_TRUE(data()->loadData(kFirstStartKey, true, true));
+    // Another language still works.
+    ASSERT_TRUE(tap("changeLanguage10"));
+    step(1.0 + engine::Director::kFadeSeconds + 0.05);
+    EXPECT_EQ(sceneName(), "home");
+}
+
+// --- Home ---------------------------------------------------------------------------------------
+
+TEST_F(LaunchTest, StartTappedTwiceOpensOneGameScene) {
+    // A game scene draws its first food as it is built: the random draws after the taps tell
+    // how many were built.
+    launchToHome();
+    GameRandom::seed(42);
+    ASSERT_TRUE(tap("start"));
+    const int afterOneScene = GameRandom::next();
+    step(engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "game");
+
+    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    step(engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "home");
+    GameRandom::seed(42);
+    // Twice in one frame, and again while the home scene fades out.
+    ASSERT_TRUE(tap("start"));
+    ASSERT_TRUE(tap("start"));
+    EXPECT_EQ(GameRandom::next(), afterOneScene);
+    step(2 * engine::Director::kDefaultDt);
+    tap("start");
+    step(engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "game");
+    auto runningGameScene = [] {
+        engine::Scene* running = engine::Director::getInstance().getRunningScene();
+        return running != nullptr ? running->getChildByName<GameScene>("GameScene") : nullptr;
+    };
+    const GameScene* shown = runningGameScene();
+    ASSERT_NE(shown, nullptr);
+    step(1.0);
+    EXPECT_EQ(runningGameScene(), shown);
+    EXPECT_EQ(engine::Director::getInstance().getSceneCount(), 1u);
+}
+
+TEST_F(LaunchTest, TheSoundSwitchStopsAndRestartsTheHomeMusic) {
+    launchToHome();
+    AudioManager* audio = AudioManager::getInstance();
+    ASSERT_FALSE(audio->getPlayingBgm().empty());
+    EXPECT_EQ(audio->getPlayingBgm().back()->name, "sound_home_bgm");
+    const int firstPlayback = audio->getPlayingBgm().back()->audioId;
+
+    ASSERT_TRUE(tap("sound"));
+    EXPECT_FALSE(audio->getAudio());
+    EXPECT_TRUE(audio->getPlayingBgm().empty());
+
+    ASSERT_TRUE(tap("sound"));
+    EXPECT_TRUE(audio->getAudio());
+    ASSERT_FALSE(audio->getPlayingBgm().empty());
+    EXPECT_EQ(audio->getPlayingBgm().back()->name, "sound_home_bgm");
+    EXPECT_NE(audio->getPlayingBgm().back()->audioId, firstPlayback);  // from the beginning
+}
+
+TEST_F(LaunchTest, HomeMusicStaysOffOnAVisitWithTheSoundSwitchedOff) {
+    launchToHome();
+    ASSERT_TRUE(tap("sound"));
+    ASSERT_TRUE(tap("home"));
+    step(engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "home");
+    EXPECT_TRUE(AudioManager::getInstance()->getPlayingBgm().empty());
+}
+
+TEST_F(LaunchTest, JumpThenHomeClearsTheFieldButKeepsTheStoredKey) {
+    launchToHome();
+    EXPECT_FALSE(game()->fromJumpButton);
+    ASSERT_TRUE(tap("noEatFeatures"));
+    EXPECT_TRUE(game()->fromJumpButton);
+    EXPECT_TRUE(data()->loadData(kFromJumpButtonKey, false, true));
+    step(engine::Director::kFadeSeconds + 0.05);
+    if (engine::SceneRegistry::getInstance().has("record")) {
+        ASSERT_EQ(sceneName(), "record");
+        // A first start opens the collection with its tutorial over it.
+        tap("cancelTutorialLayer");
+        step(0.5);
+        ASSERT_TRUE(tap("home"));
+    } else {
+        // No record scene in this build: the record scene's way home, by hand.
+        engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    }
+    step(engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "home");
+    EXPECT_FALSE(game()->fromJumpButton);
+    EXPECT_TRUE(data()->loadData(kFromJumpButtonKey, false, true));
+}
+
+TEST_F(LaunchTest, TheBackKeyDoesNothingAtHome) {
+    launchToHome();
+    engine::Director::getInstance().injectKey(engine::KeyCode::BACK);
+    step(1.0);
+    EXPECT_EQ(sceneName(), "home");
+    EXPECT_FALSE(engine::Director::getInstance().isEnding());
+}
+
+struct RowCase {
+    float width, height;
+    bool tablet;
+};
+
+TEST_F(LaunchTest, RecordShareAndMoreAppsStandInOneRow) {
+    for (const RowCase& c :
+         {RowCase{640, 960, false}, RowCase{1080, 2340, false}, RowCase{1536, 2048, true}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.width)) + "x" +
+                     std::to_string(static_cast<int>(c.height)));
+        setFrame(c.width, c.height, c.tablet);
+        launchToHome();
+        const engine::Vec2 C = Game::SCREEN_CENTER;
+        const float paperY = find("paper")->getPositionY();
+        const float rowY = c.tablet ? C.y - 310 : paperY - 318;
+        const std::vector<std::pair<const char*, float>> row = {
+            {"record", -200}, {"share", -10}, {"moreApps", 190}};
+        for (const auto& [name, dx] : row) {
+            SCOPED_TRACE(name);
+            const engine::Node* button = find(name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_FLOAT_EQ(button->getPositionY(), rowY);
+            EXPECT_FLOAT_EQ(button->getPositionX(), C.x + dx);
+        }
+        // The header buttons hang from the top edge.
+        EXPECT_LE(find("home")->getPositionY(), Game::SCREEN_SIZE.height + 0.5f);
+    }
+}
+
+TEST_F(LaunchTest, ShareHandsTheSavedPictureToTheJavaPart) {
+    launchToHome(LocaleManager::kTraditionalChinese);
+    bridge->clearCalls();
+    ASSERT_TRUE(tap("share"));
+    const std::string saved = (dataDir() / "share.png").string();
+    EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+    EXPECT_EQ(bridge->calls(),
+              (std::vector<std::string>{"setGameShareInfo(" + LocalizedString("SHARE_HOME") + "|" +
+                                            LocalizedString("URL_SHARE_ANDROID") + "|" +
+                                            LocalizedString("SHARE_TAG") + "|" + saved + ")",
+                                        "showGameShare()"}));
+}
+
+// --- More apps ----------------------------------------------------------------------------------
+
+TEST_F(LaunchTest, TheMoreAppsPageBorrowsTheOneWebViewAndGivesItBack) {
+    // Chosen after the view was made: the page still speaks the language chosen.
+    launchToHome(LocaleManager::kSimplifiedChinese);
+    engine::ui::WebView* created = nullptr;
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(tap("moreApps"));
+        step(HomeScene::kMoreAppsSlideSeconds + 0.05);
+        ASSERT_EQ(sceneName(), "moreApps");
+        auto* view = dynamic_cast<engine::ui::WebView*>(find("moreAppsView"));
+        ASSERT_NE(view, nullptr);
+        if (created == nullptr)
+            created = view;
+        EXPECT_EQ(view, created);
+        EXPECT_FLOAT_EQ(view->getContentSize().height, Game::SCREEN_SAFE_TOP - 50);
+        // With no page address the page says so, and a tap opens nothing.
+        EXPECT_EQ(view->getURL(), "");
+        EXPECT_EQ(view->getCaption()->getString(), LocalizedString("TEXT_MORE_APPS_EMPTY"));
+        ASSERT_TRUE(tap("moreAppsView"));
+        EXPECT_TRUE(engine::OpenUrl::recorded().empty());
+
+        // With an address a tap opens it in the browser, and nothing opens it otherwise.
+        view->loadURL("https://apps.example/list?l=ja");
+        step(engine::Director::kDefaultDt);
+        EXPECT_TRUE(engine::OpenUrl::recorded().empty());
+        ASSERT_TRUE(tap("moreAppsView"));
+        EXPECT_EQ(engine::OpenUrl::recorded(),
+                  std::vector<std::string>{"https://apps.example/list?l=ja"});
+        view->loadURL("");
+        engine::OpenUrl::clearRecorded();
+
+        ASSERT_TRUE(tap("back"));
+        step(engine::Director::kDefaultDt);
+        ASSERT_EQ(sceneName(), "home");
+        EXPECT_EQ(find("moreAppsView"), nullptr);
+    }
+}
+
+TEST(MoreAppsAddress, CarriesTheLanguageTheSystemAndThePackage) {
+    EXPECT_EQ(Game::moreAppsAddress("", LocaleManager::kJapanese, "a.b"), "");
+    EXPECT_EQ(Game::moreAppsAddress("https://x.example/apps", LocaleManager::kJapanese, "a.b"),
+              "https://x.example/apps?l=ja&os=android&pn=a.b");
+    EXPECT_EQ(
+        Game::moreAppsAddress("https://x.example/apps", LocaleManager::kTraditionalChinese, "a.b"),
+        "https://x.example/apps?l=cn&os=android&pn=a.b");
+    EXPECT_EQ(Game::moreAppsAddress("https://x.example/apps?v=2", LocaleManager::kSimplifiedChinese,
+                                    "a.b"),
+              "https://x.example/apps?v=2&l=en&os=android&pn=a.b");
+}
+
+}  // namespace
