@@ -63,9 +63,8 @@ web: configure
 play-web: web
 	@/usr/bin/python3 host/web/serve.py --port $(WEB_PORT) $(WEB_DIR)/site
 
-# Until the launch scenes exist the scripted first launch starts in the game scene.
 test-web: web
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target onemorebite e2e_game_check
 	@/usr/bin/python3 tests/web/run_web_test.py --site $(WEB_DIR)/site \
 		--desktop $(BUILD_DIR)/bin/onemorebite --check $(BUILD_DIR)/bin/e2e_game_check \
-		--http-check $(WEB_DIR)/cmake/http-check --work $(WEB_DIR)/test -- --scene game
+		--http-check $(WEB_DIR)/cmake/http-check --work $(WEB_DIR)/test -- --country JP

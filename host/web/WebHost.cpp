@@ -30,9 +30,13 @@
 #include "engine/scene/SceneRegistry.h"
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
+#include "game/platform/CommonFunction.h"
+#include "game/shell/GameScenes.h"
 #include "host/AppFactory.h"
+#include "host/DesktopBridge.h"
 #include "host/HostOptions.h"
 #include "host/ScriptRunner.h"
+#include "host/ScrollTarget.h"
 
 namespace fs = std::filesystem;
 
@@ -57,11 +61,14 @@ struct WebOptions {
 };
 
 // Frame figures for the report: the time each frame's work took (events, script, update,
-// drawing) while the chosen scene ran.
+// drawing) while the game scene ran, and when the page showed the game's first frame (the
+// splash: the game runs and takes input from here) and the first frame past the splash (which
+// stays its fixed time), counted from the start of the navigation.
 struct FrameTimes {
     std::vector<double> workMs;
     std::vector<double> drawnMs;  // the frames that drew (the others found nothing changed)
-    double firstInteractiveMs = -1.0;
+    double firstFrameMs = -1.0;
+    double pastSplashMs = -1.0;
 };
 
 struct WebHost {
@@ -119,19 +126,23 @@ engine::KeyCode keyCodeFor(SDL_Keycode key) {
     }
 }
 
-// The top-most scroll view under a design point, for the mouse wheel.
-engine::ui::ScrollView* scrollViewAt(engine::Node* node, const engine::Vec2& point) {
-    if (node == nullptr || !node->isVisible()) {
-        return nullptr;
+// The stand-in bridge's questions (the consent) in the browser's own dialogs: confirm() for
+// two choices (OK is the first), alert() for a note. The page waits while one is open, as
+// the phone's game does behind its dialog.
+int browserDialog(const std::string& title, const std::string& message, const std::string& first,
+                  const std::string& second) {
+    if (second.empty()) {
+        EM_ASM({ window.alert(UTF8ToString($0) + "\n\n" + UTF8ToString($1)); }, title.c_str(),
+               message.c_str());
+        return 0;
     }
-    std::vector<engine::Node*> children = node->getChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (auto* found = scrollViewAt(*it, point)) {
-            return found;
-        }
-    }
-    auto* view = dynamic_cast<engine::ui::ScrollView*>(node);
-    return view != nullptr && view->isEnabled() && view->hitTest(point) ? view : nullptr;
+    return EM_ASM_INT(
+        {
+            var text = UTF8ToString($0) + "\n\n" + UTF8ToString($1) +
+                       "\n\nOK: " + UTF8ToString($2) + " / Cancel: " + UTF8ToString($3);
+            return window.confirm(text) ? 0 : 1;
+        },
+        title.c_str(), message.c_str(), first.c_str(), second.c_str());
 }
 
 void background() {
@@ -187,8 +198,7 @@ void handleEvent(const SDL_Event& e) {
             SDL_GetMouseState(&mx, &my);
             engine::Vec2 p = toDesign(static_cast<float>(mx), static_cast<float>(my));
             if (auto* scroll = scrollViewAt(director.getRunningScene(), p)) {
-                // Browsers report wheel notches as whole steps too; a step moves about a row.
-                scroll->scrollByWheel(static_cast<float>(-e.wheel.y) * 60.0f);
+                scroll->scrollByWheel(static_cast<float>(-e.wheel.y) * kWheelNotchUnits);
             }
             break;
         }
@@ -291,9 +301,10 @@ std::string statsJson(std::vector<double> sorted) {
 
 std::string timingJson() {
     const FrameTimes& t = host().times;
-    char first[64];
-    std::snprintf(first, sizeof first, "%.1f", t.firstInteractiveMs);
-    return std::string("{\"firstInteractiveMs\": ") + first + ", \"all\": " + statsJson(t.workMs) +
+    char first[128];
+    std::snprintf(first, sizeof first, "{\"firstFrameMs\": %.1f, \"pastSplashMs\": %.1f",
+                  t.firstFrameMs, t.pastSplashMs);
+    return std::string(first) + ", \"all\": " + statsJson(t.workMs) +
            ", \"drawn\": " + statsJson(t.drawnMs) + "}";
 }
 
@@ -339,14 +350,18 @@ void frame() {
     director.mainLoop(dt);
     flushSavesIfChanged();
     double end = emscripten_get_now();
-    if (h.times.firstInteractiveMs < 0.0 && director.getRunningScene() != nullptr &&
-        director.getDrawCount() > drawsBefore) {
-        // performance.now() counts from the start of the page's navigation.
-        h.times.firstInteractiveMs = end;
+    bool drew = director.getDrawCount() > drawsBefore;
+    std::string scene = gameSceneName(director.getRunningScene());
+    if (drew && h.times.firstFrameMs < 0.0) {
+        h.times.firstFrameMs = end;
         EM_ASM({ Module.ombFirstFrame($0); }, end);
-    } else if (h.times.firstInteractiveMs >= 0.0) {
+    }
+    if (drew && h.times.pastSplashMs < 0.0 && !scene.empty() && scene != "splash") {
+        h.times.pastSplashMs = end;
+    }
+    if (scene == "game") {
         h.times.workMs.push_back(end - start);
-        if (director.getDrawCount() > drawsBefore) {
+        if (drew) {
             h.times.drawnMs.push_back(end - start);
         }
     }
@@ -458,6 +473,11 @@ int start(int argc, char** argv) {
     engine::Label::setGlyphScale(std::max(h.view.getScaleX(), h.view.getScaleY()));
 
     h.app = createApplication(options);
+    // A scripted run takes --consent-answer instead (nobody is there to answer).
+    auto* bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
+    if (bridge != nullptr && !h.hasScript) {
+        bridge->setDialog(browserDialog);
+    }
     if (!h.app || !h.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         return 1;

@@ -341,9 +341,9 @@ def main():
         value = extra.pop(0) if extra and not extra[0].startswith("--") else ""
         base.append((key, value))
     first = base + [("script", ";".join(lines + ["shot /out/" + SHOT]))]
-    # The reload runs the game again without a script: it reports at once, with the store
-    # it read back.
-    again = [(k, v) for k, v in base if k != "seed"]
+    # The reload runs the game again past the splash, then reports with the store it read
+    # back.
+    again = [(k, v) for k, v in base if k != "seed"] + [("script", "wait 3.5")]
     bad = [("report", ""), ("seed", "seven")]
     pages = ["/?" + urllib.parse.urlencode(query, quote_via=urllib.parse.quote)
              for query in (first, again, bad)]
@@ -424,8 +424,10 @@ def main():
           % (mean, 100 * share))
     print("  site: %.1f MB, %.1f MB to download compressed"
           % (size["bytes"] / mb, size["download"] / mb))
-    print("  first interactive frame: %.0f ms (first launch), %.0f ms (reload)"
-          % (timing1["firstInteractiveMs"], timing2["firstInteractiveMs"]))
+    print("  first interactive frame (the splash): %.0f ms (first launch), %.0f ms (reload); "
+          "past the splash's 2 s: %.0f ms, %.0f ms"
+          % (timing1["firstFrameMs"], timing2["firstFrameMs"], timing1["pastSplashMs"],
+             timing2["pastSplashMs"]))
     marks = json.load(open(os.path.join(phase1, "marks.json")))
     steps = sorted(((v, k) for k, v in marks.items() if isinstance(v, (int, float))))
     print("  start of the first launch, ms: " + ", ".join("%s %.0f" % (k, v) for v, k in steps))
