@@ -96,8 +96,8 @@ void finish(emscripten_fetch_t* fetch, bool transferred) {
     HttpResponse& response = *pending->response;
     const HttpRequest& request = response.getHttpRequest();
     response.setResponseCode(fetch->status);
-    // The fetch calls a completed transfer with an error status a failure too; like curl,
-    // the client counts every complete response as one.
+    // The fetch reports a response with an error status (404, 500) through onerror as well;
+    // like curl's client, this one counts every complete response as a success.
     bool complete = transferred || fetch->status != 0;
     std::string error;
     if (complete && static_cast<size_t>(fetch->numBytes) > pending->maxBytes) {
