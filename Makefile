@@ -57,3 +57,31 @@ format:
 
 clean:
 	@rm -rf $(BUILD_DIR)
+
+# The game in a web page (README, "In a browser"). web-setup.sh installs emscripten and
+# chromium and builds the libraries once into $(WEB_DIR)/deps; the assets come from the
+# desktop build.
+WEB_DIR ?= build-web
+WEB_JOBS ?= 4
+WEB_PORT ?= 8017
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+.PHONY: web play-web test-web
+
+web: configure
+	@./scripts/web-setup.sh $(WEB_DIR)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target assets
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR)/cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DOMB_WEB_DEPS=$(abspath $(WEB_DIR))/deps > /dev/null
+	@$(WEB_ENV) cmake --build $(WEB_DIR)/cmake -j $(WEB_JOBS)
+	@/usr/bin/python3 host/web/make_site.py --assets $(BUILD_DIR)/assets \
+		--module $(WEB_DIR)/cmake/bin --page host/web --sources . --out $(WEB_DIR)/site
+
+play-web: web
+	@/usr/bin/python3 host/web/serve.py --port $(WEB_PORT) $(WEB_DIR)/site
+
+test-web: web
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target onemorebite e2e_game_check
+	@/usr/bin/python3 tests/web/run_web_test.py --site $(WEB_DIR)/site \
+		--desktop $(BUILD_DIR)/bin/onemorebite --check $(BUILD_DIR)/bin/e2e_game_check \
+		--http-check $(WEB_DIR)/cmake/http-check --work $(WEB_DIR)/test -- --country JP

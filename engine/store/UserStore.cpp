@@ -54,9 +54,22 @@ std::string formatReal(T value, bool forJson) {
         }
         return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
     }
+    // The fewest significant digits that read back exactly (floating-point to_chars is not in
+    // every standard library the game is built with).
+    constexpr int kMaxDigits = std::numeric_limits<T>::max_digits10;
     std::array<char, 64> buffer{};
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        // Whole numbers as plain digits ("100", not "1e+02").
+        std::snprintf(buffer.data(), buffer.size(), "%.0f", static_cast<double>(value));
+        return std::string(buffer.data());
+    }
+    for (int digits = 1; digits <= kMaxDigits; ++digits) {
+        std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, static_cast<double>(value));
+        if (static_cast<T>(std::strtod(buffer.data(), nullptr)) == value) {
+            break;
+        }
+    }
+    return std::string(buffer.data());
 }
 
 std::string trimmed(const std::string& text) {
