@@ -361,8 +361,10 @@ int runDesktopHost(const HostOptions& options) {
     }
     files.setWritablePath(dataDir);
     engine::UserStore& store = engine::UserStore::shared();
-    if (!store.open(files.getWritablePath() + kStoreFileName)) {
-        std::fprintf(stderr, "onemorebite: cannot open the store in %s\n", dataDir.c_str());
+    const std::string storePath = files.getWritablePath() + kStoreFileName;
+    if (!store.open(storePath)) {
+        std::fprintf(stderr, "onemorebite: cannot open the store %s (%s)\n", storePath.c_str(),
+                     store.lastOpenReason().c_str());
         if (store.lastOpenError() == engine::UserStore::OpenError::Locked) {
             std::fprintf(stderr, "onemorebite: is another copy of the game running?\n");
         }
