@@ -120,6 +120,7 @@ int finish(HostState& host) {
     director.setRenderer(nullptr);
     director.setView(nullptr);
     host.app.reset();
+    shutDownApplicationServices();
     host.renderer.reset();
     return code;
 }

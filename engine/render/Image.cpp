@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -11,13 +12,55 @@
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+// stb_image only reads the size a file declares, before anything is decoded.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb_image.h>
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace engine {
+
+bool Image::declaredSize(const uint8_t* data, size_t size, int& width, int& height) {
+    width = 0;
+    height = 0;
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) {
+        return false;
+    }
+    // PNG's header is read here: stb_image itself gives no size for a picture it deems too
+    // large, and the size is what the log line reports.
+    static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 24 && std::memcmp(data, kPngSignature, 8) == 0 &&
+        std::memcmp(data + 12, "IHDR", 4) == 0) {
+        auto bigEndian = [data](size_t at) {
+            return (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                   (uint32_t{data[at + 2]} << 8) | uint32_t{data[at + 3]};
+        };
+        uint32_t w = bigEndian(16);
+        uint32_t h = bigEndian(20);
+        if (w == 0 || h == 0 || w > INT_MAX || h > INT_MAX) {
+            return false;
+        }
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return true;
+    }
+    int components = 0;
+    return stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &components) != 0 &&
+           width > 0 && height > 0;
+}
+
+bool Image::sizeWithinLimits(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+           static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxPixels;
+}
 
 Image::Image(int width, int height)
     : width_(std::max(0, width)),
@@ -32,6 +75,15 @@ bool Image::initWithImageFile(const std::string& name) {
         return false;
     }
     std::vector<uint8_t> data = FileUtils::getInstance().getDataFromFile(path);
+    int width = 0;
+    int height = 0;
+    if (declaredSize(data.data(), data.size(), width, height) && !sizeWithinLimits(width, height)) {
+        log("Image: %s declares %d x %d pixels, more than an image may have (%d a side, %llu "
+            "in all)",
+            name.c_str(), width, height, kMaxSide, static_cast<unsigned long long>(kMaxPixels));
+        *this = Image();
+        return false;
+    }
     if (!initWithImageData(data.data(), data.size())) {
         log("Image: not a readable image: %s", name.c_str());
         return false;
@@ -41,7 +93,11 @@ bool Image::initWithImageFile(const std::string& name) {
 
 bool Image::initWithImageData(const uint8_t* data, size_t size) {
     *this = Image();
-    if (data == nullptr || size == 0) {
+    int declaredWidth = 0;
+    int declaredHeight = 0;
+    // The size is checked before decoding: a small file may declare a picture of gigabytes.
+    if (!declaredSize(data, size, declaredWidth, declaredHeight) ||
+        !sizeWithinLimits(declaredWidth, declaredHeight)) {
         return false;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
@@ -55,6 +111,10 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (rgba == nullptr) {
+        return false;
+    }
+    if (!sizeWithinLimits(rgba->w, rgba->h)) {
+        SDL_FreeSurface(rgba);
         return false;
     }
     width_ = rgba->w;
