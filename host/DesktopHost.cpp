@@ -1,6 +1,8 @@
 #include "host/DesktopHost.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -306,6 +308,26 @@ int runWindowed(HostState& host, SDL_Window* window) {
     return finish(host);
 }
 
+// With OMB_STORE_WRITE_LOG naming a file, every durable store write is appended to it as one
+// line of the store dump's form, with one write call each: the crash-consistency test kills
+// the game at random points and checks that each line it finds survived.
+void logStoreWrites(engine::UserStore& store) {
+    const char* path = std::getenv("OMB_STORE_WRITE_LOG");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "onemorebite: cannot write %s\n", path);
+        return;
+    }
+    store.setWriteObserver([fd](const std::string&, const std::string& line) {
+        std::string withEnd = line + "\n";
+        ssize_t written = ::write(fd, withEnd.data(), withEnd.size());
+        (void)written;
+    });
+}
+
 }  // namespace
 
 std::string findAssetRoot() {
@@ -371,6 +393,7 @@ int runDesktopHost(const HostOptions& options) {
         }
         return 1;
     }
+    logStoreWrites(store);
     if (options.dumpStore) {
         std::printf("%s\n", store.dumpJson().c_str());
         store.close();

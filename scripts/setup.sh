@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, when any is missing.
 # Runs apt-get through sudo when not root. Quiet when everything is already there.
+# `setup.sh fuzz` also installs clang and its libFuzzer runtime, which only `make fuzz` needs.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,9 @@ packages=(
   default-jdk-headless
   ca-certificates openssl clang-format
 )
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -201,6 +201,7 @@ struct UserStore::Impl {
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* all = nullptr;
     std::string error;  // what the last failed step said
+    WriteObserver observer;
 
     ~Impl() { shut(); }
 
@@ -435,7 +436,13 @@ struct UserStore::Impl {
         }
         sqlite3_reset(upsert);
         sqlite3_clear_bindings(upsert);
+        if (rc == SQLITE_DONE) {
+            reportWrite(key);
+        }
     }
+
+    // Tells the observer (when there is one) what the entry of key now holds.
+    void reportWrite(const std::string& key);
 };
 
 namespace {
@@ -514,7 +521,49 @@ std::optional<double> entryAsDouble(const Entry& e) {
     return std::nullopt;
 }
 
+// One entry as dumpJson prints it: "KEY": value, the value as its JSON type.
+void appendJsonMember(std::string& out, const std::string& key, const Entry& entry) {
+    appendJsonString(out, key);
+    out += ": ";
+    switch (entry.type) {
+        case EntryType::Bool:
+            out += entry.integer != 0 ? "true" : "false";
+            break;
+        case EntryType::Integer:
+            out += std::to_string(entry.integer);
+            break;
+        case EntryType::Float:
+            out += formatReal(static_cast<float>(entry.real), true);
+            break;
+        case EntryType::Double:
+            out += formatReal(entry.real, true);
+            break;
+        case EntryType::Text:
+        default:
+            appendJsonString(out, entryAsText(entry));
+    }
+}
+
 }  // namespace
+
+void UserStore::setWriteObserver(WriteObserver observer) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->observer = std::move(observer);
+}
+
+void UserStore::Impl::reportWrite(const std::string& key) {
+    if (!observer) {
+        return;
+    }
+    std::string line;
+    if (auto entry = read(key)) {
+        appendJsonMember(line, key, *entry);
+    } else {
+        appendJsonString(line, key);
+        line += ": deleted";
+    }
+    observer(key, line);
+}
 
 UserStore::UserStore() : impl_(std::make_unique<Impl>()) {
     impl_->openMemory();
@@ -670,11 +719,15 @@ void UserStore::deleteValueForKey(const std::string& key) {
     sqlite3_stmt* stmt = impl_->remove;
     sqlite3_reset(stmt);
     sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (sqlite3_step(stmt) != SQLITE_DONE) {
+    bool done = sqlite3_step(stmt) == SQLITE_DONE;
+    if (!done) {
         engine::log("UserStore: cannot delete \"%s\": %s", key.c_str(), sqlite3_errmsg(impl_->db));
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    if (done) {
+        impl_->reportWrite(key);
+    }
 }
 
 void UserStore::flush() {}
@@ -693,25 +746,7 @@ std::string UserStore::dumpJson() {
         Entry entry = Impl::columnsToEntry(stmt, 1);
         out += first ? "\n  " : ",\n  ";
         first = false;
-        appendJsonString(out, keyText);
-        out += ": ";
-        switch (entry.type) {
-            case EntryType::Bool:
-                out += entry.integer != 0 ? "true" : "false";
-                break;
-            case EntryType::Integer:
-                out += std::to_string(entry.integer);
-                break;
-            case EntryType::Float:
-                out += formatReal(static_cast<float>(entry.real), true);
-                break;
-            case EntryType::Double:
-                out += formatReal(entry.real, true);
-                break;
-            case EntryType::Text:
-            default:
-                appendJsonString(out, entryAsText(entry));
-        }
+        appendJsonMember(out, keyText, entry);
     }
     if (rc != SQLITE_DONE) {
         engine::log("UserStore: cannot list the entries: %s", sqlite3_errmsg(impl_->db));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,12 @@ public:
 
     // Every entry as one JSON object: {"KEY": value, ...}, typed values as JSON types.
     std::string dumpJson();
+
+    // Called after every write or delete has become durable, with the entry's line as
+    // dumpJson prints it ("KEY": 12; a deleted entry gives "KEY": deleted). For checks of
+    // what survives a crash; on the writing thread, under the store's lock. Empty to stop.
+    using WriteObserver = std::function<void(const std::string& key, const std::string& line)>;
+    void setWriteObserver(WriteObserver observer);
 
 private:
     struct Impl;
