@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -425,23 +426,51 @@ TEST_F(UserStoreTest, StoreThatCannotBeOpenedIsNeverSetAside) {
     EXPECT_EQ(store.getIntegerForKey("KEPT"), 7);
 }
 
-// A store file the player may not read or write (another user's file): refused, not moved.
-// Root reads and writes every file, so the case only shows for an ordinary user.
+// A store file the player may not read or write (another user's file): refused with the
+// reason, not moved. Root may open any file, so as root the open runs in a child process that
+// has become the unprivileged user "nobody"; otherwise the file's mode takes the access away.
 TEST_F(UserStoreTest, StoreOfAnotherUserIsNeverSetAside) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may open any file";
-    }
     {
         UserStore healthy;
         ASSERT_TRUE(healthy.open(file()));
         healthy.setIntegerForKey("KEPT", 7);
     }
-    fs::permissions(file(), fs::perms::none);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        fs::permissions(dir_, fs::perms(0755));
+    } else {
+        fs::permissions(file(), fs::perms::none);
+    }
+    auto attempt = [this] {
+        UserStore store;
+        bool refused = !store.open(file()) &&
+                       store.lastOpenError() == UserStore::OpenError::Unusable &&
+                       store.lastOpenReason().find("ermission denied") != std::string::npos &&
+                       store.setAsidePath().empty();
+        return refused;
+    };
+    if (root) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+            std::_Exit(!dropped ? 2 : attempt() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "2: cannot become nobody; 1: not refused";
+    } else {
+        EXPECT_TRUE(attempt());
+        fs::permissions(file(), fs::perms(0600));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"store.db"});
     UserStore store;
-    EXPECT_FALSE(store.open(file()));
-    EXPECT_EQ(store.lastOpenError(), UserStore::OpenError::Unusable);
-    EXPECT_TRUE(store.setAsidePath().empty());
-    fs::permissions(file(), fs::perms(0600));
     ASSERT_TRUE(store.open(file()));
     EXPECT_EQ(store.getIntegerForKey("KEPT"), 7);
 }
