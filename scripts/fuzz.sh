@@ -20,6 +20,7 @@ fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/sanitizers/lsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-suppressions=$root/scripts/sanitizers/ubsan.supp:halt_on_error=1:print_stacktrace=1}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 found=0

@@ -12,49 +12,87 @@
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-// stb_image only reads the size a file declares, before anything is decoded.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb_image.h>
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace engine {
 
+namespace {
+
+uint32_t bigEndian(const uint8_t* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = (value << 8) | p[i];
+    }
+    return value;
+}
+
+// The size in a PNG's first chunk, which the format requires to be its header.
+bool pngSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 24 || std::memcmp(data, kSignature, 8) != 0 ||
+        std::memcmp(data + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    width = bigEndian(data + 16, 4);
+    height = bigEndian(data + 20, 4);
+    return true;
+}
+
+// The size in a JPEG's start-of-frame segment, found by walking the segments before it.
+bool jpegSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return false;
+    }
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF) {
+            return false;
+        }
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        const uint32_t length = bigEndian(data + at + 2, 2);
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (length < 7 || at + 9 > size) {
+                return false;
+            }
+            height = bigEndian(data + at + 5, 2);
+            width = bigEndian(data + at + 7, 2);
+            return true;
+        }
+        if (marker == 0xD9 || marker == 0xDA || length < 2) {
+            return false;  // the picture data or the end came before any frame
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Image::declaredSize(const uint8_t* data, size_t size, int& width, int& height) {
     width = 0;
     height = 0;
-    if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) {
+    uint32_t w = 0;
+    uint32_t h = 0;
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX) ||
+        !(pngSize(data, size, w, h) || jpegSize(data, size, w, h))) {
         return false;
     }
-    // PNG's header is read here: stb_image itself gives no size for a picture it deems too
-    // large, and the size is what the log line reports.
-    static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= 24 && std::memcmp(data, kPngSignature, 8) == 0 &&
-        std::memcmp(data + 12, "IHDR", 4) == 0) {
-        auto bigEndian = [data](size_t at) {
-            return (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
-                   (uint32_t{data[at + 2]} << 8) | uint32_t{data[at + 3]};
-        };
-        uint32_t w = bigEndian(16);
-        uint32_t h = bigEndian(20);
-        if (w == 0 || h == 0 || w > INT_MAX || h > INT_MAX) {
-            return false;
-        }
-        width = static_cast<int>(w);
-        height = static_cast<int>(h);
-        return true;
+    if (w == 0 || h == 0 || w > INT_MAX || h > INT_MAX) {
+        return false;
     }
-    int components = 0;
-    return stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &components) != 0 &&
-           width > 0 && height > 0;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
 bool Image::sizeWithinLimits(int width, int height) {

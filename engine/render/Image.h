@@ -17,8 +17,8 @@ public:
     static constexpr int kMaxSide = 16384;
     static constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
 
-    // The width and height an encoded file declares, read from its header alone; false when
-    // the format is not known or the header is broken.
+    // The width and height an encoded PNG or JPEG file declares, read from its header alone;
+    // false for other formats and broken headers (such files are not decoded at all).
     static bool declaredSize(const uint8_t* data, size_t size, int& width, int& height);
     static bool sizeWithinLimits(int width, int height);
 
