@@ -226,6 +226,15 @@ TEST_F(SpriteFrameCacheTest, ImagesTooLargeOrUnreadableAreMissingPictures) {
     EXPECT_FALSE(Image::sizeWithinLimits(Image::kMaxSide + 1, 1));
     EXPECT_FALSE(Image::sizeWithinLimits(0, 10));
 
+    // A JPEG's size comes from its start-of-frame segment, after any other segment.
+    const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46, 0xFF, 0xFF,
+                            0xC0, 0x00, 0x11, 0x08, 0xEA, 0x60, 0x00, 0x04, 0x03};
+    ASSERT_TRUE(Image::declaredSize(jpeg, sizeof jpeg, width, height));
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 60000);
+    EXPECT_FALSE(Image::declaredSize(jpeg, 12, width, height)) << "cut before the frame";
+    EXPECT_FALSE(Image().initWithImageData(jpeg, sizeof jpeg));
+
     Image image;
     EXPECT_FALSE(image.initWithImageFile("images/huge60000.png"));
     EXPECT_TRUE(image.isEmpty());
