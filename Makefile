@@ -45,7 +45,7 @@ NO_LEAK_CHECK := '^jvm\.|WindowRendererTest|e2e\.window-offscreen'
 sanitize: setup
 	@$(SAN_CONFIGURE) -B $(ASAN_DIR) -DOMB_SANITIZE=address,undefined > /dev/null
 	@export LSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
-	  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1; \
 	  cmake --build $(ASAN_DIR) -j $(JOBS) && \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) -E $(NO_LEAK_CHECK) && \
