@@ -142,7 +142,14 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     if (rw == nullptr) {
         return false;
     }
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    // Decoded by the loader of the format the header showed, and no other: SDL_image would
+    // otherwise guess again from the contents (and take a file with "<svg" in it for a
+    // drawing of any size).
+    uint32_t pngWidth = 0;
+    uint32_t pngHeight = 0;
+    SDL_Surface* loaded =
+        pngSize(data, size, pngWidth, pngHeight) ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
     if (loaded == nullptr) {
         return false;
     }
