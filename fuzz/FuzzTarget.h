@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,13 @@ inline const std::string& scratchDir() {
         std::filesystem::path path =
             std::filesystem::temp_directory_path() / ("omb-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
+        // Gone again when the process exits.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("omb-fuzz-" + std::to_string(::getpid())),
+                ignored);
+        });
         return path.string() + "/";
     }();
     return dir;
