@@ -154,9 +154,13 @@ int finish(HostState& host) {
     return code;
 }
 
-int runHeadless(HostState& host) {
+// Without a window there is no input to record: a recording holds the seed and the length.
+int runHeadless(HostState& host, InputRecorder* recorder) {
     while (!host.finished()) {
         host.step(kFrameDt);
+    }
+    if (recorder != nullptr) {
+        recorder->finish(host.frames);
     }
     return finish(host);
 }
@@ -512,7 +516,8 @@ int runDesktopHost(const HostOptions& given) {
         if (window != nullptr) {
             desktop_window::setIcon(window);
         }
-        code = options.headless ? runHeadless(host) : runWindowed(host, window, recorder.get());
+        code = options.headless ? runHeadless(host, recorder.get())
+                                : runWindowed(host, window, recorder.get());
         desktop_window::savePlacement(dataDir, window);
     } else {
         finish(host);

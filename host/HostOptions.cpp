@@ -294,8 +294,5 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
     if (!options.record.empty() && !options.script.empty()) {
         return fail("--record and --script cannot be used together");
     }
-    if (!options.record.empty() && options.headless) {
-        return fail("--record records the window's input and cannot be used with --headless");
-    }
     return ParseResult::Run;
 }
