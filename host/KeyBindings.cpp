@@ -54,7 +54,6 @@ const PadRow kPad[] = {
     {"x", SDL_CONTROLLER_BUTTON_X, Action::Skip},
     {"y", SDL_CONTROLLER_BUTTON_Y, Action::TuruPower},
     {"b", SDL_CONTROLLER_BUTTON_B, Action::Back},
-    {"back", SDL_CONTROLLER_BUTTON_BACK, Action::Back},
     {"start", SDL_CONTROLLER_BUTTON_START, Action::NextDay},
     {"leftshoulder", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Action::Skip},
     {"rightshoulder", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Action::TuruPower},

@@ -117,7 +117,7 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             c.finger = static_cast<int>(finger);
         } else if (w[0] == "pad") {
             if (w.size() != 2 || !key_bindings::padButtonByName(w[1], c.input)) {
-                return bad("pad needs one of a, b, x, y, start, back, leftshoulder, rightshoulder");
+                return bad("pad needs one of a, b, x, y, start, leftshoulder, rightshoulder");
             }
             c.kind = Kind::Key;
         } else if (w[0] == "tap") {

@@ -16,7 +16,7 @@
 //   tap X Y     tap at design coordinates
 //   key NAME    press a key as the window does: enter, space, backspace, n, t, right, left,
 //               up, down, back (or esc), f11, ctrl+q (see host/KeyBindings.h)
-//   pad NAME    press a game-pad button: a, b, x, y, start, back, leftshoulder,
+//   pad NAME    press a game-pad button: a, b, x, y, start, leftshoulder,
 //               rightshoulder
 //   down X Y [FINGER]
 //   move X Y [FINGER]

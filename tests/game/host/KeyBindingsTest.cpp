@@ -177,8 +177,7 @@ TEST(KeyBindingsNamesTest, EveryNameReadsBackToItsInput) {
         ASSERT_TRUE(key_bindings::keyByName(name, input)) << name;
         EXPECT_EQ(key_bindings::nameOf(input), name);
     }
-    for (const char* name :
-         {"a", "b", "x", "y", "start", "back", "leftshoulder", "rightshoulder"}) {
+    for (const char* name : {"a", "b", "x", "y", "start", "leftshoulder", "rightshoulder"}) {
         Input input;
         ASSERT_TRUE(key_bindings::padButtonByName(name, input)) << name;
         EXPECT_EQ(key_bindings::nameOf(input), name);
