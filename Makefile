@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build game play test bench package format clean
+.PHONY: all setup configure build game play test bench package screenshots format clean
 
 all: build
 
@@ -26,14 +26,31 @@ play: game
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Window benchmarks need a display: a virtual one (Xvfb) where there is none.
 bench: configure
+	@./scripts/setup.sh bench
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$b"; \
+	  if [ -z "$$DISPLAY" ] && [ "$${b##*/}" = bench_window_frame ]; then \
+	    xvfb-run -a -s "-screen 0 1280x1024x24" $$b || exit 1; \
+	  else $$b || exit 1; fi; done
 
 # A Debian package of the game in build/, checked by unpacking it and playing a life.
 package: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^package\.'
 	@ls -1 $(CURDIR)/$(BUILD_DIR)/onemorebite_*.deb
+
+# Every state of the scenes on the three frames in the four play languages, and the food
+# sheets, into build/screenshots/ (FRAME_LANG/STATE.png). SHOTS=TEXT keeps the states whose
+# name holds TEXT.
+SHOT_FRAMES ?= phone tall tablet
+SHOT_LANGS ?= ja zh-TW zh-CN en
+SHOT_JOBS ?= 4
+screenshots: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target onemorebite-screenshots food_sheet
+	@for f in $(SHOT_FRAMES); do for l in $(SHOT_LANGS); do echo "$$f $$l"; done; done | \
+	  xargs -P $(SHOT_JOBS) -L 1 sh -c '$(BUILD_DIR)/bin/onemorebite-screenshots --frame "$$0" \
+	    --lang "$$1" --out $(BUILD_DIR)/screenshots $(if $(SHOTS),--only $(SHOTS))'
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

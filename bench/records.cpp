@@ -1,7 +1,9 @@
 // Loading the life records and the food collection from the store, against reading the same
-// entries from the store alone (the bare key-value reads, and the reads with the protection
-// undone), so the stores' own cost shows as the ratio between them.
+// entries from the store alone (one bare SQLite scan of the whole file, the key-value reads one
+// by one, and those reads with the protection undone), so the stores' own cost shows as the
+// ratio between them. The goal for the records: a load within twice the bare scan.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -56,6 +58,10 @@ void openRecordStore(int records) {
                               1 + i % 40);
         }
         engine::setLogSink({});
+        // Closing folds the write-ahead log into the file, so every benchmark reads the file
+        // in the state a later start of the game finds it.
+        engine::UserStore::shared().close();
+        engine::UserStore::shared().open(path);
     }
 }
 
@@ -111,7 +117,71 @@ void BM_DataManagerReadRecordKeys(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * records);
 }
 
-BENCHMARK(BM_RecordManagerLoad)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The reference: every entry of the same file read by SQLite alone, in one pass, each key and
+// value column touched, as any load of the whole store must at least do.
+void BM_SqliteScanRecordStore(benchmark::State& state) {
+    const int records = static_cast<int>(state.range(0));
+    openRecordStore(records);
+    const std::string path = engine::UserStore::shared().path();
+    // The store keeps its file locked; hand it over to the bare reader for the run.
+    engine::UserStore::shared().close();
+    sqlite3* db = nullptr;
+    sqlite3_stmt* scan = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT key, type, value FROM entries", -1, &scan, nullptr) !=
+            SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+    } else {
+        for (auto _ : state) {
+            size_t bytes = 0;
+            while (sqlite3_step(scan) == SQLITE_ROW) {
+                bytes += static_cast<size_t>(sqlite3_column_bytes(scan, 0)) +
+                         static_cast<size_t>(sqlite3_column_int(scan, 1)) +
+                         static_cast<size_t>(sqlite3_column_bytes(scan, 2));
+                benchmark::DoNotOptimize(sqlite3_column_text(scan, 0));
+                benchmark::DoNotOptimize(sqlite3_column_text(scan, 2));
+            }
+            sqlite3_reset(scan);
+            benchmark::DoNotOptimize(bytes);
+        }
+    }
+    sqlite3_finalize(scan);
+    sqlite3_close(db);
+    engine::UserStore::shared().open(path);
+    state.SetItemsProcessed(state.iterations() * records);
+}
+
+// The keys a load reads, through the store's prefix read, protection left on.
+void BM_StoreScanRecordKeys(benchmark::State& state) {
+    const int records = static_cast<int>(state.range(0));
+    openRecordStore(records);
+    auto& store = engine::UserStore::shared();
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (const char* prefix : {"RECORD_", "DEATH_INDEX_"}) {
+            store.forEachStringWithPrefix(prefix, [&](std::string_view key, std::string_view text) {
+                bytes += key.size() + text.size();
+            });
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+
+// Wall-clock time: the load undoes the protection on several threads.
+BENCHMARK(BM_RecordManagerLoad)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SqliteScanRecordStore)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StoreScanRecordKeys)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreReadRecordKeys)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataManagerReadRecordKeys)
     ->Arg(10)
@@ -123,10 +193,7 @@ BENCHMARK(BM_DataManagerReadRecordKeys)
 struct CollectionFixture {
     CollectionFixture() {
         engine::setLogSink([](const std::string&) {});
-        // The source tree's assets, next to this file's folder.
-        reader.loadXML(
-            (fs::path(__FILE__).parent_path().parent_path() / "assets/data/food_data.xml")
-                .string());
+        reader.loadXML(OMB_SOURCE_ASSET_DIR "/data/food_data.xml");
         engine::setLogSink({});
         const std::string path = scratchDirectory() + "/collection.db";
         const bool exists = fs::exists(path);

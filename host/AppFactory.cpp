@@ -17,7 +17,8 @@
 
 // The game's application delegate, with the desktop's stand-ins for the phone's Java part and
 // the three SDKs installed first. The host has set the device facts, the data directory and
-// the view by now. The framework demo stays reachable with --scene framework-demo.
+// the view by now. The engine's examples stay reachable with --scene (framework-demo is their
+// index).
 std::unique_ptr<engine::Application> createApplication(const HostOptions& options) {
     const std::string dataDir = engine::FileUtils::getInstance().getWritablePath();
 

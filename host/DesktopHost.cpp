@@ -9,12 +9,15 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Log.h"
+#include "engine/examples/Examples.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
+#include "engine/render/FontAtlas.h"
 #include "engine/render/Label.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/scene/Director.h"
@@ -27,7 +30,6 @@
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
 #include "host/DesktopWindow.h"
-#include "host/FrameworkDemo.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
 #include "host/WindowInput.h"
@@ -251,7 +253,8 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
             toggleFullScreen(window);
         }
         if (presentAgain && director.getDrawCount() == drawsBefore) {
-            host.renderer->present();
+            // The window keeps no copy of the frame: it is drawn again.
+            director.drawScene();
         }
         if (fixedStep) {
             // Wait out the rest of the frame's sixtieth of a second.
@@ -274,7 +277,7 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
 
 std::vector<std::string> knownSceneNames() {
     registerGameScenes();
-    registerFrameworkDemo();
+    engine::examples::registerExamples();
     return engine::SceneRegistry::getInstance().names();
 }
 
@@ -363,6 +366,13 @@ int runDesktopHost(const HostOptions& given) {
     }
     engine::Device::setTablet(options.tablet);
 
+    // Fontconfig starts on the side while the store opens and the atlases load.
+    std::thread fontWarmUp([] { engine::FontResolver::warmUp(); });
+    struct Joined {
+        std::thread& thread;
+        ~Joined() { thread.join(); }
+    } joinFontWarmUp{fontWarmUp};
+
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(findAssetRoot());
     std::string dataDir = dataDirectoryFor(options);
@@ -414,7 +424,7 @@ int runDesktopHost(const HostOptions& given) {
         recorder =
             std::make_unique<InputRecorder>(recordFile, *options.seed, replayOptions(options));
     }
-    registerFrameworkDemo();
+    engine::examples::registerExamples();
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_Window* window = nullptr;
@@ -465,8 +475,11 @@ int runDesktopHost(const HostOptions& given) {
             SDL_Quit();
             return 1;
         }
-        host.renderer = engine::SdlRenderer::createForWindow(window, options.frameWidth,
-                                                             options.frameHeight, true);
+        host.renderer = engine::SdlRenderer::createForWindow(
+            window, options.frameWidth, options.frameHeight, true,
+            options.renderer == "gl"         ? engine::SdlRenderer::WindowBackend::ACCELERATED
+            : options.renderer == "software" ? engine::SdlRenderer::WindowBackend::SOFTWARE
+                                             : engine::SdlRenderer::backendFromEnvironment());
     }
     if (!host.renderer) {
         std::fprintf(stderr, "onemorebite: cannot create the renderer\n");

@@ -113,6 +113,7 @@ const std::map<std::string, std::string> kNeeds = {
     {"--device-language", "xx or xx-CC"},
     {"--scene", "a scene name"},
     {"--consent-answer", "yes, no or none"},
+    {"--renderer", "gl, software or auto"},
 };
 
 // Every option of the command line, defined once for the parser and for --help. Values are
@@ -122,7 +123,7 @@ struct Definitions {
     CLI::App app{"One More Bite: eat the day's food, or skip it, and see how long you last.",
                  "onemorebite"};
     std::string frames, seconds, screenshot, script, record, dataDir, seed, frameSize, insets,
-        country, deviceLanguage, scene, consentAnswer;
+        country, deviceLanguage, scene, consentAnswer, renderer;
     bool headless = false, tablet = false, dumpStore = false, verbose = false, version = false;
 
     explicit Definitions(const std::vector<std::string>& scenes) {
@@ -169,6 +170,10 @@ struct Definitions {
                        "the consent dialog's answer with --headless (default yes; none leaves it "
                        "unanswered)")
             ->option_text("yes|no|none");
+        app.add_option("--renderer", renderer,
+                       "the window's renderer (default: OMB_RENDERER, else the GPU's, or SDL's "
+                       "software one where there is no GPU)")
+            ->option_text("gl|software|auto");
         app.add_flag("--dump-store", dumpStore, "print the store as JSON and exit");
         app.add_flag("--verbose", verbose, "also print the game's development lines");
         app.add_flag("--version", version, "print the version and exit");
@@ -290,6 +295,12 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
             return fail("--consent-answer needs yes, no or none, got '" + d.consentAnswer + "'");
         }
         options.consentAnswer = d.consentAnswer;
+    }
+    if (given("--renderer")) {
+        if (d.renderer != "gl" && d.renderer != "software" && d.renderer != "auto") {
+            return fail("--renderer needs gl, software or auto, got '" + d.renderer + "'");
+        }
+        options.renderer = d.renderer == "auto" ? "" : d.renderer;
     }
     if (!options.record.empty() && !options.script.empty()) {
         return fail("--record and --script cannot be used together");

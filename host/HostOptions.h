@@ -27,6 +27,9 @@ struct HostOptions {
     // The answer to the consent dialog when there is no window to show it in: "yes", "no", or
     // "none" to leave it unanswered.
     std::string consentAnswer = "yes";
+    // The window's renderer: "gl", "software", or empty to choose (the OMB_RENDERER
+    // environment variable, else by the machine).
+    std::string renderer;
     bool dumpStore = false;
     bool verbose = false;  // development lines of the game on standard error
     bool help = false;

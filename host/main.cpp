@@ -1,9 +1,19 @@
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "host/DesktopHost.h"
 #include "host/HostOptions.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Pictures are decoded into large buffers that live until their upload. Kept out of the
+    // heap, each goes back to the system when freed; by default glibc raises this threshold
+    // after the first such free and keeps the memory of every later one.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     HostOptions options;
     std::string message;
     switch (parseHostOptions(argc, argv, options, message)) {

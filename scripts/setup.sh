@@ -14,6 +14,10 @@ packages=(
   ca-certificates openssl clang-format
   dpkg-dev lintian file
 )
+# `setup.sh bench`: also what the benchmarks' references need (a virtual display and LÖVE).
+if [ "${1:-}" = "bench" ]; then
+  packages+=(xvfb xauth love)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

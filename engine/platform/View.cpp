@@ -24,6 +24,12 @@ void View::setDesignResolutionSize(float width, float height, ResolutionPolicy p
 }
 
 void View::update() {
+    if (requestedDesign_.width <= 0 || requestedDesign_.height <= 0) {
+        designSize_ = frameSize_;
+        scaleX_ = scaleY_ = 1.0f;
+        viewportOrigin_ = Vec2::ZERO;
+        return;
+    }
     float sx = frameSize_.width / requestedDesign_.width;
     float sy = frameSize_.height / requestedDesign_.height;
     designSize_ = requestedDesign_;

@@ -17,6 +17,9 @@ enum class ResolutionPolicy {
 // desktop's --frame-size), the design resolution and its policy, the visible part of the design
 // space and the safe area (the frame minus insets the host reports, in design units). Owned by
 // the host; the director points at it. Main thread only.
+//
+// A view starts empty (a frame of 0 x 0); until a design resolution is set, design units are
+// the frame's pixels.
 class View {
 public:
     View();
@@ -43,16 +46,17 @@ public:
     Vec2 convertToDesign(const Vec2& pixel) const;
     Vec2 convertToPixel(const Vec2& design) const;
 
-    // The policy the game chooses for 640 x 960 from the frame's shape: portrait frames taller
-    // than 3:2 fix the width, wider ones the height; landscape frames narrower than 2:3 fix the
-    // width, others the height.
+    // Fixed width or fixed height for a design, from the frame's shape, so that the whole
+    // design width or height always shows: portrait frames taller than the design fix the
+    // width, wider ones the height; landscape frames narrower than the design turned on its
+    // side fix the width, others the height.
     static ResolutionPolicy choosePolicy(const Size& frame, const Size& design);
 
 private:
     void update();
-    Size frameSize_{640, 960};
-    Size requestedDesign_{640, 960};
-    Size designSize_{640, 960};
+    Size frameSize_;
+    Size requestedDesign_;  // empty until set: the design follows the frame
+    Size designSize_;
     ResolutionPolicy policy_ = ResolutionPolicy::SHOW_ALL;
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;

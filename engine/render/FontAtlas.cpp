@@ -4,8 +4,15 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "engine/core/Log.h"
@@ -16,18 +23,110 @@ namespace engine {
 
 namespace {
 
-constexpr int kPageSize = 1024;
+// Glyph pages start small and double (width, then height) up to the largest size; a full page
+// of the largest size is followed by a new one.
+constexpr int kFirstPageSize = 128;
+constexpr int kLargestPageSize = 1024;
+constexpr int kGlyphGap = 1;  // clear pixels between glyphs, so filtering never blends two
 
-// Font files the game names that the assets may not carry, and the installed font standing in
-// for each. Anything else unknown gets the default.
-std::map<std::string, std::string>& aliases() {
-    static std::map<std::string, std::string> table = {
-        {"fonts/GenYoGothicTW-Medium.ttf", "Noto Sans CJK TC:style=Medium"},
-        {"fonts/JK_Gothic_M.ttf", "Noto Sans CJK JP:style=Medium"},
-        {"Thonburi", "Noto Sans CJK JP"},
-        {"Arial", "Noto Sans CJK JP"},
-        {"Helvetica", "Noto Sans CJK JP"},
+// Glyphs packed on shelves of pages shared by every font and size: one set of coverage pages for
+// text (tinted when drawn) and one of colour pages for emoji. A glyph is written once, where it
+// stays for the life of the page.
+class GlyphPages {
+public:
+    explicit GlyphPages(Texture::Format format) : format_(format) {}
+
+    // A free place for a w x h glyph; false when it is larger than a page.
+    bool place(int w, int h, int& x, int& y, std::shared_ptr<Texture>& page) {
+        if (w + kGlyphGap > kLargestPageSize || h + kGlyphGap > kLargestPageSize) {
+            return false;
+        }
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            if (page_ && fit(w, h, x, y)) {
+                page = page_;
+                return true;
+            }
+            if (page_ && (page_->getPixelsWide() < kLargestPageSize ||
+                          page_->getPixelsHigh() < kLargestPageSize)) {
+                int pw = page_->getPixelsWide(), ph = page_->getPixelsHigh();
+                if (pw <= ph && pw < kLargestPageSize) {
+                    pw *= 2;
+                } else {
+                    ph *= 2;
+                }
+                page_->grow(pw, ph);
+                continue;
+            }
+            int size = kFirstPageSize;
+            while (size < kLargestPageSize && (size < w + kGlyphGap || size < h + kGlyphGap)) {
+                size *= 2;
+            }
+            page_ = format_ == Texture::Format::COVERAGE
+                        ? Texture::createCoverage(size, size)
+                        : std::make_shared<Texture>(Image(size, size), "glyphs");
+            shelves_.clear();
+            used_ = 0;
+        }
+        return false;
+    }
+
+    void clear() {
+        page_.reset();
+        shelves_.clear();
+        used_ = 0;
+    }
+
+private:
+    struct Shelf {
+        int y = 0;
+        int height = 0;
+        int x = 0;
     };
+
+    // A place on a shelf of about the glyph's height, or on a new shelf, within the page as it
+    // is now.
+    bool fit(int w, int h, int& x, int& y) {
+        const int pw = page_->getPixelsWide(), ph = page_->getPixelsHigh();
+        Shelf* best = nullptr;
+        for (Shelf& shelf : shelves_) {
+            if (shelf.height >= h && shelf.height <= h + h / 3 + 2 &&
+                shelf.x + w + kGlyphGap <= pw && (best == nullptr || shelf.height < best->height)) {
+                best = &shelf;
+            }
+        }
+        if (best == nullptr) {
+            if (used_ + h + kGlyphGap > ph || w + kGlyphGap > pw) {
+                return false;
+            }
+            shelves_.push_back(Shelf{used_, h, 0});
+            used_ += h + kGlyphGap;
+            best = &shelves_.back();
+        }
+        x = best->x;
+        y = best->y;
+        best->x += w + kGlyphGap;
+        return true;
+    }
+
+    Texture::Format format_;
+    std::shared_ptr<Texture> page_;
+    std::vector<Shelf> shelves_;
+    int used_ = 0;  // rows taken by shelves
+};
+
+GlyphPages& coveragePages() {
+    static auto* pages = new GlyphPages(Texture::Format::COVERAGE);
+    return *pages;
+}
+GlyphPages& colourPages() {
+    static auto* pages = new GlyphPages(Texture::Format::RGBA);
+    return *pages;
+}
+
+// Font names that the assets may not carry, and the installed font standing in for each (the
+// game fills it through FontResolver::setAlias). Anything else unknown gets the default.
+std::map<std::string, std::string>& aliases() {
+    static std::map<std::string, std::string> table;
     return table;
 }
 const char* kDefaultPattern = "Noto Sans CJK JP";
@@ -102,11 +201,113 @@ const std::vector<FontFace>& FontResolver::fallbacks() {
     return faces;
 }
 
+void FontResolver::warmUp() {
+    fallbacks();
+}
+
 void FontResolver::setAlias(const std::string& fontFile, const std::string& pattern) {
     aliases()[fontFile] = pattern;
 }
 
 namespace {
+
+// A font file in memory, opened once and shared by every size drawn from it: mapped where the
+// system can map files (only the pages FreeType reads come in, once), read whole elsewhere.
+// Each face of it is opened once too, and set to the size of the atlas using it at the time.
+// Kept for the life of the process, as the fonts reading it are.
+class FontFile {
+public:
+    static const FontFile* open(const std::string& path) {
+        static auto* files = new std::map<std::string, std::unique_ptr<FontFile>>();
+        auto it = files->find(path);
+        if (it == files->end()) {
+            std::unique_ptr<FontFile> file(new FontFile());
+            if (!file->load(path)) {
+                file.reset();
+            }
+            it = files->emplace(path, std::move(file)).first;
+        }
+        return it->second.get();
+    }
+    // The face at `index`, set to `pixelSize`; null when it cannot be opened.
+    TTF_Font* faceAt(int index, int pixelSize) const {
+        auto it = faces_.find(index);
+        if (it == faces_.end()) {
+            SDL_RWops* rw = SDL_RWFromConstMem(data_, static_cast<int>(size_));
+            TTF_Font* font = rw != nullptr ? TTF_OpenFontIndexRW(rw, 1, pixelSize, index) : nullptr;
+            if (font != nullptr) {
+                TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+            }
+            it = faces_.emplace(index, Face{font, pixelSize}).first;
+        }
+        Face& face = it->second;
+        if (face.font != nullptr && face.size != pixelSize) {
+            TTF_SetFontSize(face.font, pixelSize);
+            face.size = pixelSize;
+        }
+        return face.font;
+    }
+
+private:
+    bool load(const std::string& path) {
+#ifndef __EMSCRIPTEN__
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            void* mapped = MAP_FAILED;
+            if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+                mapped =
+                    ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            }
+            ::close(fd);
+            if (mapped != MAP_FAILED) {
+                data_ = static_cast<const uint8_t*>(mapped);
+                size_ = static_cast<size_t>(st.st_size);
+                return size_ <= static_cast<size_t>(INT32_MAX);
+            }
+        }
+#endif
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            return false;
+        }
+        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        data_ = reinterpret_cast<const uint8_t*>(bytes_.data());
+        size_ = bytes_.size();
+        return size_ > 0 && size_ <= static_cast<size_t>(INT32_MAX);
+    }
+
+    struct Face {
+        TTF_Font* font = nullptr;
+        int size = 0;
+    };
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    std::vector<char> bytes_;
+    mutable std::map<int, Face> faces_;
+};
+
+}  // namespace
+
+// A face of a font file at the size of one atlas.
+struct FontAtlas::SizedFace {
+    const FontFile* file = nullptr;
+    int index = 0;
+    int pixelSize = 0;
+    TTF_Font* get() const { return file->faceAt(index, pixelSize); }
+};
+
+namespace {
+
+bool openFace(const FontFace& face, int pixelSize, FontAtlas::SizedFace& out) {
+    const FontFile* file = FontFile::open(face.path);
+    if (file == nullptr || file->faceAt(face.index, pixelSize) == nullptr) {
+        return false;
+    }
+    out = FontAtlas::SizedFace{file, face.index, pixelSize};
+    return true;
+}
+
 std::map<std::pair<std::string, int>, std::unique_ptr<FontAtlas>>& atlasCache() {
     static auto* cache = new std::map<std::pair<std::string, int>, std::unique_ptr<FontAtlas>>();
     return *cache;
@@ -131,43 +332,45 @@ FontAtlas* FontAtlas::get(const std::string& font, int pixelSize) {
     std::unique_ptr<FontAtlas> atlas(new FontAtlas());
     atlas->pixelSize_ = pixelSize;
     FontFace face = FontResolver::resolve(font);
-    if (!face.path.empty()) {
-        atlas->font_ = TTF_OpenFontIndex(face.path.c_str(), pixelSize, face.index);
-        if (atlas->font_ == nullptr && reportedFonts().insert(font).second) {
-            log("FontAtlas: cannot open font %s (%s): %s", font.c_str(), face.path.c_str(),
-                TTF_GetError());
-        }
+    SizedFace main;
+    bool opened = !face.path.empty() && openFace(face, pixelSize, main);
+    if (!face.path.empty() && !opened && reportedFonts().insert(font).second) {
+        log("FontAtlas: cannot open font %s (%s): %s", font.c_str(), face.path.c_str(),
+            TTF_GetError());
     }
+    std::vector<SizedFace> fallbacks;
     for (const FontFace& fb : FontResolver::fallbacks()) {
-        if (fb.path == face.path && fb.index == face.index && atlas->font_ != nullptr) {
+        if (fb.path == face.path && fb.index == face.index && opened) {
             continue;
         }
-        TTF_Font* f = TTF_OpenFontIndex(fb.path.c_str(), pixelSize, fb.index);
-        if (f != nullptr) {
-            atlas->fallbackFonts_.push_back(f);
+        SizedFace f;
+        if (openFace(fb, pixelSize, f)) {
+            fallbacks.push_back(f);
         }
     }
-    if (atlas->font_ == nullptr) {
-        if (atlas->fallbackFonts_.empty()) {
+    if (!opened) {
+        if (fallbacks.empty()) {
             if (reportedFonts().insert(font + "#none").second) {
                 log("FontAtlas: no usable font for %s", font.c_str());
             }
             cache[key] = nullptr;
             return nullptr;
         }
-        atlas->font_ = atlas->fallbackFonts_.front();
-        atlas->fallbackFonts_.erase(atlas->fallbackFonts_.begin());
+        main = fallbacks.front();
+        fallbacks.erase(fallbacks.begin());
     }
-    TTF_SetFontHinting(atlas->font_, TTF_HINTING_LIGHT);
-    atlas->ascent_ = static_cast<float>(TTF_FontAscent(atlas->font_));
-    atlas->descent_ = static_cast<float>(-TTF_FontDescent(atlas->font_));
-    atlas->lineHeight_ = static_cast<float>(TTF_FontLineSkip(atlas->font_));
-    for (TTF_Font* f : atlas->fallbackFonts_) {
+    atlas->font_ = std::make_unique<SizedFace>(main);
+    TTF_Font* f = main.get();
+    atlas->ascent_ = static_cast<float>(TTF_FontAscent(f));
+    atlas->descent_ = static_cast<float>(-TTF_FontDescent(f));
+    atlas->lineHeight_ = static_cast<float>(TTF_FontLineSkip(f));
+    for (const SizedFace& fb : fallbacks) {
         // Bitmap fonts (colour emoji) come at one fixed size and are scaled to this one.
-        int h = TTF_FontHeight(f);
+        int h = TTF_FontHeight(fb.get());
         float wanted = atlas->ascent_ + atlas->descent_;
         atlas->fallbackScales_.push_back(h > 0 && std::abs(h - wanted) > 2.0f ? wanted / h : 1.0f);
     }
+    atlas->fallbackFonts_ = std::move(fallbacks);
     FontAtlas* raw = atlas.get();
     cache[key] = std::move(atlas);
     return raw;
@@ -175,19 +378,12 @@ FontAtlas* FontAtlas::get(const std::string& font, int pixelSize) {
 
 void FontAtlas::clearCache() {
     atlasCache().clear();
+    coveragePages().clear();
+    colourPages().clear();
 }
 
-FontAtlas::~FontAtlas() {
-    if (TTF_WasInit() == 0) {
-        return;
-    }
-    if (font_ != nullptr) {
-        TTF_CloseFont(font_);
-    }
-    for (TTF_Font* f : fallbackFonts_) {
-        TTF_CloseFont(f);
-    }
-}
+// The faces stay open for the other sizes of their files.
+FontAtlas::~FontAtlas() = default;
 
 const FontAtlas::Glyph& FontAtlas::glyph(char32_t codepoint) {
     auto it = glyphs_.find(codepoint);
@@ -200,47 +396,30 @@ const FontAtlas::Glyph& FontAtlas::glyph(char32_t codepoint) {
 }
 
 float FontAtlas::kerning(char32_t left, char32_t right) {
-    if (font_ == nullptr) {
+    if (!font_) {
         return 0.0f;
     }
-    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font_, left, right));
-}
-
-bool FontAtlas::place(int w, int h, int& x, int& y, std::shared_ptr<Texture>& page) {
-    if (w > kPageSize || h > kPageSize) {
-        return false;
+    // Kept, as the shared face may be at another size the next time.
+    const uint64_t pair = (static_cast<uint64_t>(left) << 32) | right;
+    auto it = kerning_.find(pair);
+    if (it == kerning_.end()) {
+        int k = TTF_GetFontKerningSizeGlyphs32(font_->get(), left, right);
+        it = kerning_.emplace(pair, static_cast<float>(std::max(-1000, std::min(1000, k)))).first;
     }
-    if (!page_ || shelfX_ + w > kPageSize) {
-        if (page_ && shelfY_ + shelfHeight_ + h <= kPageSize) {
-            shelfY_ += shelfHeight_ + 1;
-            shelfX_ = 0;
-            shelfHeight_ = 0;
-        }
-    }
-    if (!page_ || shelfY_ + h > kPageSize) {
-        Image image(kPageSize, kPageSize);
-        page_ = std::make_shared<Texture>(std::move(image), "glyphs");
-        shelfX_ = shelfY_ = shelfHeight_ = 0;
-    }
-    x = shelfX_;
-    y = shelfY_;
-    shelfX_ += w + 1;
-    shelfHeight_ = std::max(shelfHeight_, h);
-    page = page_;
-    return true;
+    return it->second;
 }
 
 bool FontAtlas::render(char32_t cp, Glyph& out) {
     if (cp == U'\n' || cp == U'\r') {
         return false;
     }
-    TTF_Font* font = font_;
+    TTF_Font* font = font_ ? font_->get() : nullptr;
     float scale = 1.0f;
     bool fromFallback = false;
-    if (font_ == nullptr || !TTF_GlyphIsProvided32(font_, cp)) {
+    if (font == nullptr || !TTF_GlyphIsProvided32(font, cp)) {
         for (size_t i = 0; i < fallbackFonts_.size(); ++i) {
-            if (TTF_GlyphIsProvided32(fallbackFonts_[i], cp)) {
-                font = fallbackFonts_[i];
+            if (TTF_GlyphIsProvided32(fallbackFonts_[i].get(), cp)) {
+                font = fallbackFonts_[i].get();
                 scale = fallbackScales_[i];
                 fromFallback = true;
                 break;
@@ -296,24 +475,32 @@ bool FontAtlas::render(char32_t cp, Glyph& out) {
     int h = y1 - y0 + 1;
     int ax = 0, ay = 0;
     std::shared_ptr<Texture> page;
-    if (!place(w, h, ax, ay, page)) {
+    const bool keepColours = colored && fromFallback;
+    if (!(keepColours ? colourPages() : coveragePages()).place(w, h, ax, ay, page)) {
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
         return true;
     }
-    Image& image = page->editImage();
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(image.getData() + (static_cast<size_t>(ay + y) * kPageSize + ax) * 4,
-                    px + static_cast<size_t>(y0 + y) * rgba->pitch + x0 * 4,
-                    static_cast<size_t>(w) * 4);
+    const uint8_t* origin = px + static_cast<size_t>(y0) * rgba->pitch + x0 * 4;
+    if (keepColours) {
+        page->writePixels(ax, ay, w, h, origin, rgba->pitch);
+    } else {
+        // Text keeps only its coverage: the alpha of SDL_ttf's white glyph.
+        std::vector<uint8_t> coverage(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = origin + static_cast<size_t>(y) * rgba->pitch;
+            for (int x = 0; x < w; ++x) {
+                coverage[static_cast<size_t>(y) * w + x] = row[x * 4 + 3];
+            }
+        }
+        page->writePixels(ax, ay, w, h, coverage.data(), w);
     }
-    page->markUpdated();
     int fontAscent = TTF_FontAscent(font);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
 
     out.hasBitmap = true;
-    out.colored = colored && fromFallback;
+    out.colored = keepColours;
     out.page = page;
     out.rect = Rect(static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(w),
                     static_cast<float>(h));

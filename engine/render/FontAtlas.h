@@ -31,12 +31,16 @@ public:
     static FontFace resolve(const std::string& font);
     // The faces tried for glyphs the font lacks: CJK, then colour emoji.
     static const std::vector<FontFace>& fallbacks();
+    // Starts fontconfig and finds the fallback faces, which the first label would otherwise
+    // wait for; safe on any thread, alongside labels on the main thread.
+    static void warmUp();
     // Adds or replaces an alias: font file name -> fontconfig pattern.
     static void setAlias(const std::string& fontFile, const std::string& pattern);
 };
 
-// The glyphs of one font at one pixel size, rendered on demand with SDL_ttf into shared atlas
-// pages (white with alpha, so that labels tint them; colour-emoji glyphs keep their colours).
+// The glyphs of one font at one pixel size, rendered on demand with SDL_ttf into atlas pages
+// shared by all fonts and sizes: text as one-channel coverage (drawn white, so that labels tint
+// it), colour-emoji glyphs in their colours. Pages grow with what they hold.
 // Glyphs the font lacks come from the fallback faces. Metrics are in pixels. Cached for the
 // life of the process; main thread only.
 class FontAtlas {
@@ -65,19 +69,19 @@ public:
     int pixelSize() const { return pixelSize_; }
     ~FontAtlas();
 
+    struct SizedFace;
+
 private:
     FontAtlas() = default;
     bool render(char32_t codepoint, Glyph& out);
-    bool place(int w, int h, int& x, int& y, std::shared_ptr<Texture>& page);
 
-    TTF_Font* font_ = nullptr;
-    std::vector<TTF_Font*> fallbackFonts_;
+    std::unique_ptr<SizedFace> font_;
+    std::vector<SizedFace> fallbackFonts_;
+    std::map<uint64_t, float> kerning_;
     std::vector<float> fallbackScales_;
     int pixelSize_ = 0;
     float ascent_ = 0, descent_ = 0, lineHeight_ = 0;
     std::map<char32_t, Glyph> glyphs_;
-    std::shared_ptr<Texture> page_;
-    int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
 };
 
 }  // namespace engine

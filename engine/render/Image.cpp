@@ -31,8 +31,8 @@ bool Image::initWithImageFile(const std::string& name) {
         *this = Image();
         return false;
     }
-    std::vector<uint8_t> data = FileUtils::getInstance().getDataFromFile(path);
-    if (!initWithImageData(data.data(), data.size())) {
+    // Decoded as it is read: the file's bytes are not gathered in a buffer first.
+    if (!initWithRWops(SDL_RWFromFile(path.c_str(), "rb"))) {
         log("Image: not a readable image: %s", name.c_str());
         return false;
     }
@@ -44,7 +44,11 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0) {
         return false;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    return initWithRWops(SDL_RWFromConstMem(data, static_cast<int>(size)));
+}
+
+bool Image::initWithRWops(SDL_RWops* rw) {
+    *this = Image();
     if (rw == nullptr) {
         return false;
     }
@@ -52,10 +56,14 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     if (loaded == nullptr) {
         return false;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (rgba == nullptr) {
-        return false;
+    // PNGs with alpha decode as RGBA already; only other layouts need converting.
+    SDL_Surface* rgba = loaded;
+    if (loaded->format->format != SDL_PIXELFORMAT_RGBA32) {
+        rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (rgba == nullptr) {
+            return false;
+        }
     }
     width_ = rgba->w;
     height_ = rgba->h;

@@ -1,10 +1,35 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+struct SDL_RWops;
+
 namespace engine {
+
+// Allocates bytes without clearing them first: pixels about to be overwritten (decoded or copied
+// in) are not written twice.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+    template <typename U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // Pixels in memory: RGBA, 8 bits a channel, rows top to bottom. Loads PNG/JPEG files (asset
 // names or full paths) and writes PNG files. A failed load leaves an empty image and logs one
@@ -36,9 +61,11 @@ public:
     void blit(const Image& src, int x, int y);
 
 private:
+    bool initWithRWops(SDL_RWops* rw);  // closes it
+
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> pixels_;
 };
 
 }  // namespace engine

@@ -387,7 +387,7 @@ void Label::syncLetterSprites() {
         }
     }
     for (Node* n : attached) {
-        removeChild(n, true);
+        removeChild(n);
     }
     letters_.clear();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/render/Image.h"
@@ -32,7 +33,8 @@ double cross(const Corner& o, const Corner& a, const Corner& b) {
 // Opaque pixels of the picture in its own orientation: x right, y up from the bottom row.
 class Mask {
 public:
-    Mask(const Image& image, const Rect& rect, bool rotated, uint8_t threshold) {
+    // `opaqueAt(x, y)`: whether the pixel at (x, y) of the whole picture counts as opaque.
+    Mask(const std::function<bool(int, int)>& opaqueAt, const Rect& rect, bool rotated) {
         width_ = std::max(0, static_cast<int>(std::lround(rect.size.width)));
         height_ = std::max(0, static_cast<int>(std::lround(rect.size.height)));
         int ox = static_cast<int>(std::lround(rect.origin.x));
@@ -44,8 +46,7 @@ public:
                 // bottom row runs down the region's left column.
                 int tx = rotated ? ox + y : ox + x;
                 int ty = rotated ? oy + x : oy + (height_ - 1 - y);
-                uint8_t alpha = static_cast<uint8_t>(image.getPixel(tx, ty) & 0xff);
-                bits_[index(x, y)] = alpha > threshold ? 1 : 0;
+                bits_[index(x, y)] = opaqueAt(tx, ty) ? 1 : 0;
             }
         }
     }
@@ -333,8 +334,15 @@ PolygonInfo PolygonOutline::generate(const Image& image, const Rect& rect, bool 
 
 PolygonInfo PolygonOutline::generate(const Image& image, const Rect& rect, bool rotated,
                                      const Options& options) {
+    return trace(
+        [&](int x, int y) { return (image.getPixel(x, y) & 0xff) > options.alphaThreshold; }, rect,
+        rotated, options);
+}
+
+PolygonInfo PolygonOutline::trace(const std::function<bool(int, int)>& opaqueAt, const Rect& rect,
+                                  bool rotated, const Options& options) {
     PolygonInfo info;
-    Mask mask(image, rect, rotated, options.alphaThreshold);
+    Mask mask(opaqueAt, rect, rotated);
     std::vector<int> labels;
     for (const Island& island : labelIslands(mask, labels)) {
         if (island.pixels < options.minIslandPixels) {
@@ -374,7 +382,13 @@ PolygonInfo PolygonOutline::forSprite(const Sprite& sprite, const Options& optio
     if (!texture || rect.size.width <= 0 || rect.size.height <= 0) {
         return sprite.getPolygonInfo();
     }
-    PolygonInfo info = generate(texture->getImage(), rect, sprite.isTextureRectRotated(), options);
+    // A picture that let go of its pixels keeps the mask of its opaque ones, which is all an
+    // outline at the default threshold needs.
+    PolygonInfo info =
+        options.alphaThreshold == 0 && texture->getImage().isEmpty()
+            ? trace([&](int x, int y) { return texture->isOpaque(x, y); }, rect,
+                    sprite.isTextureRectRotated(), options)
+            : generate(texture->pixels(), rect, sprite.isTextureRectRotated(), options);
     // A trimmed picture sits inside its original box as the sprite draws it.
     const Size& original = sprite.getContentSize();
     float x0 = (original.width - rect.size.width) / 2.0f + sprite.getOffsetPosition().x;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ public:
     // applied); the sprite's own quad when it shows no picture.
     static PolygonInfo forSprite(const Sprite& sprite);
     static PolygonInfo forSprite(const Sprite& sprite, const Options& options);
+
+private:
+    static PolygonInfo trace(const std::function<bool(int, int)>& opaqueAt, const Rect& rect,
+                             bool rotated, const Options& options);
 };
 
 // A picture together with its automatic outline: what a sprite that follows the outline of its

@@ -37,6 +37,12 @@ public:
     virtual void setPixelClip(const Rect* pixelRect) = 0;
     // The target's current pixels.
     virtual bool readPixels(Image& out) = 0;
+    // Makes the renderer's copy of a texture now rather than at its first draw, so that a
+    // picture that lets go of its pixels once uploaded does so at once.
+    virtual void prepare(Texture& texture) { (void)texture; }
+    // Asks that the next frame be drawn where `readPixels` can read it back at the frame's own
+    // size. False when every frame can be read back anyway (offscreen).
+    virtual bool beginCapture() { return false; }
 
     // --- Design-unit helpers used by the nodes ------------------------------------------------
     // Design units (y up) to pixels (y down).

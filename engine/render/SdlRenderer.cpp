@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -24,15 +25,11 @@ struct Alive {
 
 struct SdlRenderer::NativeTexture : Texture::BackendData {
     SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
     uint64_t version = 0;
+    bool streaming = false;  // software renderer: lockable, so its pixels can be read back
     std::shared_ptr<Alive> owner;
-    // Software renderer only: copies already multiplied by a tint colour, because SDL's
-    // software blitter has no fast path for colour modulation (text is nearly always tinted).
-    struct Tinted {
-        SDL_Texture* texture = nullptr;
-        uint64_t version = 0;
-    };
-    std::map<uint32_t, Tinted> tinted;
     // Software renderer only: quarter-turned frames already turned upright, keyed by source
     // rectangle, angle and flip. SDL's software renderer would otherwise build a turned copy
     // of the frame on every draw, which for a full-screen background is most of a frame.
@@ -46,9 +43,6 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
             if (texture != nullptr) {
                 SDL_DestroyTexture(texture);
             }
-            for (auto& [key, t] : tinted) {
-                SDL_DestroyTexture(t.texture);
-            }
             for (auto& [key, u] : upright) {
                 SDL_DestroyTexture(u.texture);
             }
@@ -57,30 +51,86 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
 };
 
 namespace {
-constexpr int kMaxTintedSide = 1024;
-constexpr size_t kMaxTintsPerTexture = 8;
 constexpr size_t kMaxUprightPerTexture = 64;
+
+// Coverage bytes as white pixels with that alpha.
+void coverageToRgba(const uint8_t* coverage, int pitch, int w, int h, std::vector<uint8_t>& out) {
+    out.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = coverage + static_cast<size_t>(y) * pitch;
+        uint8_t* o = &out[static_cast<size_t>(y) * w * 4];
+        for (int x = 0; x < w; ++x) {
+            o[x * 4] = o[x * 4 + 1] = o[x * 4 + 2] = 255;
+            o[x * 4 + 3] = in[x];
+        }
+    }
+}
 }  // namespace
 
 struct SdlRenderer::State {
     std::shared_ptr<Alive> alive = std::make_shared<Alive>();
-    SDL_Texture* target = nullptr;  // window mode: the frame is drawn here, then letterboxed
     SDL_Window* window = nullptr;
+    // Window mode, captures only: the frame is drawn here at its own size to be read back.
+    SDL_Texture* target = nullptr;
+    bool capturing = false;
+    // The frame's clear, done at its first drawing (which may fold into it).
+    bool clearPending = false;
+    Color4B clear;
+    bool clipped = false;
     std::vector<SDL_Vertex> vertices;
+    std::vector<uint8_t> scratch;  // coverage turned into RGBA for upload
+    // Accelerated renderers: consecutive triangles of one texture, handed to SDL as one call.
+    struct Batch {
+        SDL_Texture* texture = nullptr;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    } batch;
 };
 
+SdlRenderer::WindowBackend SdlRenderer::backendFromEnvironment() {
+    const char* value = std::getenv("OMB_RENDERER");
+    if (value == nullptr || *value == '\0' || std::strcmp(value, "auto") == 0) {
+        return WindowBackend::AUTO;
+    }
+    if (std::strcmp(value, "gl") == 0 || std::strcmp(value, "opengl") == 0) {
+        return WindowBackend::ACCELERATED;
+    }
+    if (std::strcmp(value, "software") == 0) {
+        return WindowBackend::SOFTWARE;
+    }
+    log("SdlRenderer: OMB_RENDERER=%s is not gl, software or auto; choosing by itself", value);
+    return WindowBackend::AUTO;
+}
+
+namespace {
+
+// The index of SDL's render driver of that name, or -1.
+int renderDriver(const char* name) {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, int frameWidth,
-                                                          int frameHeight, bool vsync) {
+                                                          int frameHeight, bool vsync,
+                                                          WindowBackend backend) {
     if (window == nullptr) {
         return nullptr;
     }
-    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-    if (vsync) {
-        flags |= SDL_RENDERER_PRESENTVSYNC;
+    SDL_Renderer* sdl = nullptr;
+    const Uint32 syncFlag = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    if (backend != WindowBackend::SOFTWARE) {
+        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | syncFlag);
     }
-    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, flags);
     if (sdl == nullptr) {
-        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        // Asked for, or no accelerated renderer at all.
+        sdl = SDL_CreateRenderer(window, renderDriver("software"), SDL_RENDERER_SOFTWARE);
     }
     if (sdl == nullptr) {
         log("SdlRenderer: cannot create a renderer: %s", SDL_GetError());
@@ -94,10 +144,12 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, in
     r->software_ =
         SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     r->setFrameSize(frameWidth, frameHeight);
-    if (r->state_->target == nullptr) {
-        return nullptr;
-    }
     return r;
+}
+
+const char* SdlRenderer::backendName() const {
+    SDL_RendererInfo info;
+    return renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height) {
@@ -164,14 +216,10 @@ void SdlRenderer::setFrameSize(int width, int height) {
     auto& st = (*state_);
     if (st.target != nullptr) {
         SDL_DestroyTexture(st.target);
+        st.target = nullptr;
     }
-    st.target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
-                                  width, height);
-    if (st.target == nullptr) {
-        log("SdlRenderer: cannot create the frame target: %s", SDL_GetError());
-    } else {
-        SDL_SetTextureScaleMode(st.target, SDL_ScaleModeLinear);
-    }
+    // SDL maps the frame into the window, letterboxed, and keeps it so as the window changes.
+    SDL_RenderSetLogicalSize(renderer_, width, height);
     width_ = width;
     height_ = height;
 }
@@ -182,49 +230,108 @@ void SdlRenderer::beginFrame(const Color4B& clear) {
         return;
     }
     auto& st = (*state_);
-    if (st.target != nullptr) {
-        SDL_SetRenderTarget(renderer_, st.target);
+    if (st.capturing) {
+        if (st.target == nullptr) {
+            st.target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                          SDL_TEXTUREACCESS_TARGET, width_, height_);
+        }
+        if (st.target == nullptr || SDL_SetRenderTarget(renderer_, st.target) != 0) {
+            log("SdlRenderer: cannot draw a frame to capture: %s", SDL_GetError());
+            st.capturing = false;
+        }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    st.clipped = false;
+    st.clear = clear;
+    st.clearPending = true;
+}
+
+// The frame's clear, unless its first drawing already took its place.
+void SdlRenderer::clearPending() {
+    auto& st = (*state_);
+    if (!st.clearPending) {
+        return;
+    }
+    st.clearPending = false;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_SetRenderDrawColor(renderer_, st.clear.r, st.clear.g, st.clear.b, st.clear.a);
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+// True when the frame's first drawing is an opaque rectangle of one colour over all of it and
+// became the clear. Not while clipped (a clear ignores the clip), nor in a window with bars
+// around the frame (the clear would colour them).
+bool SdlRenderer::foldIntoClear(const Vertex* v) {
+    auto& st = (*state_);
+    const Color4B& c = v[0].color;
+    if (!st.clearPending || st.clipped || c.a != 255) {
+        return false;
+    }
+    float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+        if (v[i].color != c) {
+            return false;
+        }
+        x0 = std::min(x0, v[i].position.x);
+        x1 = std::max(x1, v[i].position.x);
+        y0 = std::min(y0, v[i].position.y);
+        y1 = std::max(y1, v[i].position.y);
+    }
+    if (x0 > 0.01f || y0 > 0.01f || x1 < width_ - 0.01f || y1 < height_ - 0.01f) {
+        return false;
+    }
+    if (surface_ == nullptr && !st.capturing) {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        SDL_Rect box = letterbox();
+        if (box.x > 0 || box.y > 0 || box.w < ow || box.h < oh) {
+            return false;
+        }
+    }
+    st.clear = c;
+    clearPending();
+    return true;
 }
 
 void SdlRenderer::endFrame() {
     if (renderer_ == nullptr) {
         return;
     }
+    clearPending();
+    flushBatch();
     SDL_RenderSetClipRect(renderer_, nullptr);
     auto& st = (*state_);
-    if (st.target == nullptr) {
+    if (surface_ != nullptr || st.capturing) {
+        // Offscreen, or a frame to capture: kept where readPixels reads it.
         SDL_RenderFlush(renderer_);
         return;
     }
-    present();
-}
-
-void SdlRenderer::present() {
-    auto& st = (*state_);
-    if (renderer_ == nullptr || st.target == nullptr) {
-        return;
-    }
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_Rect box = letterbox();
-    SDL_RenderCopy(renderer_, st.target, nullptr, &box);
     SDL_RenderPresent(renderer_);
 }
 
+bool SdlRenderer::present() {
+    return false;
+}
+
+bool SdlRenderer::beginCapture() {
+    if (surface_ != nullptr || renderer_ == nullptr) {
+        return false;
+    }
+    state_->capturing = true;
+    return true;
+}
+
+// The frame's place in the window's output pixels, as SDL letterboxes it.
 SDL_Rect SdlRenderer::letterbox() const {
-    int ow = width_, oh = height_;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    float scale = std::min(static_cast<float>(ow) / width_, static_cast<float>(oh) / height_);
-    int w = std::max(1, static_cast<int>(width_ * scale + 0.5f));
-    int h = std::max(1, static_cast<int>(height_ * scale + 0.5f));
-    return SDL_Rect{(ow - w) / 2, (oh - h) / 2, w, h};
+    SDL_Rect viewport{0, 0, width_, height_};
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetViewport(renderer_, &viewport);
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    return SDL_Rect{static_cast<int>(std::lround(viewport.x * sx)),
+                    static_cast<int>(std::lround(viewport.y * sy)),
+                    std::max(1, static_cast<int>(std::lround(width_ * sx))),
+                    std::max(1, static_cast<int>(std::lround(height_ * sy)))};
 }
 
 Vec2 SdlRenderer::outputToFrame(const Vec2& output) const {
@@ -239,31 +346,67 @@ Vec2 SdlRenderer::outputToFrame(const Vec2& output) const {
 SdlRenderer::NativeTexture* SdlRenderer::nativeFor(Texture* texture) {
     auto& st = (*state_);
     auto* native = static_cast<NativeTexture*>(texture->backendData(st.alive.get()));
-    const Image& image = texture->getImage();
-    if (image.isEmpty()) {
+    if (native != nullptr && native->version == texture->getVersion()) {
+        return native;
+    }
+    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    if (w <= 0 || h <= 0) {
         return nullptr;
     }
-    if (native == nullptr) {
-        auto created = std::make_unique<NativeTexture>();
-        created->owner = st.alive;
-        created->texture =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                              image.getWidth(), image.getHeight());
-        if (created->texture == nullptr) {
-            log("SdlRenderer: cannot create a %dx%d texture: %s", image.getWidth(),
-                image.getHeight(), SDL_GetError());
+    // Quads already batched were placed on the texture as it was.
+    flushBatch();
+    bool full = native == nullptr || native->width != w || native->height != h ||
+                texture->needsFullUpload();
+    if (native == nullptr || native->width != w || native->height != h) {
+        if (texture->getFormat() == Texture::Format::RGBA && texture->pixels().isEmpty()) {
             return nullptr;
         }
+        auto created = std::make_unique<NativeTexture>();
+        created->owner = st.alive;
+        created->streaming = software_;
+        created->texture = SDL_CreateTexture(
+            renderer_, SDL_PIXELFORMAT_RGBA32,
+            software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+        if (created->texture == nullptr) {
+            log("SdlRenderer: cannot create a %dx%d texture: %s", w, h, SDL_GetError());
+            return nullptr;
+        }
+        created->width = w;
+        created->height = h;
         SDL_SetTextureBlendMode(created->texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(created->texture, SDL_ScaleModeLinear);
         native = created.get();
         texture->setBackendData(st.alive.get(), std::move(created));
+        full = true;
     }
-    if (native->version != texture->getVersion()) {
-        SDL_UpdateTexture(native->texture, nullptr, image.getData(), image.getWidth() * 4);
-        native->version = texture->getVersion();
+    // The whole picture, or only what changed since the last upload.
+    SDL_Rect area{0, 0, w, h};
+    const Rect& dirty = texture->getDirtyRect();
+    if (!full && dirty.size.width > 0 && dirty.size.height > 0) {
+        area = SDL_Rect{static_cast<int>(dirty.origin.x), static_cast<int>(dirty.origin.y),
+                        static_cast<int>(dirty.size.width), static_cast<int>(dirty.size.height)};
     }
+    if (texture->getFormat() == Texture::Format::COVERAGE) {
+        coverageToRgba(texture->getCoverage().data() + static_cast<size_t>(area.y) * w + area.x, w,
+                       area.w, area.h, st.scratch);
+        SDL_UpdateTexture(native->texture, &area, st.scratch.data(), area.w * 4);
+    } else {
+        const Image& image = texture->pixels();
+        if (image.isEmpty()) {
+            return nullptr;
+        }
+        const uint8_t* from = image.getData() + (static_cast<size_t>(area.y) * w + area.x) * 4;
+        SDL_UpdateTexture(native->texture, &area, from, w * 4);
+    }
+    native->version = texture->getVersion();
+    texture->uploaded();
     return native;
+}
+
+void SdlRenderer::prepare(Texture& texture) {
+    if (renderer_ != nullptr) {
+        nativeFor(&texture);
+    }
 }
 
 void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int vertexCount,
@@ -271,7 +414,11 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
     if (renderer_ == nullptr || vertexCount <= 0) {
         return;
     }
-    if (texture == nullptr && vertexCount == 4 && fillAsRect(vertices)) {
+    if (texture == nullptr && vertexCount == 4 && foldIntoClear(vertices)) {
+        return;
+    }
+    clearPending();
+    if (software_ && texture == nullptr && vertexCount == 4 && fillAsRect(vertices)) {
         return;
     }
     SDL_Texture* sdlTexture = nullptr;
@@ -282,26 +429,32 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
             return;
         }
         sdlTexture = native->texture;
-        const Color4B& c = vertices[0].color;
-        bool uniform = true;
-        for (int i = 1; i < vertexCount && uniform; ++i) {
-            uniform = vertices[i].color == c;
+    }
+    if (!software_) {
+        // The GPU's renderer draws many small quads (glyphs, sprites of one atlas) fastest as one
+        // call: they join the batch until the texture or the clip changes.
+        auto& batch = state_->batch;
+        if (batch.texture != sdlTexture) {
+            flushBatch();
+            batch.texture = sdlTexture;
         }
-        if (software_ && uniform && (c.r != 255 || c.g != 255 || c.b != 255)) {
-            if (SDL_Texture* tinted = tintedFor(texture, native, c)) {
-                sdlTexture = tinted;
-                auto& verts = state_->vertices;
-                verts.resize(static_cast<size_t>(vertexCount));
-                for (int i = 0; i < vertexCount; ++i) {
-                    const Vertex& v = vertices[i];
-                    verts[i].position = SDL_FPoint{v.position.x, v.position.y};
-                    verts[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
-                    verts[i].color = SDL_Color{255, 255, 255, c.a};
-                }
-                submit(sdlTexture, vertices, vertexCount, indices, indexCount, nullptr, nullptr);
-                return;
+        const int base = static_cast<int>(batch.vertices.size());
+        for (int i = 0; i < vertexCount; ++i) {
+            const Vertex& v = vertices[i];
+            batch.vertices.push_back(SDL_Vertex{
+                SDL_FPoint{v.position.x, v.position.y},
+                SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a}, SDL_FPoint{v.uv.x, v.uv.y}});
+        }
+        if (indices != nullptr) {
+            for (int i = 0; i < indexCount; ++i) {
+                batch.indices.push_back(base + indices[i]);
+            }
+        } else {
+            for (int i = 0; i < vertexCount; ++i) {
+                batch.indices.push_back(base + i);
             }
         }
+        return;
     }
     auto& verts = state_->vertices;
     verts.resize(static_cast<size_t>(vertexCount));
@@ -312,6 +465,18 @@ void SdlRenderer::drawTriangles(Texture* texture, const Vertex* vertices, int ve
         verts[i].color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
     }
     submit(sdlTexture, vertices, vertexCount, indices, indexCount, texture, native);
+}
+
+void SdlRenderer::flushBatch() {
+    auto& batch = state_->batch;
+    if (!batch.indices.empty()) {
+        SDL_RenderGeometry(renderer_, batch.texture, batch.vertices.data(),
+                           static_cast<int>(batch.vertices.size()), batch.indices.data(),
+                           static_cast<int>(batch.indices.size()));
+    }
+    batch.vertices.clear();
+    batch.indices.clear();
+    batch.texture = nullptr;
 }
 
 // Hands prepared vertices (state_->vertices) to SDL.
@@ -423,9 +588,8 @@ bool SdlRenderer::copyTurned(SDL_Texture* texture, const Vertex* v, Texture* sou
 // SDL_RenderCopyEx would show it; made once and kept with the texture.
 SDL_Texture* SdlRenderer::uprightFor(Texture* source, NativeTexture* native, const SDL_Rect& src,
                                      double angle, int flip) {
-    const Image& image = source->getImage();
-    if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > image.getWidth() ||
-        src.y + src.h > image.getHeight()) {
+    if (!native->streaming || src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 ||
+        src.x + src.w > native->width || src.y + src.h > native->height) {
         return nullptr;
     }
     const int quarter = angle > 180.0 ? 3 : 1;
@@ -450,8 +614,14 @@ SDL_Texture* SdlRenderer::uprightFor(Texture* source, NativeTexture* native, con
         // the flipped source at (oy, h - 1 - ox); three quarters from (w - 1 - oy, ox).
         const int outW = src.h, outH = src.w;
         std::vector<uint8_t> pixels(static_cast<size_t>(outW) * outH * 4);
-        const uint8_t* in = image.getData();
-        const int inStride = image.getWidth() * 4;
+        // The source pixels are read from the renderer's own copy (the picture may have let
+        // go of its pixels once uploaded).
+        void* locked = nullptr;
+        int inStride = 0;
+        if (SDL_LockTexture(native->texture, nullptr, &locked, &inStride) != 0) {
+            return nullptr;
+        }
+        const auto* in = static_cast<const uint8_t*>(locked);
         for (int oy = 0; oy < outH; ++oy) {
             for (int ox = 0; ox < outW; ++ox) {
                 int x = quarter == 1 ? oy : src.w - 1 - oy;
@@ -467,42 +637,9 @@ SDL_Texture* SdlRenderer::uprightFor(Texture* source, NativeTexture* native, con
                 std::memcpy(&pixels[(static_cast<size_t>(oy) * outW + ox) * 4], p, 4);
             }
         }
+        SDL_UnlockTexture(native->texture);
         SDL_UpdateTexture(it->second.texture, nullptr, pixels.data(), outW * 4);
         it->second.version = source->getVersion();
-    }
-    return it->second.texture;
-}
-
-SDL_Texture* SdlRenderer::tintedFor(Texture* texture, NativeTexture* native, const Color4B& c) {
-    const Image& image = texture->getImage();
-    if (image.getWidth() > kMaxTintedSide || image.getHeight() > kMaxTintedSide) {
-        return nullptr;
-    }
-    uint32_t key = (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
-    auto it = native->tinted.find(key);
-    if (it == native->tinted.end()) {
-        if (native->tinted.size() >= kMaxTintsPerTexture) {
-            return nullptr;
-        }
-        NativeTexture::Tinted t;
-        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                      image.getWidth(), image.getHeight());
-        if (t.texture == nullptr) {
-            return nullptr;
-        }
-        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
-        it = native->tinted.emplace(key, t).first;
-    }
-    if (it->second.version != texture->getVersion()) {
-        std::vector<uint8_t> pixels(image.getData(), image.getData() + image.getDataLen());
-        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
-            pixels[i] = static_cast<uint8_t>(pixels[i] * c.r / 255);
-            pixels[i + 1] = static_cast<uint8_t>(pixels[i + 1] * c.g / 255);
-            pixels[i + 2] = static_cast<uint8_t>(pixels[i + 2] * c.b / 255);
-        }
-        SDL_UpdateTexture(it->second.texture, nullptr, pixels.data(), image.getWidth() * 4);
-        it->second.version = texture->getVersion();
     }
     return it->second.texture;
 }
@@ -542,6 +679,8 @@ void SdlRenderer::setPixelClip(const Rect* pixelRect) {
     if (renderer_ == nullptr) {
         return;
     }
+    flushBatch();
+    state_->clipped = pixelRect != nullptr;
     if (pixelRect == nullptr) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
@@ -576,10 +715,14 @@ bool SdlRenderer::readPixels(Image& out) {
         return true;
     }
     auto& st = (*state_);
-    SDL_SetRenderTarget(renderer_, st.target);
+    if (!st.capturing || st.target == nullptr) {
+        log("SdlRenderer: a window frame is read back only after beginCapture");
+        return false;
+    }
     int rc =
         SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.getData(), width_ * 4);
     SDL_SetRenderTarget(renderer_, nullptr);
+    st.capturing = false;
     if (rc != 0) {
         log("SdlRenderer: cannot read pixels: %s", SDL_GetError());
         return false;

@@ -12,15 +12,27 @@ struct SDL_Window;
 
 namespace engine {
 
-// The SDL backend. On a window it uses SDL's own renderer (accelerated when it can) and lets SDL
-// letterbox the frame into the window; offscreen it draws with SDL's software renderer into a
-// surface of the frame size, which needs no display. Both run the same drawing code.
+// The SDL backend. On a window it draws straight into the window, SDL mapping the frame (its
+// logical size) into it with letterboxing; offscreen it draws with SDL's software renderer into
+// a surface of the frame size, which needs no display. Both run the same drawing code.
+//
+// A frame whose first drawing is an opaque rectangle over the whole frame starts with that
+// colour as its clear instead of filling it (when no letterbox bars must stay black).
 class SdlRenderer : public Renderer {
 public:
+    // Which of SDL's renderers draws into a window. AUTO takes the accelerated one (OpenGL) and
+    // falls back to SDL's software renderer. Even where OpenGL runs on the CPU (Mesa's llvmpipe
+    // under Xvfb) it draws our frames with less CPU than the software renderer, whose every
+    // frame ends in a full copy to the window (bench/window_frame.cpp measures both).
+    enum class WindowBackend { AUTO, ACCELERATED, SOFTWARE };
+    // AUTO, or what OMB_RENDERER ("gl" or "software") asks for; unknown values are logged.
+    static WindowBackend backendFromEnvironment();
+
     // A renderer on a window; the frame (logical) size is letterboxed into it. Null on failure
     // (logged).
-    static std::unique_ptr<SdlRenderer> createForWindow(SDL_Window* window, int frameWidth,
-                                                        int frameHeight, bool vsync);
+    static std::unique_ptr<SdlRenderer> createForWindow(
+        SDL_Window* window, int frameWidth, int frameHeight, bool vsync,
+        WindowBackend backend = WindowBackend::AUTO);
     // An offscreen renderer of the given pixel size. Null on failure (logged).
     static std::unique_ptr<SdlRenderer> createOffscreen(int width, int height);
     ~SdlRenderer() override;
@@ -33,12 +45,17 @@ public:
                        const int* indices, int indexCount) override;
     void setPixelClip(const Rect* pixelRect) override;
     bool readPixels(Image& out) override;
+    void prepare(Texture& texture) override;
 
     // A new frame size (window resize keeps the frame; --frame-size changes it).
     void setFrameSize(int width, int height);
     SDL_Renderer* sdlRenderer() const { return renderer_; }
-    // Window mode: shows the last frame again (after a resize or expose) without drawing.
-    void present();
+    // Window mode: false, since a window frame is not kept; the caller draws the frame again
+    // (after a resize or expose).
+    bool present();
+    bool beginCapture() override;
+    // The SDL renderer's name ("opengl", "software", ...).
+    const char* backendName() const;
     // Window output pixels to frame pixels through the letterbox.
     Vec2 outputToFrame(const Vec2& output) const;
     bool isOffscreen() const { return surface_ != nullptr; }
@@ -51,13 +68,15 @@ private:
     NativeTexture* nativeFor(Texture* texture);
     SDL_Rect letterbox() const;
     bool fillAsRect(const Vertex* vertices);
+    void clearPending();
+    void flushBatch();
+    bool foldIntoClear(const Vertex* vertices);
     void submit(SDL_Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
                 int indexCount, Texture* source, NativeTexture* native);
     bool copyTurned(SDL_Texture* texture, const Vertex* vertices, Texture* source,
                     NativeTexture* native);
     SDL_Texture* uprightFor(Texture* source, NativeTexture* native, const SDL_Rect& src,
                             double angle, int flip);
-    SDL_Texture* tintedFor(Texture* texture, NativeTexture* native, const Color4B& color);
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;

@@ -1,5 +1,7 @@
 #include "engine/render/SpriteFrameCache.h"
 
+#include <algorithm>
+
 #include <tinyxml2.h>
 
 #include <cstdlib>
@@ -172,16 +174,36 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
     if (isSpriteFramesWithFileLoaded(plist)) {
         return framesByFile_[plist].size();
     }
+    std::string text;
+    std::string texturePath = texturePathFor(plist, textureFile, text);
+    if (texturePath.empty()) {
+        return 0;
+    }
+    std::shared_ptr<Texture> texture = TextureCache::getInstance().addImage(texturePath);
+    if (!texture) {
+        log("SpriteFrameCache: texture of %s missing: %s", plist.c_str(), texturePath.c_str());
+        return 0;
+    }
+    size_t before = framesByFile_[plist].size();
+    std::string source = plist;
+    size_t added = addSpriteFramesWithContent(text, texture, source);
+    (void)before;
+    return added;
+}
+
+std::string SpriteFrameCache::texturePathFor(const std::string& plist,
+                                             const std::string& textureFile,
+                                             std::string& text) const {
     FileUtils& files = FileUtils::getInstance();
     std::string fullPath = files.fullPathForFilename(plist);
     if (fullPath.empty()) {
         log("SpriteFrameCache: atlas not found: %s", plist.c_str());
-        return 0;
+        return {};
     }
-    std::string text = files.getStringFromFile(fullPath);
+    text = files.getStringFromFile(fullPath);
     PlistDict root;
     if (!parsePlist(text, root, plist)) {
-        return 0;
+        return {};
     }
     std::string texturePath = textureFile;
     if (texturePath.empty()) {
@@ -200,15 +222,37 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
         size_t dot = fullPath.find_last_of('.');
         texturePath = fullPath.substr(0, dot) + ".png";
     }
-    std::shared_ptr<Texture> texture = TextureCache::getInstance().addImage(texturePath);
-    if (!texture) {
-        log("SpriteFrameCache: texture of %s missing: %s", plist.c_str(), texturePath.c_str());
-        return 0;
+    return texturePath;
+}
+
+size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>& plists) {
+    std::vector<std::string> found;
+    std::vector<std::string> texts;
+    std::vector<std::string> pictures;
+    for (const std::string& plist : plists) {
+        std::string text;
+        if (!isSpriteFramesWithFileLoaded(plist) &&
+            std::find(found.begin(), found.end(), plist) == found.end()) {
+            std::string picture = texturePathFor(plist, "", text);
+            if (!picture.empty()) {
+                found.push_back(plist);
+                texts.push_back(std::move(text));
+                pictures.push_back(picture);
+            }
+        }
     }
-    size_t before = framesByFile_[plist].size();
-    std::string source = plist;
-    size_t added = addSpriteFramesWithContent(text, texture, source);
-    (void)before;
+    TextureCache& textures = TextureCache::getInstance();
+    textures.preload(pictures);
+    size_t added = 0;
+    for (size_t i = 0; i < found.size(); ++i) {
+        std::shared_ptr<Texture> texture = textures.getTextureForKey(pictures[i]);
+        if (!texture) {
+            log("SpriteFrameCache: texture of %s missing: %s", found[i].c_str(),
+                pictures[i].c_str());
+            continue;
+        }
+        added += addSpriteFramesWithContent(texts[i], texture, found[i]);
+    }
     return added;
 }
 

@@ -25,6 +25,9 @@ public:
     // Returns how many frames were added (0 on failure, logged).
     size_t addSpriteFramesWithFile(const std::string& plist);
     size_t addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
+    // Several atlases at once: their pictures are decoded in parallel (see
+    // TextureCache::preload), then the frames of each are added. The number of frames added.
+    size_t addSpriteFramesWithFiles(const std::vector<std::string>& plists);
     // From the plist text and a texture already loaded.
     size_t addSpriteFramesWithContent(const std::string& plistText,
                                       std::shared_ptr<Texture> texture,
@@ -41,6 +44,10 @@ public:
     size_t getSpriteFrameCount() const { return frames_.size(); }
 
 private:
+    // The picture file an atlas names (or the one beside it); empty when the atlas is missing or
+    // broken. `text` gets the atlas's contents.
+    std::string texturePathFor(const std::string& plist, const std::string& textureFile,
+                               std::string& text) const;
     std::map<std::string, std::shared_ptr<SpriteFrame>> frames_;
     std::map<std::string, std::vector<std::string>> framesByFile_;
     mutable std::set<std::string> reportedMissing_;

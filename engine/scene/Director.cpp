@@ -215,14 +215,10 @@ void Director::applyPendingScene() {
     }
 }
 
-TextureCache* Director::getTextureCache() const {
-    return &TextureCache::getInstance();
-}
-
 // --- The view ---------------------------------------------------------------------------------
 
 Size Director::getWinSize() const {
-    return view_ != nullptr ? view_->getDesignResolutionSize() : Size(640, 960);
+    return view_ != nullptr ? view_->getDesignResolutionSize() : Size();
 }
 
 Vec2 Director::getVisibleOrigin() const {
@@ -231,13 +227,6 @@ Vec2 Director::getVisibleOrigin() const {
 
 Size Director::getVisibleSize() const {
     return view_ != nullptr ? view_->getVisibleSize() : getWinSize();
-}
-
-Vec2 Director::convertToGL(const Vec2& pixel) const {
-    if (view_ != nullptr) {
-        return view_->convertToDesign(pixel);
-    }
-    return {pixel.x, getWinSize().height - pixel.y};
 }
 
 // --- The frame loop ---------------------------------------------------------------------------
@@ -314,6 +303,8 @@ void Director::removeFrameListener(int id) {
 
 void Director::setRenderer(Renderer* renderer) {
     renderer_ = renderer;
+    // Pictures loaded from now on are uploaded as they load.
+    TextureCache::getInstance().setRenderer(renderer);
     dirty_ = true;
 }
 
@@ -344,7 +335,8 @@ bool Director::captureScreen(const std::string& path) {
         log("Director: no renderer to capture %s from", path.c_str());
         return false;
     }
-    if (dirty_ || drawCount_ == 0) {
+    // A window keeps no frame to read: the frame is drawn again where it can be read back.
+    if (renderer_->beginCapture() || dirty_ || drawCount_ == 0) {
         drawScene();
     }
     Image image;

@@ -47,19 +47,14 @@ public:
     Scheduler* getScheduler() const { return scheduler_.get(); }
     ActionManager* getActionManager() const { return actionManager_.get(); }
     EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
-    // The process-wide texture cache (TextureCache::getInstance()).
-    TextureCache* getTextureCache() const;
 
     // --- The view ---------------------------------------------------------------------------
-    View* getOpenGLView() const { return view_; }
     View* getView() const { return view_; }
     void setView(View* view) { view_ = view; }
     // Design-space size of the window (the design resolution after the policy).
     Size getWinSize() const;
     Vec2 getVisibleOrigin() const;
     Size getVisibleSize() const;
-    // Window pixel location (y down) to design units.
-    Vec2 convertToGL(const Vec2& pixel) const;
 
     // --- The frame loop ---------------------------------------------------------------------
     // One frame of dt seconds.

@@ -148,38 +148,38 @@ std::unique_ptr<Node> Node::takeChild(Node* child) {
     return owned;
 }
 
-void Node::removeChild(Node* child, bool cleanup) {
+void Node::removeChild(Node* child) {
     if (child == nullptr) {
         return;
     }
     std::unique_ptr<Node> owned = takeChild(child);
-    if (owned && cleanup) {
+    if (owned) {
         owned->cleanup();
     }
     // `owned` is destroyed here.
 }
 
-void Node::removeChildByTag(int tag, bool cleanup) {
+void Node::removeChildByTag(int tag) {
     if (Node* child = getChildByTag(tag)) {
-        removeChild(child, cleanup);
+        removeChild(child);
     }
 }
 
-void Node::removeChildByName(const std::string& name, bool cleanup) {
+void Node::removeChildByName(const std::string& name) {
     if (Node* child = getChildByName(name)) {
-        removeChild(child, cleanup);
+        removeChild(child);
     }
 }
 
 void Node::removeAllChildren() {
     while (!children_.empty()) {
-        removeChild(children_.back().get(), true);
+        removeChild(children_.back().get());
     }
 }
 
 void Node::removeFromParent() {
     if (parent_ != nullptr) {
-        parent_->removeChild(this, true);
+        parent_->removeChild(this);
     }
 }
 

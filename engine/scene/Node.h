@@ -91,16 +91,13 @@ public:
     }
     bool isAncestorOf(const Node* node) const;
 
-    // Removal destroys the child; with cleanup its actions and callbacks stop first (always
-    // the case for a destroyed node).
-    void removeChild(Node* child, bool cleanup = true);
-    void removeChildByTag(int tag, bool cleanup = true);
-    void removeChildByName(const std::string& name, bool cleanup = true);
+    // Removal destroys the child, its actions and callbacks stopped first (cleanup).
+    void removeChild(Node* child);
+    void removeChildByTag(int tag);
+    void removeChildByName(const std::string& name);
     void removeAllChildren();
-    void removeAllChildrenWithCleanup(bool cleanup) { (void)cleanup, removeAllChildren(); }
     // Removes this node from its parent (destroying it): do not use `this` afterwards.
     void removeFromParent();
-    void removeFromParentAndCleanup(bool cleanup) { (void)cleanup, removeFromParent(); }
     // Takes a child out of the tree without destroying it, to move it elsewhere. Its actions
     // and callbacks are paused until it enters a running tree again.
     std::unique_ptr<Node> detachChild(Node* child);

@@ -11,7 +11,7 @@ namespace engine {
 class Scene;
 
 // Scenes that can be started by name (the host's --scene NAME and scripts). The game registers
-// its scenes; the framework registers "framework-demo". Main thread only.
+// its scenes; the desktop host adds the engine's examples. Main thread only.
 class SceneRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Scene>()>;

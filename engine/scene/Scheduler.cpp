@@ -142,8 +142,4 @@ void Scheduler::update(float frameDt) {
     timers_.remove_if([](const Timer& t) { return t.removed; });
 }
 
-void Scheduler::performFunctionInMainThread(std::function<void()> task) {
-    MainThreadQueue::shared().post(std::move(task));
-}
-
 }  // namespace engine

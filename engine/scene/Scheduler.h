@@ -43,9 +43,6 @@ public:
     // Advances every callback by dt seconds.
     void update(float dt);
 
-    // Hands a task to the main thread from any thread (same as MainThreadQueue::shared().post).
-    static void performFunctionInMainThread(std::function<void()> task);
-
 private:
     struct Timer {
         Callback callback;

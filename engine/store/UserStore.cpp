@@ -691,4 +691,68 @@ std::string UserStore::dumpJson() {
     return out;
 }
 
+namespace {
+
+// The first key after every key that starts with `prefix`, or empty when there is none (a
+// prefix of nothing but 0xFF bytes).
+std::string keyAfterPrefix(std::string prefix) {
+    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) {
+        prefix.pop_back();
+    }
+    if (!prefix.empty()) {
+        prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+    }
+    return prefix;
+}
+
+}  // namespace
+
+size_t UserStore::forEachStringWithPrefix(const std::string& prefix, const EntryVisitor& visit) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    // A range of the key index, so only the matching entries are read.
+    const std::string end = keyAfterPrefix(prefix);
+    const char* sql = end.empty()
+                          ? "SELECT key, type, value FROM entries WHERE key >= ?1 ORDER BY key"
+                          : "SELECT key, type, value FROM entries WHERE key >= ?1 AND key < ?2 "
+                            "ORDER BY key";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(impl_->db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        engine::log("UserStore: cannot list the entries under \"%s\": %s", prefix.c_str(),
+                    sqlite3_errmsg(impl_->db));
+        return 0;
+    }
+    sqlite3_bind_text(stmt, 1, prefix.data(), static_cast<int>(prefix.size()), SQLITE_STATIC);
+    if (!end.empty()) {
+        sqlite3_bind_text(stmt, 2, end.data(), static_cast<int>(end.size()), SQLITE_STATIC);
+    }
+    size_t visited = 0;
+    int rc;
+    std::string converted;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const std::string_view keyView(key != nullptr ? key : "",
+                                       static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+        if (keyView.substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        if (sqlite3_column_int(stmt, 1) == static_cast<int>(EntryType::Text) &&
+            sqlite3_column_type(stmt, 2) == SQLITE_TEXT) {
+            // Text entries, nearly all of them, are passed on without a copy.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+            visit(keyView, std::string_view(text != nullptr ? text : "",
+                                            static_cast<size_t>(sqlite3_column_bytes(stmt, 2))));
+        } else {
+            converted = entryAsText(Impl::columnsToEntry(stmt, 1));
+            visit(keyView, converted);
+        }
+        ++visited;
+    }
+    if (rc != SQLITE_DONE) {
+        engine::log("UserStore: cannot list the entries under \"%s\": %s", prefix.c_str(),
+                    sqlite3_errmsg(impl_->db));
+    }
+    sqlite3_finalize(stmt);
+    return visited;
+}
+
 }  // namespace engine

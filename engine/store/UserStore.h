@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 
@@ -71,6 +73,13 @@ public:
 
     // Every entry as one JSON object: {"KEY": value, ...}, typed values as JSON types.
     std::string dumpJson();
+
+    // Calls `visit` with every entry whose key starts with `prefix`, in key order, each as
+    // its key and the text getStringForKey would answer; one pass through the store, for
+    // loading a family of numbered keys at once. The views last for the call only, and
+    // `visit` must not use the store. The number of entries visited.
+    using EntryVisitor = std::function<void(std::string_view key, std::string_view text)>;
+    size_t forEachStringWithPrefix(const std::string& prefix, const EntryVisitor& visit);
 
 private:
     struct Impl;

@@ -26,18 +26,6 @@ inline constexpr const char* kSoundAfterNotEatButton = "sound_after_not_eat_butt
 inline constexpr const char* kSoundDieButton = "sound_die_button";
 inline constexpr const char* kSoundCloseFoodButton = "sound_close_food_button";
 
-// Two further name lists kept beside the catalogue; no scene plays them.
-inline const std::vector<std::string> SOUND_BGM = {"title1", "title2", "title3", "title4"};
-inline const std::vector<std::string> SOUND_SFX = {
-    "ambient_explosion",  "ambient_tension_factory_noise",
-    "ambient_water_drop", "ambient_white_noise",
-    "cicada_chorus",      "incorrect",
-    "touch_cute",         "touch_serious",
-    "touch_kirakira",     "touch_heavy",
-    "pan_weird_song",     "question",
-    "news_48_short",      "wine_brass_short",
-    "westminster_chime"};
-
 enum class AudioType { BGM = 0, SFX = 1 };
 
 // One entry of the sound catalogue.

@@ -25,7 +25,7 @@ uint32_t mix(uint32_t y, uint32_t z, uint32_t sum, uint32_t p, uint32_t e, const
 }
 
 // Key block: the key's bytes, zero-padded (or cut) to 16, as four little-endian words.
-void makeKey(const std::string& key, uint32_t out[4]) {
+void makeKey(std::string_view key, uint32_t out[4]) {
     uint8_t bytes[16] = {};
     std::memcpy(bytes, key.data(), key.size() < 16 ? key.size() : 16);
     for (int i = 0; i < 4; ++i) {
@@ -53,7 +53,7 @@ std::string toBytes(const std::vector<uint32_t>& words, size_t length) {
     return bytes;
 }
 
-int base64Value(char c) {
+constexpr int base64Value(char c) {
     if (c >= 'A' && c <= 'Z')
         return c - 'A';
     if (c >= 'a' && c <= 'z')
@@ -66,6 +66,21 @@ int base64Value(char c) {
         return 63;
     return -1;
 }
+
+// base64Value of every byte, -1 outside the alphabet; -2 where decoding stops ("=", NUL).
+struct Base64Table {
+    int8_t values[256];
+    constexpr Base64Table() : values() {
+        for (int c = 0; c < 256; ++c) {
+            values[c] = static_cast<int8_t>(base64Value(static_cast<char>(c)));
+        }
+        values[static_cast<unsigned char>('=')] = -2;
+        values[0] = -2;
+    }
+};
+constexpr Base64Table kBase64Values;
+
+void xxteaDecryptWords(uint32_t* v, uint32_t n, const uint32_t key[4]);
 
 bool allDigits(const std::string& text) {
     for (char c : text) {
@@ -120,7 +135,12 @@ void DataEncryptor::xxteaEncrypt(std::vector<uint32_t>& v, const uint32_t key[4]
 }
 
 void DataEncryptor::xxteaDecrypt(std::vector<uint32_t>& v, const uint32_t key[4]) {
-    const uint32_t n = static_cast<uint32_t>(v.size());
+    xxteaDecryptWords(v.data(), static_cast<uint32_t>(v.size()), key);
+}
+
+namespace {
+
+void xxteaDecryptWords(uint32_t* v, uint32_t n, const uint32_t key[4]) {
     if (n < 2)
         return;
     uint32_t rounds = 6 + 52 / n;
@@ -139,6 +159,8 @@ void DataEncryptor::xxteaDecrypt(std::vector<uint32_t>& v, const uint32_t key[4]
         sum -= kDelta;
     } while (--rounds);
 }
+
+}  // namespace
 
 std::string DataEncryptor::base64Encode(const std::string& bytes) {
     std::string out;
@@ -196,20 +218,52 @@ std::string DataEncryptor::encrypt(std::string text, std::string key) {
     return base64Encode(toBytes(block, block.size() * 4));
 }
 
-std::string DataEncryptor::decrypt(std::string text, std::string key) {
-    const std::string bytes = base64Decode(text);
-    uint32_t k[4];
-    makeKey(key, k);
-    std::vector<uint32_t> block = toWords(bytes, 0);
-    const size_t m = block.size();
+std::string DataEncryptor::decrypt(std::string_view text, std::string_view key) {
+    // Base64 straight into zero-padded little-endian words: the same bytes base64Decode and
+    // the word packing of encrypt give, without the copies (stored values are read by the
+    // hundred thousand when the records load).
+    constexpr size_t kSmallWords = 64;
+    const size_t maxWords = (text.size() * 3 / 4 + 3) / 4 + 1;
+    uint32_t small[kSmallWords];
+    std::vector<uint32_t> large;
+    uint32_t* words = small;
+    if (maxWords > kSmallWords) {
+        large.resize(maxWords);
+        words = large.data();
+    }
+    std::memset(words, 0, maxWords * sizeof(uint32_t));
+    size_t byteCount = 0;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    for (char c : text) {
+        const int value = kBase64Values.values[static_cast<unsigned char>(c)];
+        if (value == -2)
+            break;
+        if (value < 0)
+            continue;
+        bits = (bits << 6) | static_cast<uint32_t>(value);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            words[byteCount / 4] |= ((bits >> bitCount) & 0xFF) << (8 * (byteCount % 4));
+            ++byteCount;
+        }
+    }
+    const size_t m = (byteCount + 3) / 4;
     if (m < 2)
         return {};
-    xxteaDecrypt(block, k);
+    uint32_t k[4];
+    makeKey(key, k);
+    xxteaDecryptWords(words, static_cast<uint32_t>(m), k);
     // The last word holds the plain length, which must fall within the last padded word.
-    const uint64_t length = block.back();
+    const uint64_t length = words[m - 1];
     if (length + 7 < 4 * m || length > 4 * m - 4)
         return {};
-    return toBytes(block, static_cast<size_t>(length));
+    std::string plain(static_cast<size_t>(length), '\0');
+    for (size_t i = 0; i < plain.size(); ++i) {
+        plain[i] = static_cast<char>((words[i / 4] >> (8 * (i % 4))) & 0xFF);
+    }
+    return plain;
 }
 
 std::string DataEncryptor::toHash(std::string text, std::string salt) {

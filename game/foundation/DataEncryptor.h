@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Turns stored texts into a form a user who opens the store cannot read or edit meaningfully,
@@ -16,7 +17,7 @@ public:
     // Protected text (Base64 of the XXTEA ciphertext of the text and its length).
     std::string encrypt(std::string text, std::string key);
     // The plain text, or an empty text when `text` is not a protected text of this key.
-    std::string decrypt(std::string text, std::string key);
+    std::string decrypt(std::string_view text, std::string_view key);
 
     // Hashids code of a hexadecimal text (salt chosen by the caller), and back.
     std::string toHash(std::string text, std::string salt);

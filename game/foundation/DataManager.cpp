@@ -115,10 +115,28 @@ void DataManager::saveDataLocal(const std::string& key, const std::string& value
 
 std::string DataManager::loadDataLocal(const std::string& key, const std::string& defaultValue,
                                        bool protect) {
-    std::string text = store_->getStringForKey(key, defaultValue);
-    if (!protect || text == defaultValue)
-        return text;
-    return DataEncryptor::getInstance()->decrypt(std::move(text), OMB_STORE_KEY);
+    return unprotected(store_->getStringForKey(key, defaultValue), defaultValue, protect);
+}
+
+std::string DataManager::unprotected(std::string_view text, const std::string& defaultText,
+                                     bool protect) {
+    if (!protect || text == defaultText)
+        return std::string(text);
+    return DataEncryptor::getInstance()->decrypt(text, OMB_STORE_KEY);
+}
+
+size_t DataManager::forEachStoredText(const std::string& prefix, const StoredTextVisitor& visit) {
+    return store_->forEachStringWithPrefix(prefix, visit);
+}
+
+int DataManager::loadStoredData(std::string_view stored, int defaultValue, bool protect) {
+    return readInteger<int>(
+        unprotected(std::string(stored), toText(static_cast<long long>(defaultValue)), protect));
+}
+
+std::string DataManager::loadStoredData(std::string_view stored, const std::string& defaultValue,
+                                        bool protect) {
+    return unprotected(stored, defaultValue, protect);
 }
 
 void DataManager::saveDataSwitch(const std::string& key, const std::string& value, bool protect) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "game/foundation/TimeUpdateListener.h"
 
@@ -58,6 +60,17 @@ public:
     std::string loadDataLocal(const std::string& key, const std::string& defaultValue,
                               bool protect);
 
+    // A family of numbered keys in one pass through the store: `visit` gets every stored entry
+    // whose key starts with `prefix`, as its key and its stored text, and turns each text into
+    // a value with loadStoredData, which answers what loadData would for that key. `visit`
+    // must not use the store. The number of entries visited.
+    using StoredTextVisitor = std::function<void(std::string_view key, std::string_view stored)>;
+    size_t forEachStoredText(const std::string& prefix, const StoredTextVisitor& visit);
+    // The conversions touch nothing but their arguments and may run on any thread.
+    static int loadStoredData(std::string_view stored, int defaultValue, bool protect);
+    static std::string loadStoredData(std::string_view stored, const std::string& defaultValue,
+                                      bool protect);
+
     // The same as the local entries; the cloud-save switch is not consulted.
     void saveDataSwitch(const std::string& key, const std::string& value, bool protect);
     std::string loadDataSwitch(const std::string& key, const std::string& defaultValue,
@@ -100,6 +113,10 @@ public:
     int getCloudCode() const { return cloudCode_; }
 
 private:
+    // A stored text (or the default's text for a missing key) with its protection undone.
+    static std::string unprotected(std::string_view text, const std::string& defaultText,
+                                   bool protect);
+
     engine::UserStore* store_;
     bool cloudSave_ = false;
     DataStorageListener* listener_ = nullptr;

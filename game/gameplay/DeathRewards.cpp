@@ -1,5 +1,7 @@
 #include "game/gameplay/DeathRewards.h"
 
+#include <algorithm>
+
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -185,7 +187,12 @@ bool DeathRewards::offerPointsBonus() {
     const int count = DataManager::getInstance()->loadData(kMovieCountKey, 0, true);
     // A count past the last death that could offer (or damaged) offers at once.
     const int known = count < 0 || count > kBonusLastCount ? kBonusLastCount : count;
-    const BonusOffer offer = pointsBonusOffer(known, GameRandom::next());
+    BonusOffer offer = pointsBonusOffer(known, GameRandom::next());
+    // A run whose points the bonus would not raise by a single point gets no offer, and the
+    // death does not use up one: the next death that has something to multiply may offer.
+    if (offer.offered && LifeRun::pointsBonusExtra(run_->getRunTuruPoints()) < 1) {
+        offer = {false, std::min(known + 1, kBonusLastCount)};
+    }
     DataManager::getInstance()->saveData(kMovieCountKey, offer.nextCount, true);
     return offer.offered;
 }

@@ -35,7 +35,8 @@ public:
         int nextCount;
     };
     static BonusOffer pointsBonusOffer(int count, int draw);
-    // Applies that rule to the stored count: true when this death offers the bonus.
+    // Applies that rule to the stored count: true when this death offers the bonus. A run the
+    // bonus would not raise by a point is not offered it, and keeps the count for a later death.
     bool offerPointsBonus();
 
     // --- The points bonus ---------------------------------------------------------------------

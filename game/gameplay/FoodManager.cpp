@@ -1,6 +1,8 @@
 #include "game/gameplay/FoodManager.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "engine/core/Log.h"
 #include "game/foundation/GameRandom.h"
@@ -51,6 +53,7 @@ void FoodManager::addFood(int type, std::unique_ptr<FoodInfo> food) {
     }
     food->type = type;
     groups_[type - 1].push_back(std::move(food));
+    drawTables_.clear();
 }
 
 bool FoodManager::setUp() {
@@ -134,22 +137,49 @@ void FoodManager::myCheckAvailableFood(int day, int) {
     }
 }
 
+void FoodManager::buildDrawTables() {
+    drawTables_.assign(groups_.size(), {});
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        const auto& group = groups_[g];
+        std::set<int> firstDays;
+        for (const auto& food : group) {
+            firstDays.insert(food->daysToAppeared);
+        }
+        for (int firstDay : firstDays) {
+            DrawTable table;
+            table.firstDay = firstDay;
+            int weightEnd = 0;
+            for (size_t p = 0; p < group.size(); ++p) {
+                if (group[p]->daysToAppeared <= firstDay) {
+                    weightEnd += incidenceWeight(group[p]->incidence);
+                    table.positions.push_back(static_cast<int>(p));
+                    table.weightEnds.push_back(weightEnd);
+                }
+            }
+            drawTables_[g].push_back(std::move(table));
+        }
+    }
+}
+
 int FoodManager::getRandomFoodId(int groupIndex, int day) {
     if (groupIndex < 0 || groupIndex >= kGroupCount) {
         return -1;
     }
-    std::vector<int> positions;
-    const auto& group = groups_[groupIndex];
-    for (size_t p = 0; p < group.size(); ++p) {
-        if (group[p]->daysToAppeared <= day) {
-            positions.insert(positions.end(), incidenceWeight(group[p]->incidence),
-                             static_cast<int>(p));
-        }
+    if (drawTables_.empty()) {
+        buildDrawTables();
     }
-    if (positions.empty()) {
+    // The table of the latest first day not after `day`: its foods are the ones that appear by
+    // then, each weighted by its incidence.
+    const auto& tables = drawTables_[groupIndex];
+    auto after = std::upper_bound(tables.begin(), tables.end(), day,
+                                  [](int d, const DrawTable& t) { return d < t.firstDay; });
+    if (after == tables.begin()) {
         return -1;
     }
-    return positions[GameRandom::next() % positions.size()];
+    const DrawTable& table = *(after - 1);
+    const int draw = GameRandom::next() % table.weightEnds.back();
+    const auto covering = std::upper_bound(table.weightEnds.begin(), table.weightEnds.end(), draw);
+    return table.positions[static_cast<size_t>(covering - table.weightEnds.begin())];
 }
 
 FoodInfo* FoodManager::getRandomFood(int day, int) {

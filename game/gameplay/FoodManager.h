@@ -61,7 +61,9 @@ public:
     // foods skipped, with its death chance rolled; the nothing-to-eat entry when no regular
     // food can be offered. `mode` is unused (callers pass -1).
     FoodInfo* getRandomFood(int day, int mode);
-    // A weighted random 0-based position in a group among foods that appear by `day`, or -1.
+    // A weighted random 0-based position in a group among foods that appear by `day`, or -1
+    // (without a draw). The weights come from tables built at the first draw after the
+    // catalogue changes, from each food's daysToAppeared and incidence as they are then.
     int getRandomFoodId(int groupIndex, int day);
     // Sets foodAvailable: some regular food appears by `day` and is not barred.
     void myCheckAvailableFood(int day, int ignored);
@@ -95,7 +97,17 @@ public:
     static constexpr const char* kEatDonePoolKey = "EAT_DONE";
 
 private:
+    // One group's draw from `firstDay` on: the positions of the foods that appear by then, in
+    // file order, and the running sum of their weights (position k covers the draws below
+    // weightEnds[k] and from weightEnds[k - 1]).
+    struct DrawTable {
+        int firstDay = 0;
+        std::vector<int> positions;
+        std::vector<int> weightEnds;
+    };
+
     bool isBarred(int typeIndex, int foodIndex) const;
+    void buildDrawTables();
     FoodInfo* drawAmongAllowed(int day);
     static std::string randomTextOf(const std::vector<std::vector<std::string>>& pool, int row,
                                     const char* poolName);
@@ -106,4 +118,7 @@ private:
     std::vector<std::vector<std::string>> statusTexts_;
     bool foodAvailable_ = false;
     const CollectionManager* collection_ = nullptr;
+    // Per group, one table for each day on which a food of the group first appears, by day;
+    // empty until the first draw.
+    std::vector<std::vector<DrawTable>> drawTables_;
 };

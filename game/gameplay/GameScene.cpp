@@ -58,12 +58,12 @@ void GameScene::loadAtlases() {
     for (int i = 1; i <= 5; ++i) {
         atlases.push_back("Game-" + std::to_string(i));
     }
+    // Decoded together on worker threads, uploaded here as each is ready.
+    std::vector<std::string> plists;
     for (const std::string& atlas : atlases) {
-        const std::string plist = "artworks/" + atlas + ".plist";
-        if (!frames.isSpriteFramesWithFileLoaded(plist)) {
-            frames.addSpriteFramesWithFile(plist);
-        }
+        plists.push_back("artworks/" + atlas + ".plist");
     }
+    frames.addSpriteFramesWithFiles(plists);
 }
 
 std::unique_ptr<engine::Scene> GameScene::scene() {

@@ -1,6 +1,7 @@
 #include "game/gameplay/GameSceneLayout.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -33,6 +34,44 @@ constexpr int kZTitleLogo = 2000;
 
 constexpr float kTuruCountWidth = 40.0f;
 constexpr float kStartRiskTextWidth = 570.0f;
+
+// Tablets show the character a little smaller, so that it stands clear of the food's name
+// and of the result's title below it.
+constexpr float kTabletCharacterScale = 0.8f;
+// Screens at least as tall as the tall backgrounds (640 x 1387, a 9 : 19.5 phone) show those.
+constexpr float kPhoneDesignWidth = 640.0f;
+constexpr float kTallBackgroundHeight = 1387.0f;
+constexpr float kTallBackgroundSlack = 8.0f;
+
+// The death screen's points: the number earned in front of its caption, the balance left on
+// the line below, both centred left of the share button.
+constexpr float kEarnedSize = 40.0f;
+constexpr float kEarnedSlot = 88.0f;  // room for four digits, right-aligned
+constexpr float kEarnedCaptionSize = 22.0f;
+constexpr float kRemainSize = 24.0f;
+constexpr float kRemainSlot = 64.0f;
+constexpr float kPointsGap = 8.0f;
+constexpr float kPointsLineRaise = 4.0f;
+constexpr float kRemainLineRaise = -2.0f;
+constexpr float kPointsGroupLeft = -300.0f;  // from the centre
+constexpr float kPointsGroupRight = 122.0f;  // the share button's left edge, less a margin
+
+// The caption of the points earned starts with spaces where the number once stood; the number
+// now has a slot of its own in front of it.
+std::string withoutLeadingSpace(const std::string& text) {
+    static const std::string kIdeographicSpace = "\u3000";
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
+        } else if (text.compare(at, kIdeographicSpace.size(), kIdeographicSpace) == 0) {
+            at += kIdeographicSpace.size();
+        } else {
+            break;
+        }
+    }
+    return text.substr(at);
+}
 
 }  // namespace
 
@@ -90,7 +129,16 @@ void GameSceneLayout::buildBackdrop() {
     const Vec2& C = m_.C;
     const Vec2& P = m_.P;
     const float T = m_.T;
-    n_.background = scene_->addChild(frameSprite("bg_home.png"), kZBackground);
+    GameScenePictures& pictures = n_.pictures;
+    if (m_.tablet) {
+        pictures.paper = "tablet/bg_paper_normal.png";
+        pictures.deadPaper = "tablet/bg_paper_dead.png";
+    } else if (m_.W > 0 &&
+               m_.H * kPhoneDesignWidth / m_.W + kTallBackgroundSlack >= kTallBackgroundHeight) {
+        pictures.background = "tall/bg_home.png";
+        pictures.deadBackground = "tall/bg_die.png";
+    }
+    n_.background = scene_->addChild(frameSprite(pictures.background), kZBackground);
     n_.background->setName("background");
     n_.background->setAnchorPoint(m_.tablet ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
     n_.background->setPosition(m_.at(C, Vec2(C.x, T)));
@@ -101,7 +149,7 @@ void GameSceneLayout::buildBackdrop() {
         n_.background->setScale(std::max({1.0f, m_.W / picture.width, m_.H / picture.height}));
     }
 
-    n_.paper = scene_->addChild(frameSprite("bg_paper_normal.png"), kZPaper);
+    n_.paper = scene_->addChild(frameSprite(pictures.paper), kZPaper);
     n_.paper->setName("paper");
     n_.paper->setAnchorPoint(m_.tablet ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
     n_.paper->setPosition(m_.at(P, Vec2(C.x, T - 120)));
@@ -115,6 +163,9 @@ void GameSceneLayout::buildBackdrop() {
     n_.character->setAnchorPoint(m_.tablet ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
     n_.characterPosition = m_.at(Vec2(C.x, P.y + 96), Vec2(C.x, T - 180));
     n_.character->setPosition(n_.characterPosition);
+    if (m_.tablet) {
+        n_.character->setScale(kTabletCharacterScale);
+    }
 }
 
 // The day's texts: name, death chance, gauges, changes, result and death texts.
@@ -268,7 +319,8 @@ void GameSceneLayout::buildHeader() {
         n_.background->getPositionY() + (1.0f - n_.background->getAnchorPoint().y) *
                                             n_.background->getContentSize().height *
                                             n_.background->getScaleY();
-    const float headerY = m_.tablet ? T : backgroundTop;
+    // A background taller than the safe area (tall phones) keeps the header inside it.
+    const float headerY = m_.tablet ? T : std::min(backgroundTop, T);
     n_.headerMenu = addMenu("headerMenu", kZFood);
     MenuItem* home =
         addFrameButton(n_.headerMenu, "btn_header_home.png", "btn_header_home.png",
@@ -284,17 +336,13 @@ void GameSceneLayout::buildHeader() {
         scene_->addChild(frameSprite(localised(GameScene::kTitleLogoFrame)), kZTitleLogo);
     n_.titleLogo->setName("titleLogo");
     n_.titleLogo->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
-    n_.titleLogo->setPosition(Vec2(n_.background->getPositionX(), backgroundTop));
+    n_.titleLogo->setPosition(Vec2(n_.background->getPositionX(), std::min(backgroundTop, T)));
 }
 
 void GameSceneLayout::buildResultMenu() {
     const Vec2& C = m_.C;
     const Vec2& P = m_.P;
     const float T = m_.T;
-    const bool chinese = LocaleManager::isChinese(language_);
-    const float k1 = chinese ? 170 : 125;
-    const float k2 = chinese ? 205 : 128;
-    const float k3 = language_ == LocaleManager::kJapanese ? 0 : 10;
 
     n_.resultMenu = addMenu("resultMenu", kZMenus);
     addFrameButton(n_.resultMenu, localised("btn_retry_off.png"), localised("btn_retry_on.png"),
@@ -304,13 +352,13 @@ void GameSceneLayout::buildResultMenu() {
                    m_.at(Vec2(C.x - 250, C.y - 197), Vec2(C.x - 250, T - 694)), "record",
                    [s = scene_] { s->recordBtnCallback(); });
 
-    auto addText = [&](std::unique_ptr<Label> label, const char* name, const Vec2& position) {
+    auto addText = [&](std::unique_ptr<Label> label, const char* name, float y) {
         label->setName(name);
         Label* raw = label.get();
         const Vec2 anchor = label->getAnchorPoint();
         auto item = engine::MenuItemLabel::create(std::move(label));
         item->setAnchorPoint(anchor);
-        item->setPosition(position);
+        item->setPosition(Vec2(C.x, y));
         // These items only show text: they take no touches, and keep their own colours
         // instead of the greyed look of a disabled item.
         item->setDisabledColor(engine::Color3B::WHITE);
@@ -318,16 +366,55 @@ void GameSceneLayout::buildResultMenu() {
         n_.resultMenu->addChild(std::move(item), kZLabels);
         return raw;
     };
-    addText(makeLabel(LocalizedString("TURU_POWER_GOT"), 20, kWhite, Vec2::ANCHOR_BOTTOM_LEFT),
-            "turuPowerGotLabel", m_.at(Vec2(C.x - k1, P.y - 420), Vec2(C.x - k1, T - 779)));
-    n_.earnedPointsLabel =
-        addText(makeLabel("0", 24, kRed, Vec2::ANCHOR_MIDDLE), "earnedPointsLabel",
-                m_.at(Vec2(C.x - k2, P.y - 407), Vec2(C.x - k2, T - 766)));
-    addText(makeLabel(LocalizedString("REMAIN_TAG") + ":", 18, kWhite, Vec2::ANCHOR_BOTTOM_LEFT),
-            "remainTagLabel",
-            m_.at(Vec2(C.x - 255 - k3, P.y - 450), Vec2(C.x - 255 - k3, T - 809)));
-    n_.remainingPointsLabel =
-        addText(makeLabel("0", 18, kWhite, Vec2::ANCHOR_BOTTOM_LEFT), "remainingPointsLabel",
-                m_.at(Vec2(C.x - 200 - k3, P.y - 450), Vec2(C.x - 200 - k3, T - 808)));
+    const float pointsY = m_.at(Vec2(0, P.y - 420), Vec2(0, T - 779)).y + kPointsLineRaise;
+    const float remainY = m_.at(Vec2(0, P.y - 450), Vec2(0, T - 809)).y + kRemainLineRaise;
+    Label* caption = addText(makeLabel(withoutLeadingSpace(LocalizedString("TURU_POWER_GOT")),
+                                       kEarnedCaptionSize, kWhite, Vec2::ANCHOR_MIDDLE_LEFT),
+                             "turuPowerGotLabel", pointsY);
+    n_.earnedPointsLabel = addText(makeLabel("0", kEarnedSize, kRed, Vec2::ANCHOR_MIDDLE_RIGHT),
+                                   "earnedPointsLabel", pointsY);
+    Label* remainTag = addText(makeLabel(LocalizedString("REMAIN_TAG") + ":", kRemainSize, kWhite,
+                                         Vec2::ANCHOR_MIDDLE_RIGHT),
+                               "remainTagLabel", remainY);
+    n_.remainingPointsLabel = addText(makeLabel("0", kRemainSize, kWhite, Vec2::ANCHOR_MIDDLE_LEFT),
+                                      "remainingPointsLabel", remainY);
+    // The numbers change after the items are made: each is written in a slot of fixed width,
+    // the earned points against its right end, the balance from its left end.
+    for (auto [label, slot, alignment] :
+         {std::tuple{n_.earnedPointsLabel, kEarnedSlot, engine::TextHAlignment::RIGHT},
+          std::tuple{n_.remainingPointsLabel, kRemainSlot, engine::TextHAlignment::LEFT}}) {
+        label->setDimensions(slot, 0);
+        label->enableWrap(false);
+        label->setOverflow(Label::Overflow::SHRINK);
+        label->setHorizontalAlignment(alignment);
+        label->getParent()->setContentSize(label->getContentSize());
+    }
+    arrangePointsGroup(caption, remainTag);
     n_.resultMenu->setEnabled(false);
+}
+
+// The number earned grows leftwards from the end of its slot, the balance rightwards from its
+// caption, so the group keeps its place whatever the numbers.
+void GameSceneLayout::arrangePointsGroup(Label* caption, Label* remainTag) {
+    const float centre = m_.C.x + (kPointsGroupLeft + kPointsGroupRight) / 2;
+    const float room = kPointsGroupRight - kPointsGroupLeft;
+    auto item = [](Label* label) { return label->getParent(); };
+    // A caption too long for the room is written smaller.
+    const float captionRoom = room - kEarnedSlot - kPointsGap;
+    if (caption->getContentSize().width > captionRoom) {
+        caption->setDimensions(captionRoom, 0);
+        caption->enableWrap(false);
+        caption->setOverflow(Label::Overflow::SHRINK);
+        caption->setHorizontalAlignment(engine::TextHAlignment::LEFT);
+    }
+    const float lineWidth =
+        kEarnedSlot + kPointsGap + std::min(caption->getContentSize().width, captionRoom);
+    const float lineLeft = centre - lineWidth / 2;
+    item(n_.earnedPointsLabel)->setPositionX(lineLeft + kEarnedSlot);
+    item(caption)->setPositionX(lineLeft + kEarnedSlot + kPointsGap);
+
+    const float tagWidth = remainTag->getContentSize().width;
+    const float remainLeft = centre - (tagWidth + kPointsGap + kRemainSlot) / 2;
+    item(remainTag)->setPositionX(remainLeft + tagWidth);
+    item(n_.remainingPointsLabel)->setPositionX(remainLeft + tagWidth + kPointsGap);
 }

@@ -32,8 +32,18 @@ inline constexpr float kNoFoodTitleSizeChinese = 40.0f;
 void setLabelColor(engine::Label* label, const engine::Color3B& color);
 }  // namespace gamescene
 
+// The pictures of the paper and the background, living and dead, for the screen's shape:
+// tablets have a taller sheet that holds the buttons, tall phones backgrounds drawn tall.
+struct GameScenePictures {
+    std::string background = "bg_home.png";
+    std::string deadBackground = "bg_die.png";
+    std::string paper = "bg_paper_normal.png";
+    std::string deadPaper = "bg_paper_dead.png";
+};
+
 // Every node of the game scene's screen that its behaviour touches (owned by the node tree).
 struct GameSceneNodes {
+    GameScenePictures pictures;
     engine::Sprite* background = nullptr;
     engine::Sprite* paper = nullptr;
     engine::Sprite* foodImage = nullptr;
@@ -117,6 +127,8 @@ private:
     void buildResultMenu();
     void buildBonus();
     void buildHeader();
+    // The points earned and the balance left, one group under the death screen's buttons.
+    void arrangePointsGroup(engine::Label* caption, engine::Label* remainTag);
     engine::Menu* addMenu(const std::string& name, int z);
     std::string localised(const std::string& name) const { return style_.localised(name); }
 

@@ -228,7 +228,7 @@ void GameScene::playTransitionAnimation() {
     saveBalance();
     ui_.turuCountLabel->setString(decimal(player_->getAnotherFoodCount()));
 
-    ui_.paper->setSpriteFrame("bg_paper_normal.png");
+    ui_.paper->setSpriteFrame(ui_.pictures.paper);
     busy_ = true;
     setCharacterByStomach();
 
@@ -461,11 +461,11 @@ void GameScene::playRebornAnimation() {
 }
 
 void GameScene::setDeathLook() {
-    ui_.paper->setSpriteFrame("bg_paper_dead.png");
-    ui_.background->setSpriteFrame("bg_die.png");
+    ui_.paper->setSpriteFrame(ui_.pictures.deadPaper);
+    ui_.background->setSpriteFrame(ui_.pictures.deadBackground);
 }
 
 void GameScene::setLivingLook() {
-    ui_.paper->setSpriteFrame("bg_paper_normal.png");
-    ui_.background->setSpriteFrame("bg_home.png");
+    ui_.paper->setSpriteFrame(ui_.pictures.paper);
+    ui_.background->setSpriteFrame(ui_.pictures.background);
 }

@@ -38,6 +38,29 @@ std::string silhouette(const char* folder, const FoodInfo* food) {
     return name;
 }
 
+// Where the middle of the first run of ideographic spaces in a centred label's text lies,
+// from the label's centre (0 when the text has none).
+float blankCentre(const Label* label, const std::string& fontFile) {
+    static const std::string kBlank = "\u3000";
+    const std::string& text = label->getString();
+    const size_t start = text.find(kBlank);
+    if (start == std::string::npos) {
+        return 0;
+    }
+    size_t end = start;
+    while (text.compare(end, kBlank.size(), kBlank) == 0) {
+        end += kBlank.size();
+    }
+    auto width = [label, &fontFile](const std::string& part) {
+        return Label::createWithTTF(part, fontFile, label->getFontSize())->getContentSize().width;
+    };
+    // Blanks at the end of a text are not measured: the blank's end is where the rest begins.
+    const float whole = label->getContentSize().width;
+    const float before = width(text.substr(0, start));
+    const float through = whole - width(text.substr(end));
+    return (before + through) / 2 - whole / 2;
+}
+
 }  // namespace
 
 TuruPowerLayer::TuruPowerLayer(Node* root, GameScene* scene)
@@ -91,12 +114,13 @@ void TuruPowerLayer::buildFirstPage() {
     point->setEnabled(false);
     auto balance = Label::createWithTTF("0", style_.fontFile, 30);
     balance->setTextColor(Color4B(kBlack));
-    // Centred on the height of the point sign it sits in.
-    balance->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
+    // Its foot on the badge's middle line: the badge is drawn above that line, clear of the
+    // question below it.
+    balance->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     balanceText_ = balance.get();
     auto balanceItem = engine::MenuItemLabel::create(std::move(balance));
     balanceItem->setName("balanceLabel");
-    balanceItem->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
+    balanceItem->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     balanceItem->setPosition(Vec2(C.x + 190, C.y + 220));
     balanceItem->setEnabled(false);
     balanceLabel_ = optionsMenu_->addChild(std::move(balanceItem), kZText);
@@ -122,6 +146,12 @@ void TuruPowerLayer::buildTexts() {
     reductionTextLabel_ = label(LocalizedString("REDUCE_DEATH_CHANCE_CONTENT"), 28, kBlack,
                                 "reductionTextLabel", Vec2(C.x, C.y - 30));
     reductionLabel_ = label("999%", 62, kRed, "reductionLabel", Vec2(C.x + 20, C.y - 33));
+    // English words are wider than the Japanese the places above are set for: there the
+    // numbers go into the middle of the blank their texts leave for them.
+    if (LocaleManager::getInstance()->getLanguage() == LocaleManager::kEnglish) {
+        costLabel_->setPositionX(C.x + blankCentre(helpLabel_, style_.fontFile));
+        reductionLabel_->setPositionX(C.x + blankCentre(reductionTextLabel_, style_.fontFile));
+    }
     otherFoodTextLabel_ = label(LocalizedString("OTHER_FOOD_DIALOG"), 26, kBlack,
                                 "otherFoodTextLabel", Vec2(C.x + 75, C.y + 95));
     chooseLabel_ =

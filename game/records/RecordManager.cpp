@@ -1,7 +1,13 @@
 #include "game/records/RecordManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <limits>
+#include <map>
+#include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -78,15 +84,41 @@ DataManager* data() {
 
 struct RecordManager::Entry {
     int days = -1;
-    std::string reason;
-    std::string description;
-    std::string date;
+    std::string reason = kNullReason;
+    std::string description = kNullDescription;
+    std::string date = kNullDate;
     int deathIndex = -1;
     int foodType = 0;
     int foodId = 0;
     int causeIndex = -1;
 
     bool isEmpty() const { return foodType == 0 && reason == kNullReason && date == kNullDate; }
+};
+
+// The entries read from the store by index: the indexes from 0 in a list, any far beyond the
+// rest apart.
+struct RecordManager::StoredEntries {
+    std::vector<Entry> dense;
+    std::map<int, Entry> sparse;
+
+    Entry& slot(int i) {
+        return static_cast<size_t>(i) < dense.size() ? dense[static_cast<size_t>(i)] : sparse[i];
+    }
+    // An index with no entry reads as the empty entry.
+    Entry at(int i) const {
+        if (static_cast<size_t>(i) < dense.size()) {
+            return dense[static_cast<size_t>(i)];
+        }
+        auto found = sparse.find(i);
+        return found != sparse.end() ? found->second : Entry();
+    }
+    Entry take(int i) {
+        if (static_cast<size_t>(i) < dense.size()) {
+            return std::move(dense[static_cast<size_t>(i)]);
+        }
+        auto found = sparse.find(i);
+        return found != sparse.end() ? std::move(found->second) : Entry();
+    }
 };
 
 RecordManager::RecordManager(int readLimit, FoodManager* catalogue, TextLookup textLookup)
@@ -103,24 +135,205 @@ std::string RecordManager::localText(const std::string& key) const {
     return LocaleManager::getInstance()->getString(key, "");
 }
 
-RecordManager::Entry RecordManager::readEntry(int i) const {
-    Entry entry;
-    entry.days = data()->loadData(daysKey(i), -1, kProtected);
-    entry.reason = data()->loadData(reasonKey(i), kNullReason, kProtected);
-    entry.description = data()->loadData(descriptionKey(i), kNullDescription, kProtected);
-    entry.date = data()->loadData(dateKey(i), kNullDate, kProtected);
-    entry.deathIndex = data()->loadData(deathIndexKey(i), -1, kProtected);
-    entry.foodType = data()->loadData(foodTypeKey(i), 0, kProtected);
-    entry.foodId = data()->loadData(foodIdKey(i), 0, kProtected);
-    entry.causeIndex = data()->loadData(causeIndexKey(i), -1, kProtected);
-    return entry;
+namespace {
+
+// The numbered keys of one stored life, and the two prefixes under which they all lie.
+enum class Field { Days, Reason, Description, Date, DeathIndex, FoodType, FoodId, CauseIndex };
+struct FieldKey {
+    std::string_view prefix;
+    Field field;
+};
+constexpr FieldKey kFieldKeys[] = {
+    {"RECORD_DAYS_", Field::Days},        {"RECORD_REASON_", Field::Reason},
+    {"RECORD_DESC_", Field::Description}, {"RECORD_DATE_", Field::Date},
+    {"DEATH_INDEX_", Field::DeathIndex},  {"RECORD_FOODTYPE_", Field::FoodType},
+    {"RECORD_FOODID_", Field::FoodId},    {"RECORD_CAUSEINDEX_", Field::CauseIndex},
+};
+constexpr const char* kEntryKeyPrefixes[] = {"RECORD_", "DEATH_INDEX_"};
+
+// The field and index of a key written as prefix and "%i" of a non-negative index; nothing
+// for any other key (leading zeros or signs included, which no entry key has).
+bool parseFieldKey(std::string_view key, Field* field, int* index) {
+    for (const FieldKey& candidate : kFieldKeys) {
+        if (key.substr(0, candidate.prefix.size()) != candidate.prefix) {
+            continue;
+        }
+        const std::string_view digits = key.substr(candidate.prefix.size());
+        if (digits.empty() || (digits.size() > 1 && digits[0] == '0') || digits[0] < '0' ||
+            digits[0] > '9') {
+            return false;
+        }
+        auto result = std::from_chars(digits.data(), digits.data() + digits.size(), *index);
+        if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
+            return false;
+        }
+        *field = candidate.field;
+        return true;
+    }
+    return false;
 }
 
-int RecordManager::recoverStoredCount() const {
+}  // namespace
+
+namespace {
+
+// Stored texts of entry keys, copied out of the store's pass, and what each reads as once its
+// protection is undone. Decoding touches nothing but the batch, so batches decode on helper
+// threads while the pass goes on.
+struct DecodeBatch {
+    struct Value {
+        Field field;
+        int index;
+        size_t offset;
+        size_t length;
+    };
+    struct Decoded {
+        int number = 0;
+        std::string text;
+    };
+
+    void add(Field field, int index, std::string_view stored) {
+        values.push_back({field, index, texts.size(), stored.size()});
+        texts.append(stored);
+    }
+
+    // Each value reads as loadData(key, default) would for its key.
+    void decode() {
+        decoded.resize(values.size());
+        for (size_t v = 0; v < values.size(); ++v) {
+            const Value& value = values[v];
+            const std::string_view stored(texts.data() + value.offset, value.length);
+            Decoded& out = decoded[v];
+            switch (value.field) {
+                case Field::Days:
+                case Field::DeathIndex:
+                case Field::CauseIndex:
+                    out.number = DataManager::loadStoredData(stored, -1, kProtected);
+                    break;
+                case Field::FoodType:
+                case Field::FoodId:
+                    out.number = DataManager::loadStoredData(stored, 0, kProtected);
+                    break;
+                case Field::Reason:
+                    out.text = DataManager::loadStoredData(stored, kNullReason, kProtected);
+                    break;
+                case Field::Description:
+                    out.text = DataManager::loadStoredData(stored, kNullDescription, kProtected);
+                    break;
+                case Field::Date:
+                    out.text = DataManager::loadStoredData(stored, kNullDate, kProtected);
+                    break;
+            }
+        }
+    }
+
+    std::string texts;
+    std::vector<Value> values;
+    std::vector<Decoded> decoded;
+};
+
+constexpr size_t kDecodeBatchValues = 8192;
+constexpr size_t kMaxDecodeThreads = 3;
+
+}  // namespace
+
+RecordManager::StoredEntries RecordManager::readEntries(int limit) {
+    std::vector<std::unique_ptr<DecodeBatch>> batches;
+    // helpers[k], when it runs, decodes batches[k]; at most kMaxDecodeThreads at a time.
+    std::vector<std::thread> helpers;
+    size_t joined = 0;
+    auto handOver = [&] {
+        if (helpers.size() - joined >= kMaxDecodeThreads) {
+            helpers[joined++].join();
+        }
+        DecodeBatch* batch = batches.back().get();
+        try {
+            helpers.emplace_back([batch] { batch->decode(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: decoded here instead.
+            batch->decode();
+            helpers.emplace_back();
+        }
+    };
+    int lastIndex = -1;
+    auto collect = [&](std::string_view key, std::string_view stored) {
+        Field field;
+        int i = 0;
+        if (!parseFieldKey(key, &field, &i) || i >= limit) {
+            return;
+        }
+        if (batches.empty() || batches.back()->values.size() == kDecodeBatchValues) {
+            if (!batches.empty()) {
+                handOver();
+            }
+            batches.push_back(std::make_unique<DecodeBatch>());
+            batches.back()->values.reserve(kDecodeBatchValues);
+        }
+        batches.back()->add(field, i, stored);
+        lastIndex = std::max(lastIndex, i);
+    };
+    for (const char* prefix : kEntryKeyPrefixes) {
+        data()->forEachStoredText(prefix, collect);
+    }
+    // The last, partly filled batch is decoded here while the helpers finish.
+    if (!batches.empty()) {
+        batches.back()->decode();
+    }
+    for (std::thread& helper : helpers) {
+        if (helper.joinable()) {
+            helper.join();
+        }
+    }
+
+    StoredEntries entries;
+    // Indexes run from 0 in a store the game wrote, so a list as long as the values found
+    // holds them all; a stray key with a far index must not make it any longer.
+    size_t valueCount = 0;
+    for (const auto& batch : batches) {
+        valueCount += batch->values.size();
+    }
+    entries.dense.resize(std::min(static_cast<size_t>(lastIndex + 1), valueCount));
+    for (auto& batch : batches) {
+        for (size_t v = 0; v < batch->values.size(); ++v) {
+            const DecodeBatch::Value& value = batch->values[v];
+            DecodeBatch::Decoded& decoded = batch->decoded[v];
+            Entry& entry = entries.slot(value.index);
+            switch (value.field) {
+                case Field::Days:
+                    entry.days = decoded.number;
+                    break;
+                case Field::Reason:
+                    entry.reason = std::move(decoded.text);
+                    break;
+                case Field::Description:
+                    entry.description = std::move(decoded.text);
+                    break;
+                case Field::Date:
+                    entry.date = std::move(decoded.text);
+                    break;
+                case Field::DeathIndex:
+                    entry.deathIndex = decoded.number;
+                    break;
+                case Field::FoodType:
+                    entry.foodType = decoded.number;
+                    break;
+                case Field::FoodId:
+                    entry.foodId = decoded.number;
+                    break;
+                case Field::CauseIndex:
+                    entry.causeIndex = decoded.number;
+                    break;
+            }
+        }
+    }
+    return entries;
+}
+
+int RecordManager::recoverStoredCount(const StoredEntries& entries) {
     // Entries are written before the count, so every stored life sits below the first index
     // whose entry is empty.
     int count = 0;
-    while (!readEntry(count).isEmpty()) {
+    while (!entries.at(count).isEmpty()) {
         ++count;
     }
     return count;
@@ -133,25 +346,31 @@ void RecordManager::loadData() {
     nextIndex_ = 0;
 
     int stored = data()->loadData(kTotalKey, 0, kProtected);
+    StoredEntries entries;
     if (stored < 0) {
         // The count no longer reads (damaged): find the stored lives again and put the count
         // right, so that the next life is not written over one of them.
-        stored = recoverStoredCount();
+        entries = readEntries(std::numeric_limits<int>::max());
+        stored = recoverStoredCount(entries);
         engine::log("records: stored count unreadable, %d entries found", stored);
         if (stored > 0) {
             data()->saveData(kTotalKey, stored, kProtected);
         }
+    } else if (stored > 0) {
+        entries = readEntries(stored);
     }
     if (stored <= 0) {
         return;
     }
-    data()->saveData(kFirstStartGameKey, false, kProtected);
+    if (data()->loadData(kFirstStartGameKey, true, kProtected)) {
+        data()->saveData(kFirstStartGameKey, false, kProtected);
+    }
 
     // Every stored index is read. Empty entries are skipped without shortening the scan, and
     // new lives go after the last stored index, so no stored life is hidden or overwritten.
     int emptyRun = 0;
     for (int i = 0; i < stored; ++i) {
-        Entry entry = readEntry(i);
+        Entry entry = entries.take(i);
         if (entry.isEmpty()) {
             // A count far beyond the stored entries (a store that lost its entries) would
             // otherwise mean reading empty indexes for a very long time.

@@ -73,8 +73,10 @@ public:
 
 private:
     struct Entry;
-    Entry readEntry(int index) const;
-    int recoverStoredCount() const;
+    struct StoredEntries;
+    // Every stored entry below `limit`, by index, read in one pass through the store.
+    static StoredEntries readEntries(int limit);
+    static int recoverStoredCount(const StoredEntries& entries);
     const FoodManager* baseCatalogue();
     std::string localText(const std::string& key) const;
     void writeReference(int index, int foodType, int foodId, int causeIndex,

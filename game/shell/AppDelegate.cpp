@@ -108,7 +108,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     engine::Director& director = engine::Director::getInstance();
     engine::View* view = director.getView();
     if (!view) {
+        // Without a screen from the framework, the game shows its design at its own size.
         ownView_ = std::make_unique<engine::View>();
+        ownView_->setFrameSize(kDesignWidth, kDesignHeight);
         view = ownView_.get();
         director.setView(view);
     }

@@ -26,8 +26,10 @@
 #include "game/platform/CommonFunction.h"
 #include "game/records/CollectionManager.h"
 #include "game/records/RecordManager.h"
+#include "game/shell/AppDelegate.h"
 #include "game/shell/AttributionSdk.h"
 #include "game/shell/GameCenterListener.h"
+#include "game/shell/GameFonts.h"
 #include "game/shell/SocialMediaPromotion.h"
 #include "game/shell/SocialShareListener.h"
 #include "game/shell/UserConsentListener.h"
@@ -103,7 +105,12 @@ void Game::disconnect() {
 }
 
 Game::Game() {
+    GameFonts::registerAliases();
+    // Without a screen yet, the metrics are those of the design at its own size.
     engine::View fallback;
+    fallback.setFrameSize(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight);
+    fallback.setDesignResolutionSize(AppDelegate::kDesignWidth, AppDelegate::kDesignHeight,
+                                     engine::ResolutionPolicy::FIXED_WIDTH);
     engine::View* view = engine::Director::getInstance().getView();
     applyScreenMetrics(computeScreenMetrics(view ? *view : fallback));
 

@@ -20,6 +20,7 @@
 #include "game/records/RecordScene.h"
 #include "game/shell/Game.h"
 #include "game/shell/MoreAppScene.h"
+#include "game/shell/StartScene.h"
 
 using engine::Vec2;
 using engine::ui::Button;
@@ -30,6 +31,7 @@ constexpr const char* kSharePicture = "share.png";
 
 constexpr const char* kSoundOnFrame = "btn_header_sound_on.png";
 constexpr const char* kSoundOffFrame = "btn_header_sound_off.png";
+constexpr const char* kLanguageFrame = "btn_header_language.png";
 
 // Stacking order inside the menu node.
 constexpr int kZBackground = 0;
@@ -44,6 +46,8 @@ constexpr engine::Color4B kDescriptionColor(106, 15, 6, 255);
 
 // The header buttons sit this far left and right of the centre.
 constexpr float kHeaderOffset = 314.0f;
+// From one header button's right edge to the next one's: a 64-unit button and a gap.
+constexpr float kHeaderButtonStep = 74.0f;
 
 // The context's stored flag, always written as true alongside the field (the record scene reads
 // the field; the stored value only says the home scene has been left once).
@@ -79,6 +83,7 @@ bool HomeScene::init() {
     setName("HomeScene");
     startPressed_ = false;
     recordPressed_ = false;
+    languagePressed_ = false;
     setFromJumpButton(false);
     soundOn_ = AudioManager::getInstance()->getAudio();
     tablet_ = CommonFunction::getInstance()->isTablet();
@@ -199,6 +204,11 @@ void HomeScene::setupMainMenuNode() {
                              Vec2(C.x + kHeaderOffset, headerY), &HomeScene::soundBtnCallback);
     soundButton_->setAnchorPoint(Vec2::ANCHOR_TOP_RIGHT);
     showSoundImages(soundOn_);
+    // The language switch sits just left of the sound switch.
+    languageButton_ = addButton(this, kLanguageFrame, kLanguageFrame, "language",
+                                Vec2(C.x + kHeaderOffset - kHeaderButtonStep, headerY),
+                                &HomeScene::languageBtnCallback);
+    languageButton_->setAnchorPoint(Vec2::ANCHOR_TOP_RIGHT);
 
     engine::Sprite* logo = menu_->addChild(frameSprite(localised("title_logo.png")), kZButtons);
     logo->setName("titleLogo");
@@ -251,6 +261,14 @@ void HomeScene::startBtnCallback() {
 void HomeScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+}
+
+void HomeScene::languageBtnCallback() {
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
+    if (languagePressed_)
+        return;
+    languagePressed_ = true;
+    engine::Director::getInstance().replaceSceneWithFade(StartScene::scene());
 }
 
 void HomeScene::soundBtnCallback() {

@@ -37,6 +37,8 @@ public:
     void startBtnCallback();
     void homeBtnCallback();
     void soundBtnCallback();
+    // Opens the language choice again (the desktop's way to change the play language).
+    void languageBtnCallback();
     void noEatFeaturesBtnCallback();
     void recordBtnCallback();
     void shareBtnCallback();
@@ -73,12 +75,14 @@ private:
     engine::Node* menu_ = nullptr;
     bool startPressed_ = false;
     bool recordPressed_ = false;
+    bool languagePressed_ = false;
     bool soundOn_ = false;
     bool tablet_ = false;
     std::string languageDirectory_;
     engine::ui::Button* startButton_ = nullptr;
     engine::ui::Button* homeButton_ = nullptr;
     engine::ui::Button* soundButton_ = nullptr;
+    engine::ui::Button* languageButton_ = nullptr;
     engine::ui::Button* jumpButton_ = nullptr;
     engine::ui::Button* recordButton_ = nullptr;
     engine::ui::Button* shareButton_ = nullptr;

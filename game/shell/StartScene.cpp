@@ -17,12 +17,13 @@ using engine::Vec2;
 namespace {
 
 constexpr const char* kBackground = "language/bg_language.png";
-// Shown before any language is chosen, so it asks in all three and uses the font that has
+// Shown before any language is chosen, so it asks in all four and uses the font that has
 // both Chinese scripts and the Japanese kana.
 constexpr const char* kPromptFont = "fonts/GenYoGothicTW-Medium.ttf";
-constexpr const char* kPrompt = "言語を選択してください\n请选择语言\n請選擇語言";
-constexpr float kPromptSize = 24.0f;
-const Vec2 kPromptOffset(80.0f, 15.0f);
+constexpr const char* kPrompt = "言語を選択してください\n请选择语言\n請選擇語言\nChoose a language";
+// Four lines in the background's speech bubble, centred on it.
+constexpr float kPromptSize = 20.0f;
+const Vec2 kPromptOffset(80.0f, 119.0f);
 
 constexpr const char* kFirstStartAfterUpdateKey = "FIRST_START_AFTER_UPDATE";
 constexpr const char* kLeaveKey = "start-leave";
@@ -55,8 +56,7 @@ bool StartScene::init() {
                                                engine::Size::ZERO, engine::TextHAlignment::CENTER);
     prompt->setName("prompt");
     prompt->setTextColor(engine::Color4B::BLACK);
-    const float promptHeight = prompt->getContentSize().height;
-    prompt->setPosition(bg->getPosition() + Vec2(kPromptOffset.x, promptHeight + kPromptOffset.y));
+    prompt->setPosition(bg->getPosition() + kPromptOffset);
     addChild(std::move(prompt), 0);
 
     SmartButton* japanese =
@@ -68,10 +68,14 @@ bool StartScene::init() {
     SmartButton* traditional =
         addLanguageButton("language/btn_select_cn2_off.png", "language/btn_select_cn2_on.png",
                           LocaleManager::kTraditionalChinese);
+    SmartButton* english = addLanguageButton(
+        "language/btn_select_en_off.png", "language/btn_select_en_on.png", LocaleManager::kEnglish);
     japanese->setPosition(bg->getPosition());
     const float step = simplified->getContentSize().height + kButtonGap;
     simplified->setPosition(japanese->getPosition() - Vec2(0, step));
     traditional->setPosition(simplified->getPosition() - Vec2(0, step));
+    // English comes last in either order.
+    english->setPosition(traditional->getPosition() - Vec2(0, step));
 
     if (CommonFunction::getInstance()->isChinaRelease()) {
         // Top to bottom: Simplified, Traditional, Japanese.

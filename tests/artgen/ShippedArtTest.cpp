@@ -22,7 +22,8 @@ const char* const kFrames[] = {
     "btn_record.png", "btn_share.png", "btn_app.png", "btn_header_home.png",
     "btn_header_sound_on.png", "btn_header_sound_off.png", "black.png", "none.png",
     // game scene
-    "bg_paper_normal.png", "bg_paper_dead.png", "bg_die.png", "human_1.png", "human_2_1.png",
+    "bg_paper_normal.png", "bg_paper_dead.png", "bg_die.png", "tall/bg_home.png", "tall/bg_die.png",
+    "tablet/bg_paper_normal.png", "tablet/bg_paper_dead.png", "human_1.png", "human_2_1.png",
     "human_2_2.png", "human_3_1.png", "human_3_2.png", "human_4_1.png", "human_4_2.png",
     "btn_eat_off.png", "btn_eat_on.png", "btn_dont_eat_off.png", "btn_dont_eat_on.png",
     "turupwr_off.png", "turupwr_on.png", "turupwr_none.png", "btn_next_off.png", "btn_next_on.png",

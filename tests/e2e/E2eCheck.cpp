@@ -70,44 +70,80 @@ engine::Image shot(const std::string& file) {
     return image;
 }
 
-// Pixel positions below are design units of the demo at a 640 x 960 frame (pixel = (x, 960 - y)).
-void demoScreenshot() {
-    Run r = run("--headless --scene framework-demo --frames 120 --screenshot demo.png");
-    expect(r.code == 0, "demo run exits 0 (got " + std::to_string(r.code) + "): " + r.err);
-    engine::Image image = shot("demo.png");
-    if (image.isEmpty()) {
-        return;
-    }
-    expect(image.getWidth() == 640 && image.getHeight() == 960, "screenshot is 640x960");
-    expect(near(image.getPixel(5, 5), 250, 240, 220),
-           "paper background at the corner, got " + hex(image.getPixel(5, 5)));
-    expect(near(image.getPixel(120, 390), 214, 40, 40),
-           "the atlas apple is red, got " + hex(image.getPixel(120, 390)));
-    expect(near(image.getPixel(25, 925), 255, 255, 255),
-           "the scroll view's white panel, got " + hex(image.getPixel(25, 925)));
-    // Text: dark pixels in the title band, and colour-emoji pixels in the emoji band.
-    int dark = 0, colourful = 0;
+// Pixel positions below are design units of the examples at a 640 x 960 frame
+// (pixel = (x, 960 - y)).
+
+// Dark pixels in the title band at the top of a screenshot.
+int titlePixels(const engine::Image& image) {
+    int dark = 0;
     for (int y = 30; y < 70; ++y) {
         for (int x = 60; x < 580; ++x) {
             dark += near(image.getPixel(x, y), 0, 0, 0, 60) ? 1 : 0;
         }
     }
+    return dark;
+}
+
+engine::Image exampleShot(const std::string& scene, int frames, const std::string& file) {
+    Run r = run("--headless --scene " + scene + " --frames " + std::to_string(frames) +
+                " --screenshot " + file);
+    expect(r.code == 0, scene + " run exits 0 (got " + std::to_string(r.code) + "): " + r.err);
+    return shot(file);
+}
+
+// Every example and the index open by name, on the paper background, with a title.
+void examplesOpen() {
+    for (const char* scene : {"framework-demo", "example-sprites", "example-labels",
+                              "example-buttons", "example-scroll", "example-actions"}) {
+        engine::Image image = exampleShot(scene, 30, std::string(scene) + ".png");
+        if (image.isEmpty()) {
+            continue;
+        }
+        expect(image.getWidth() == 640 && image.getHeight() == 960,
+               std::string(scene) + ": screenshot is 640x960");
+        expect(near(image.getPixel(5, 5), 250, 240, 220),
+               std::string(scene) + ": paper background at the corner, got " +
+                   hex(image.getPixel(5, 5)));
+        const int dark = titlePixels(image);
+        expect(dark > 500,
+               std::string(scene) + ": the title is drawn (" + std::to_string(dark) + ")");
+    }
+}
+
+void demoScreenshot() {
+    engine::Image sprites = exampleShot("example-sprites", 120, "sprites.png");
+    if (!sprites.isEmpty()) {
+        expect(near(sprites.getPixel(120, 390), 214, 40, 40),
+               "the atlas apple is red, got " + hex(sprites.getPixel(120, 390)));
+    }
+    engine::Image scroll = exampleShot("example-scroll", 120, "scroll.png");
+    if (!scroll.isEmpty()) {
+        expect(near(scroll.getPixel(25, 925), 255, 255, 255),
+               "the scroll view's white panel, got " + hex(scroll.getPixel(25, 925)));
+    }
+    engine::Image labels = exampleShot("example-labels", 120, "labels.png");
+    if (labels.isEmpty()) {
+        return;
+    }
+    // Text: dark pixels in the title band, and colour-emoji pixels in the emoji band.
+    int colourful = 0;
     for (int y = 195; y < 255; ++y) {  // the emoji row, design y 735
         for (int x = 180; x < 460; ++x) {
-            uint32_t p = image.getPixel(x, y);
+            uint32_t p = labels.getPixel(x, y);
             int pr = p >> 24, pg = (p >> 16) & 0xFF, pb = (p >> 8) & 0xFF;
             colourful += (std::abs(pr - pg) > 60 || std::abs(pg - pb) > 60) ? 1 : 0;
         }
     }
+    const int dark = titlePixels(labels);
     expect(dark > 500, "the title is drawn (" + std::to_string(dark) + " dark pixels)");
     expect(colourful > 200, "the emoji are in colour (" + std::to_string(colourful) + ")");
 }
 
 void timedSequence() {
     // The star appears at exactly one second of game time: on frame 60 of a run whose first
-    // scene is the demo.
-    Run early = run("--headless --scene framework-demo --frames 59 --screenshot early.png");
-    Run late = run("--headless --scene framework-demo --frames 60 --screenshot late.png");
+    // scene is the actions example.
+    Run early = run("--headless --scene example-actions --frames 59 --screenshot early.png");
+    Run late = run("--headless --scene example-actions --frames 60 --screenshot late.png");
     expect(early.code == 0 && late.code == 0, "both runs exit 0");
     engine::Image a = shot("early.png");
     engine::Image b = shot("late.png");
@@ -127,20 +163,28 @@ void timedSequence() {
 void scriptTaps() {
     {
         std::ofstream script(gWork + "/taps.txt");
-        script << "# tap the demo's button by name, and the menu by position\n"
+        script << "# tap the example's button by name, and the menu by position\n"
                   "wait 0.5\n"
                   "shot before.png\n"
-                  "tap demoButton\n"
+                  "tap exampleButton\n"
                   "wait 0.1\n"
                   "shot after.png\n"
                   "tap 450 450\n"
                   "key back\n"
-                  "wait 0.1\n";
+                  "wait 0.5\n"
+                  "shot index.png\n"
+                  "tap example-scroll\n"
+                  "wait 0.5\n"
+                  "tap exampleScrollBottom\n"
+                  "wait 1\n"
+                  "shot bottom.png\n";
     }
-    Run r = run("--headless --scene framework-demo --script taps.txt");
+    Run r = run("--headless --scene example-buttons --script taps.txt");
     expect(r.code == 0, "script run exits 0 (got " + std::to_string(r.code) + "): " + r.err);
     expect(r.err.find("button tapped") != std::string::npos, "the button got the tap: " + r.err);
     expect(r.err.find("menu apple tapped") != std::string::npos, "the menu got the tap: " + r.err);
+    expect(r.err.find("opening example-scroll") != std::string::npos,
+           "the back key led to the index, which opened the scroll view: " + r.err);
     engine::Image a = shot("before.png");
     engine::Image b = shot("after.png");
     if (!a.isEmpty() && !b.isEmpty()) {
@@ -151,6 +195,13 @@ void scriptTaps() {
             }
         }
         expect(changed > 50, "the counter changed after the tap");
+    }
+    // Scrolled to the end, the panel's bottom shows the last rows (blue, even) instead of row 5.
+    engine::Image bottom = shot("bottom.png");
+    if (!bottom.isEmpty()) {
+        expect(near(bottom.getPixel(40, 905), 230, 240, 255, 12),
+               "the last row shows at the bottom after scrolling, got " +
+                   hex(bottom.getPixel(40, 905)));
     }
     {
         std::ofstream script(gWork + "/missing.txt");
@@ -225,7 +276,8 @@ void commandLineErrors() {
 // driver, which needs no display.
 void windowOffscreen() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Run r = run("--scene framework-demo --frames 20 --frame-size 720x1280 --screenshot window.png");
+    Run r =
+        run("--scene example-sprites --frames 20 --frame-size 720x1280 --screenshot window.png");
     expect(r.code == 0, "window run exits 0 (got " + std::to_string(r.code) + "): " + r.err);
     engine::Image image = shot("window.png");
     if (image.isEmpty()) {
@@ -332,7 +384,9 @@ int main(int argc, char** argv) {
     gWork = std::filesystem::absolute(argv[3]).string();
     std::filesystem::remove_all(gWork);
     std::filesystem::create_directories(gWork);
-    if (check == "demo-screenshot") {
+    if (check == "examples-open") {
+        examplesOpen();
+    } else if (check == "demo-screenshot") {
         demoScreenshot();
     } else if (check == "timed-sequence") {
         timedSequence();

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/View.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
@@ -17,6 +18,9 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Director::getInstance().reset();
+        view_.setFrameSize(640, 960);
+        view_.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+        engine::Director::getInstance().setView(&view_);
         engine::FileUtils::getInstance().setAssetRoot(OMB_TEST_DATA_DIR);
         engine::setLogSink([this](const std::string& line) { logLines.push_back(line); });
         auto scene = engine::Scene::create();
@@ -25,6 +29,7 @@ protected:
     }
     void TearDown() override {
         engine::Director::getInstance().reset();
+        engine::Director::getInstance().setView(nullptr);
         engine::setLogSink(nullptr);
     }
 
@@ -45,5 +50,6 @@ protected:
     std::vector<std::string> logLines;
 
 private:
+    engine::View view_;
     engine::Scene* scene_ = nullptr;
 };

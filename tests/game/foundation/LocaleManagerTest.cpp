@@ -14,7 +14,7 @@
 #include "engine/store/UserStore.h"
 #include "game/foundation/DataManager.h"
 #include "game/platform/CommonFunction.h"
-#include "tests/game/platform/RecordingBridge.h"
+#include "tests/support/RecordingBridge.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "game/shell/AttributionSdk.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameServicesSdk.h"
-#include "tests/game/platform/RecordingBridge.h"
 #include "tests/game/records/TestStore.h"
+#include "tests/support/RecordingBridge.h"
 
 // The SDK stand-ins of a scene test: what the game asked of them, in order.
 class RecordingGameServices : public GameServicesSdk {
@@ -157,6 +157,14 @@ protected:
         finishResult();
         ASSERT_TRUE(tap("nextDay"));
         finishDayStart();
+    }
+    // Eats one harmless meal worth that many points (none: nothing eaten) and goes on.
+    void earnPoints(int points) {
+        if (points <= 0) {
+            return;
+        }
+        scene()->getCurrentFood()->turuPowerPoint = points;
+        surviveOneDay();
     }
     void reachDay(int day) {
         while (scene()->getDay() < day) {

@@ -144,7 +144,8 @@ TEST_F(GameSceneTest, ANameWiderThanTheLineUsesTheSmallerShrinkingLabel) {
 }
 
 // Tall phones and tablets show more than the 640 x 960 picture: the background grows evenly
-// until it covers the screen, and on phones the header still hangs from its top edge.
+// until it covers the screen, and on phones the header still hangs from its top edge (or from
+// the safe area's, where that is lower).
 TEST_F(GameSceneTest, TheBackgroundCoversTallAndWideScreens) {
     struct Case {
         int frameWidth, frameHeight;
@@ -172,7 +173,8 @@ TEST_F(GameSceneTest, TheBackgroundCoversTallAndWideScreens) {
         EXPECT_LE(top - height, 0.01f);  // reaches the bottom of the screen
         EXPECT_GE(top + 0.01f, Game::SCREEN_SIZE.height);
         if (!c.tablet) {
-            EXPECT_FLOAT_EQ(find("home")->getPositionY(), top);
+            // A background taller than the safe area keeps the header inside that area.
+            EXPECT_FLOAT_EQ(find("home")->getPositionY(), std::min(top, Game::SCREEN_SAFE_TOP));
         }
         if (c.frameWidth == 640) {
             EXPECT_FLOAT_EQ(background->getScaleX(), 1.0f);  // the design size: as drawn
@@ -181,20 +183,155 @@ TEST_F(GameSceneTest, TheBackgroundCoversTallAndWideScreens) {
     }
 }
 
-TEST_F(GameSceneTest, TheBalanceCaptionSitsFurtherLeftInChinese) {
-    auto remainingX = [this](int language) {
+// The death screen on every frame, in every play language: its buttons, the bonus sign and
+// the points texts are one group in which nothing covers anything else, all of it on the
+// screen (and, on tablets, on the sheet that holds it).
+struct DeathScreenFrame {
+    int width, height;
+    bool tablet;
+};
+
+class DeathScreenLayoutTest : public GameSceneTest,
+                              public ::testing::WithParamInterface<DeathScreenFrame> {
+protected:
+    // The node's box on the screen; a text's is its line's height only (the leading above and
+    // below the letters may overlap).
+    engine::Rect screenBox(const std::string& name) const {
+        engine::Node* node = find(name);
+        EXPECT_NE(node, nullptr) << name;
+        if (node == nullptr) {
+            return {};
+        }
+        engine::Node* boxed = node;
+        float inkHeight = -1;
+        if (auto* text = dynamic_cast<Label*>(node)) {
+            boxed = node->getParent();  // the menu item that places it
+            inkHeight = text->getFontSize();
+        }
+        const engine::Size size = boxed->getContentSize();
+        const engine::Vec2 low = boxed->convertToWorldSpace(engine::Vec2(0, 0));
+        const engine::Vec2 high = boxed->convertToWorldSpace(engine::Vec2(size.width, size.height));
+        engine::Rect box(low.x, low.y, high.x - low.x, high.y - low.y);
+        if (inkHeight > 0 && inkHeight < box.size.height) {
+            box.origin.y += (box.size.height - inkHeight) / 2;
+            box.size.height = inkHeight;
+        }
+        return box;
+    }
+};
+
+TEST_P(DeathScreenLayoutTest, TheDeathScreenIsOneGroupWithNothingCovered) {
+    const DeathScreenFrame frame = GetParam();
+    view.setFrameSize(static_cast<float>(frame.width), static_cast<float>(frame.height));
+    view.setDesignResolutionSize(640, 960,
+                                 frame.tablet ? engine::ResolutionPolicy::FIXED_HEIGHT
+                                              : engine::ResolutionPolicy::FIXED_WIDTH);
+    bridge->tablet = frame.tablet;
+    for (int language : {LocaleManager::kJapanese, LocaleManager::kTraditionalChinese,
+                         LocaleManager::kSimplifiedChinese, LocaleManager::kEnglish}) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        Game::destroyInstance();
+        Game::getInstance()->initInstance();
         game()->setLanguage(language);
-        engine::Director::getInstance().runWithScene(GameScene::scene());
-        engine::Director::getInstance().mainLoop(engine::Director::kDefaultDt);
-        const float x = find("remainingPointsLabel")->getParent()->getPositionX();
+        data()->saveData("MOVIE_COUNT_KEY", 5, true);
+        data()->saveData("ANOTHER_FOOD_LEFT", 9999, true);
+        player()->anotherFoodCount = 9999;
+        startRun();
+        finishDayStart();
+        earnPoints(999);
+        dieByEating();
+        step(2.0);  // the bonus sign has bounced to its place
+        ASSERT_TRUE(menu("bonusMenu")->isEnabled());
+
+        const std::vector<std::string> names = {"record",
+                                                "retry",
+                                                "bonus",
+                                                "bonusSign",
+                                                "twitter",
+                                                "turuPowerGotLabel",
+                                                "earnedPointsLabel",
+                                                "remainTagLabel",
+                                                "remainingPointsLabel"};
+        std::vector<engine::Rect> boxes;
+        for (const std::string& name : names) {
+            boxes.push_back(screenBox(name));
+        }
+        const engine::Rect screen(0, 0, Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const engine::Rect& a = boxes[i];
+            EXPECT_GE(a.getMinX(), screen.getMinX()) << names[i];
+            EXPECT_LE(a.getMaxX(), screen.getMaxX()) << names[i];
+            EXPECT_GE(a.getMinY(), screen.getMinY()) << names[i];
+            for (size_t j = i + 1; j < names.size(); ++j) {
+                EXPECT_FALSE(a.intersectsRect(boxes[j])) << names[i] << " covers " << names[j];
+            }
+        }
+        if (frame.tablet) {
+            const engine::Rect paper = screenBox("paper");
+            for (size_t i = 0; i < names.size(); ++i) {
+                EXPECT_TRUE(
+                    paper.containsPoint(boxes[i].origin) &&
+                    paper.containsPoint(engine::Vec2(boxes[i].getMaxX(), boxes[i].getMaxY())))
+                    << names[i] << " leaves the sheet";
+            }
+        }
         engine::Director::getInstance().reset();
-        return x;
-    };
-    const float japanese = remainingX(LocaleManager::kJapanese);
-    EXPECT_FLOAT_EQ(japanese, Game::SCREEN_CENTER.x - 200);
-    EXPECT_FLOAT_EQ(remainingX(LocaleManager::kTraditionalChinese), japanese - 10);
-    EXPECT_FLOAT_EQ(remainingX(LocaleManager::kSimplifiedChinese), japanese - 10);
+    }
 }
+
+// The Turu power panel and the dialogs that share its pictures: the balance stays inside the
+// panel and off the question, every page's buttons inside their panel's border.
+TEST_P(DeathScreenLayoutTest, PanelButtonsAndTheBalanceStayInsideTheirPanels) {
+    const DeathScreenFrame frame = GetParam();
+    view.setFrameSize(static_cast<float>(frame.width), static_cast<float>(frame.height));
+    view.setDesignResolutionSize(640, 960,
+                                 frame.tablet ? engine::ResolutionPolicy::FIXED_HEIGHT
+                                              : engine::ResolutionPolicy::FIXED_WIDTH);
+    bridge->tablet = frame.tablet;
+    Game::destroyInstance();
+    Game::getInstance()->initInstance();
+    // Inside the panel's outer edge (its picture keeps a margin for the shadow).
+    auto inside = [this](const std::string& name, const std::string& panelName) {
+        engine::Rect panel = screenBox(panelName);
+        const float margin = 6;
+        panel = engine::Rect(panel.getMinX() + margin, panel.getMinY() + margin + 10,
+                             panel.size.width - 2 * margin, panel.size.height - 2 * margin - 10);
+        const engine::Rect box = screenBox(name);
+        EXPECT_TRUE(panel.containsPoint(box.origin) &&
+                    panel.containsPoint(engine::Vec2(box.getMaxX(), box.getMaxY())))
+            << name << " is not inside " << panelName;
+    };
+    player()->anotherFoodCount = 999;
+    startRun();
+    finishDayStart();
+    ASSERT_TRUE(tap("turuPower"));
+    for (const char* name : {"balanceSign", "balanceLabel", "sameFood", "otherFood", "cancel"}) {
+        inside(name, "panelBackground");
+    }
+    EXPECT_FALSE(screenBox("balanceLabel").intersectsRect(screenBox("questionLabel")));
+    ASSERT_TRUE(tap("sameFood"));
+    inside("ok", "resultBackground");
+    ASSERT_TRUE(tap("ok"));
+    finishDayStart();
+
+    data()->saveData("MOVIE_COUNT_KEY", 5, true);
+    earnPoints(10);
+    reachDay(11);
+    dieByEating();
+    inside("bonusReborn", "askBackground");
+    inside("cancel", "askBackground");
+    ASSERT_TRUE(tap("cancel"));
+    ASSERT_TRUE(tap("bonus"));
+    inside("bonusAccept", "bonusConfirmPanel");
+    inside("bonusCancel", "bonusConfirmPanel");
+    ASSERT_TRUE(tap("bonusAccept"));
+    inside("rewardOk", "rewardPanel");
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, DeathScreenLayoutTest,
+                         ::testing::Values(DeathScreenFrame{640, 960, false},
+                                           DeathScreenFrame{1080, 2340, false},
+                                           DeathScreenFrame{1536, 2048, true}));
 
 // What the collection knows of every food: its eat and death counts and its causes seen.
 std::vector<std::vector<int>> collectionSnapshot(const CollectionManager* collection) {
@@ -328,6 +465,7 @@ TEST_P(PointsBonusOfferTest, TheOfferFollowsTheDeathCount) {
     data()->saveData("MOVIE_COUNT_KEY", c.storedCount, true);
     startRun();
     finishDayStart();
+    earnPoints(4);
     dieByEating();
     EXPECT_EQ(stored("MOVIE_COUNT_KEY"), c.nextCount);
     Menu* bonus = menu("bonusMenu");
@@ -354,9 +492,11 @@ TEST_F(GameSceneTest, ThePointsBonusAddsHalfTheRunPointsTruncated) {
     data()->saveData("MOVIE_COUNT_KEY", 5, true);
     startRun();
     finishDayStart();
+    earnPoints(7);
     dieByEating();
     const int balance = player()->getAnotherFoodCount();
     const int points = scene()->getRunTuruPoints();
+    ASSERT_EQ(points, 7);
     ASSERT_TRUE(tap("bonus"));
     ASSERT_TRUE(find("bonusConfirmDialog") != nullptr);
     ASSERT_TRUE(tap("bonusAccept"));
@@ -370,6 +510,48 @@ TEST_F(GameSceneTest, ThePointsBonusAddsHalfTheRunPointsTruncated) {
     ASSERT_TRUE(tap("rewardOk"));
     EXPECT_EQ(find("rewardDialog"), nullptr);
 }
+
+struct NothingToMultiplyCase {
+    int runPoints;
+    bool offered;
+    int nextCount;
+};
+
+class PointsBonusWorthCase : public GameSceneTest,
+                             public ::testing::WithParamInterface<NothingToMultiplyCase> {};
+
+// x1.5 of 0 or 1 point adds nothing: such a death is not offered the bonus, and the offer that
+// was due waits for a death with points to multiply.
+TEST_P(PointsBonusWorthCase, TheBonusIsOfferedOnlyWhenItAddsAPoint) {
+    const NothingToMultiplyCase c = GetParam();
+    data()->saveData("MOVIE_COUNT_KEY", 5, true);
+    startRun();
+    finishDayStart();
+    earnPoints(c.runPoints);
+    dieByEating();
+    ASSERT_EQ(scene()->getRunTuruPoints(), c.runPoints);
+    EXPECT_EQ(menu("bonusMenu")->isEnabled(), c.offered);
+    EXPECT_EQ(menu("bonusMenu")->getOpacity(), c.offered ? 255 : 0);
+    step(1.6);
+    EXPECT_EQ(find("bonusSign")->getOpacity(), c.offered ? 255 : 0);
+    EXPECT_EQ(stored("MOVIE_COUNT_KEY"), c.nextCount);
+    if (!c.offered) {
+        // The next death with points gets the offer it was owed.
+        scene()->retryBtnCallback();
+        step(0.5);
+        finishDayStart();
+        earnPoints(2);
+        dieByEating();
+        EXPECT_TRUE(menu("bonusMenu")->isEnabled());
+        EXPECT_EQ(stored("MOVIE_COUNT_KEY"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RunPoints, PointsBonusWorthCase,
+                         ::testing::Values(NothingToMultiplyCase{0, false, 5},
+                                           NothingToMultiplyCase{1, false, 5},
+                                           NothingToMultiplyCase{2, true, 0},
+                                           NothingToMultiplyCase{3, true, 0}));
 
 TEST_F(GameSceneTest, TheFifthDeathAsksForAReviewUntilItIsGiven) {
     game()->dieCount = 4;

@@ -8,7 +8,7 @@
 #include "game/platform/CommonFunction.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameServicesSdk.h"
-#include "tests/game/platform/RecordingBridge.h"
+#include "tests/support/RecordingBridge.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/SocialMediaPromotion.h"
-#include "tests/game/platform/RecordingBridge.h"
 #include "tests/game/records/TestStore.h"
+#include "tests/support/RecordingBridge.h"
 
 namespace {
 

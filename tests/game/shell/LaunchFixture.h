@@ -26,7 +26,7 @@
 #include "game/shell/Game.h"
 #include "game/shell/GameScenes.h"
 #include "game/shell/SplashScene.h"
-#include "tests/game/platform/RecordingBridge.h"
+#include "tests/support/RecordingBridge.h"
 
 // Launches of the game on the shipped assets, from the splash scene on, with a fresh store
 // and writable directory per test, a recording bridge in place of the Java part (its country

@@ -264,6 +264,27 @@ TEST_F(LaunchTest, JumpThenHomeClearsTheFieldButKeepsTheStoredKey) {
     EXPECT_TRUE(data()->loadData(kFromJumpButtonKey, false, true));
 }
 
+// English is the fourth choice of the first start, and the home scene's language button opens
+// the choice again: the game then plays in the newly chosen language.
+TEST_F(LaunchTest, EnglishIsChosenFirstAndTheHomeLanguageButtonChangesIt) {
+    launchToHome(LocaleManager::kEnglish);
+    EXPECT_EQ(LocaleManager::getInstance()->getLanguage(), LocaleManager::kEnglish);
+    EXPECT_EQ(game()->languageDirectory, "en/");
+    ASSERT_TRUE(tap("language"));
+    step(engine::Director::kFadeSeconds + 0.05);
+    ASSERT_EQ(sceneName(), "start");
+    for (const char* button :
+         {"changeLanguage10", "changeLanguage2", "changeLanguage1", "changeLanguage0"}) {
+        EXPECT_NE(find(button), nullptr) << button;
+    }
+    ASSERT_TRUE(tap("changeLanguage1"));
+    step(1.5);
+    ASSERT_EQ(sceneName(), "home");
+    EXPECT_EQ(LocaleManager::getInstance()->getLanguage(), LocaleManager::kTraditionalChinese);
+    EXPECT_EQ(game()->languageDirectory, "zh/");
+    EXPECT_EQ(data()->loadData("KEY_LANGUAGE", -1, true), LocaleManager::kTraditionalChinese);
+}
+
 TEST_F(LaunchTest, TheBackKeyDoesNothingAtHome) {
     launchToHome();
     engine::Director::getInstance().injectKey(engine::KeyCode::BACK);

@@ -17,7 +17,7 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/Game.h"
-#include "tests/game/platform/RecordingBridge.h"
+#include "tests/support/RecordingBridge.h"
 
 // A fresh installation for each test of the application shell: the shared store on a new file,
 // an asset root with a tiny food catalogue and string tables for the three played languages,

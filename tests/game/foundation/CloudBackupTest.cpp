@@ -19,7 +19,7 @@
 #include "game/shell/Game.h"
 #include "game/shell/GameServicesSdk.h"
 #include "host/DesktopGameServicesSdk.h"
-#include "tests/game/extras/ExtrasFixture.h"
+#include "tests/support/BridgeFixture.h"
 
 namespace {
 
@@ -59,10 +59,10 @@ std::string document(const std::string& code, const std::string& extra = "") {
            protect("55") + "\"" + extra + "}";
 }
 
-class CloudBackupTest : public ExtrasFixture {
+class CloudBackupTest : public BridgeFixture {
 protected:
     void SetUp() override {
-        ExtrasFixture::SetUp();
+        BridgeFixture::SetUp();
         engine::Clock::setCurrent(&clock);
         clock.setZone(9 * 3600, "JST");
         clock.setLocal(2024, 3, 7, 10, 0, 0);
@@ -98,7 +98,7 @@ protected:
         LocaleManager::replaceInstance(nullptr);
         engine::FileUtils::getInstance().setAssetRoot(previousRoot_);
         engine::Clock::setCurrent(nullptr);
-        ExtrasFixture::TearDown();
+        BridgeFixture::TearDown();
     }
 
     void drain() { engine::MainThreadQueue::shared().drain(); }

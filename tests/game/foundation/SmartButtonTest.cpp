@@ -6,7 +6,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/foundation/SmartButton.h"
-#include "tests/game/widgets/WidgetTestPictures.h"
+#include "tests/support/TestPictures.h"
 
 using engine::Director;
 using engine::Vec2;

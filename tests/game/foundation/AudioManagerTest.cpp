@@ -528,12 +528,4 @@ TEST_F(AudioManagerTest, DestructionStopsEverySound) {
     stepSeconds(1.0, AudioManager::kFadeInterval);  // no fade tick touches a dead manager
 }
 
-TEST(SoundNameLists, HoldTheSharedNames) {
-    EXPECT_EQ(SOUND_BGM, (std::vector<std::string>{"title1", "title2", "title3", "title4"}));
-    ASSERT_EQ(SOUND_SFX.size(), 15u);
-    EXPECT_EQ(SOUND_SFX.front(), "ambient_explosion");
-    EXPECT_EQ(SOUND_SFX[6], "touch_cute");
-    EXPECT_EQ(SOUND_SFX.back(), "westminster_chime");
-}
-
 }  // namespace

@@ -4,8 +4,7 @@
 
 #include "engine/render/Image.h"
 #include "engine/render/PolygonOutline.h"
-#include "game/foundation/SmartSprite.h"
-#include "tests/game/widgets/WidgetTestPictures.h"
+#include "tests/support/TestPictures.h"
 
 using engine::PolygonInfo;
 using engine::PolygonOutline;
@@ -14,8 +13,23 @@ using engine::Vec2;
 
 namespace {
 
+// Whether a point lies inside one of the outline's triangles (the points tested are pixel
+// centres, never on an edge, so a plain sign test is enough).
 bool covers(const PolygonInfo& polygon, float x, float y) {
-    return SmartSprite::isPointInPolygon(polygon, Vec2(x, y));
+    const auto& v = polygon.vertices;
+    const auto& idx = polygon.indices;
+    auto side = [x, y](const Vec2& a, const Vec2& b) {
+        return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    };
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        const float s1 = side(v[idx[i]], v[idx[i + 1]]);
+        const float s2 = side(v[idx[i + 1]], v[idx[i + 2]]);
+        const float s3 = side(v[idx[i + 2]], v[idx[i]]);
+        if ((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Every opaque pixel well inside the shape is covered and every transparent pixel well away

@@ -5,7 +5,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Node.h"
 #include "game/foundation/SmartSprite.h"
-#include "tests/game/widgets/WidgetTestPictures.h"
+#include "tests/support/TestPictures.h"
 
 using engine::Vec2;
 

@@ -1,21 +1,28 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "game/platform/Bridge.h"
 
-// A bridge for tests: answers with the values a test sets and records every call as one line
-// ("showAlert(tag|title|...)"), so a test can check what reached the Java part, in order.
+// The Java part for tests: answers with the device facts a test sets and records every call
+// as one line ("showAlert(tag|title|...)", "createHapticFeedbackImpact(2)"), so a test can
+// check what reached the Java part, in order. Calls may come from any thread.
 class RecordingBridge : public Bridge {
 public:
     bool chinaRelease = false;
     bool tablet = false;
     std::string countryCode;
-    std::string packageName = "com.example.test";
-    std::string packageVersion = "1.0";
+    std::string packageName = "com.example.bite";
+    std::string packageVersion = "1.2.3";
+    std::string osVersion = "14";
+    std::string modelName = "Pixel 9";
+    std::string adid = "38400000-8cf0-11bd-b23e-10b96e40000d";
     std::string savedData = "{}";
+    // When set, answers getSavedDataJsonString instead of savedData (the store as it is then).
+    std::function<std::string()> savedDataSource;
     CommonCallback handler;
     bool handlerSet = false;
 
@@ -57,6 +64,9 @@ public:
     bool isTablet() override { return tablet; }
     std::string getPackageName() override { return packageName; }
     std::string getPackageVersion() override { return packageVersion; }
+    std::string getOSVersion() override { return osVersion; }
+    std::string getModelName() override { return modelName; }
+    std::string getADID() override { return adid; }
     std::string getCountryCode() override { return countryCode; }
     void initUserConsent() override { record("initUserConsent()"); }
     void setUserConsent(bool granted) override {
@@ -79,7 +89,28 @@ public:
                std::to_string(interval) + ")");
     }
     void cancelAllNotifications() override { record("cancelAllNotifications()"); }
-    std::string getSavedDataJsonString() override { return savedData; }
+    std::string getSavedDataJsonString() override {
+        return savedDataSource ? savedDataSource() : savedData;
+    }
+
+    void initHapticFeedback() override { record("initHapticFeedback()"); }
+    void createHapticFeedbackImpact(int style) override {
+        record("createHapticFeedbackImpact(" + std::to_string(style) + ")");
+    }
+    void generateHapticFeedbackImpact() override { record("generateHapticFeedbackImpact()"); }
+    void destroyHapticFeedbackImpact() override { record("destroyHapticFeedbackImpact()"); }
+    void createHapticFeedbackNotification() override {
+        record("createHapticFeedbackNotification()");
+    }
+    void generateHapticFeedbackNotification(int type) override {
+        record("generateHapticFeedbackNotification(" + std::to_string(type) + ")");
+    }
+    void destroyHapticFeedbackNotification() override {
+        record("destroyHapticFeedbackNotification()");
+    }
+    void createHapticFeedbackSelection() override { record("createHapticFeedbackSelection()"); }
+    void generateHapticFeedbackSelection() override { record("generateHapticFeedbackSelection()"); }
+    void destroyHapticFeedbackSelection() override { record("destroyHapticFeedbackSelection()"); }
 
 private:
     void record(std::string call) {

@@ -16,7 +16,7 @@
 #include "engine/net/HttpResponse.h"
 #include "engine/platform/Device.h"
 #include "game/foundation/DataEncryptor.h"
-#include "tests/game/extras/ExtrasFixture.h"
+#include "tests/support/BridgeFixture.h"
 #include "tests/support/LocalHttpServer.h"
 
 namespace {
@@ -59,10 +59,10 @@ std::map<std::string, std::string> formFields(const std::string& body, size_t* c
     return fields;
 }
 
-class VeldaLoginTest : public ExtrasFixture {
+class VeldaLoginTest : public BridgeFixture {
 protected:
     void SetUp() override {
-        ExtrasFixture::SetUp();
+        BridgeFixture::SetUp();
         engine::Device::setDeviceLanguage("ja-JP");
         server = std::make_unique<LocalHttpServer>([this](const LocalHttpServer::Request&) {
             std::lock_guard<std::mutex> lock(replyMutex);
@@ -73,7 +73,7 @@ protected:
         server.reset();
         engine::setLogSink({});
         engine::Device::resetFromEnvironment();
-        ExtrasFixture::TearDown();
+        BridgeFixture::TearDown();
     }
 
     void answerWith(Reply next) {

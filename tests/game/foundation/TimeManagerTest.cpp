@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "tests/game/extras/ExtrasFixture.h"
+#include "tests/support/BridgeFixture.h"
 
 namespace {
 
@@ -34,16 +34,16 @@ SmartTime record(int y, int mo, int d, int h, int mi, int s, int zone) {
     return TimeManager::loadSmartTime(TimeManager::stringToLong(digits), zone);
 }
 
-class TimeManagerTest : public ExtrasFixture {
+class TimeManagerTest : public BridgeFixture {
 protected:
     void SetUp() override {
-        ExtrasFixture::SetUp();
+        BridgeFixture::SetUp();
         engine::Clock::setCurrent(&clock);
         setLocal(kJst, 2024, 3, 7, 10, 0, 0);
     }
     void TearDown() override {
         engine::Clock::setCurrent(nullptr);
-        ExtrasFixture::TearDown();
+        BridgeFixture::TearDown();
     }
     void setLocal(int zone, int y, int mo, int d, int h, int mi, int s) {
         clock.setZone(zone, "test");

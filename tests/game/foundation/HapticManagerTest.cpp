@@ -4,19 +4,18 @@
 #include <vector>
 
 #include "game/foundation/HapticManager.h"
-#include "game/shell/NotificationManager.h"
-#include "tests/game/extras/ExtrasFixture.h"
+#include "tests/support/BridgeFixture.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-class HapticManagerTest : public ExtrasFixture {};
+class HapticManagerTest : public BridgeFixture {};
 
 TEST_F(HapticManagerTest, FreshInstallIsOnAndPreparesTheJavaSide) {
     HapticManager haptics(&store());
     EXPECT_TRUE(haptics.getHaptic());
-    EXPECT_EQ(bridge->calls(), (Calls{"initHaptic"}));
+    EXPECT_EQ(bridge->calls(), (Calls{"initHapticFeedback()"}));
 }
 
 TEST_F(HapticManagerTest, EveryRequestPassesWhileOn) {
@@ -30,9 +29,11 @@ TEST_F(HapticManagerTest, EveryRequestPassesWhileOn) {
     haptics.generateFeedbackSelection();
     haptics.destroyAllFeedback();
     EXPECT_EQ(bridge->calls(),
-              (Calls{"createImpact(2)", "generateImpact", "createNotification",
-                     "generateNotification(1)", "createSelection", "generateSelection",
-                     "destroyImpact", "destroyNotification", "destroySelection"}));
+              (Calls{"createHapticFeedbackImpact(2)", "generateHapticFeedbackImpact()",
+                     "createHapticFeedbackNotification()", "generateHapticFeedbackNotification(1)",
+                     "createHapticFeedbackSelection()", "generateHapticFeedbackSelection()",
+                     "destroyHapticFeedbackImpact()", "destroyHapticFeedbackNotification()",
+                     "destroyHapticFeedbackSelection()"}));
 }
 
 TEST_F(HapticManagerTest, SwitchedOffOnlyReleasesPass) {
@@ -55,33 +56,13 @@ TEST_F(HapticManagerTest, SwitchedOffOnlyReleasesPass) {
     haptics.destroyFeedbackImpact();
     haptics.destroyAllFeedback();
     EXPECT_EQ(bridge->calls(),
-              (Calls{"destroyImpact", "destroyImpact", "destroyNotification", "destroySelection"}));
+              (Calls{"destroyHapticFeedbackImpact()", "destroyHapticFeedbackImpact()",
+                     "destroyHapticFeedbackNotification()", "destroyHapticFeedbackSelection()"}));
 
     haptics.setHaptic(true);
     bridge->clearCalls();
     haptics.generateFeedbackSelection();
-    EXPECT_EQ(bridge->calls(), (Calls{"generateSelection"}));
-}
-
-class NotificationManagerTest : public ExtrasFixture {};
-
-TEST_F(NotificationManagerTest, ForwardsTheSixValuesUnchangedWhenAllowed) {
-    NotificationManager notifications(&store());
-    EXPECT_TRUE(notifications.isEnabled());
-    notifications.scheduleNotification("Come back", "DAILY_2100", 1201, 0, true, 1440);
-    notifications.cancelAllNotifications();
-    EXPECT_EQ(bridge->calls(),
-              (Calls{"schedule(Come back|DAILY_2100|1201|0|1|1440)", "cancelAll"}));
-}
-
-TEST_F(NotificationManagerTest, SwitchedOffSchedulesNothingButStillCancels) {
-    store().setBoolForKey("KEY_NOTIF", false);
-    NotificationManager notifications(&store());
-    EXPECT_FALSE(notifications.isEnabled());
-    notifications.scheduleNotification("Day 3", "DAY_3", 4320, 0, false, 0);
-    notifications.grantPermission();
-    notifications.cancelAllNotifications();
-    EXPECT_EQ(bridge->calls(), (Calls{"cancelAll"}));
+    EXPECT_EQ(bridge->calls(), (Calls{"generateHapticFeedbackSelection()"}));
 }
 
 }  // namespace

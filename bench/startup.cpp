@@ -1,0 +1,200 @@
+// The cold start and the memory of the game, each beside its reference measured in the same run:
+//  - cold start: the host started headless until its first game-scene frame (wall time of the
+//    whole process), beside decoding the PNG files of the game scene's atlases once on one
+//    thread. Aim: within 1.0x.
+//  - memory: the peak resident memory of one headless life (the e2e life script), beside the
+//    decoded pixels of the atlases it loads. Aim: within 1.5x.
+// Also reported: the texture memory of all the atlases the build makes, per language and in all.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <chrono>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Image.h"
+
+extern char** environ;
+
+namespace {
+
+#ifndef OMB_BUILD_DIR
+#define OMB_BUILD_DIR "build"
+#endif
+#ifndef OMB_SOURCE_DIR
+#define OMB_SOURCE_DIR "."
+#endif
+
+namespace fs = std::filesystem;
+
+const std::string kHost = std::string(OMB_BUILD_DIR) + "/bin/onemorebite";
+const std::string kArtworks = std::string(OMB_BUILD_DIR) + "/assets/artworks/";
+const std::string kLifeScript =
+    std::string(OMB_SOURCE_DIR) + "/tests/e2e_game/life_to_death.script";
+
+// The atlases the game scene loads (GameScene::loadAtlases), in the default language.
+std::vector<std::string> gameAtlases() {
+    std::vector<std::string> names = {"Death-1", "Home", "Review"};
+    for (int i = 1; i <= 8; ++i) {
+        names.push_back("Food-" + std::to_string(i));
+    }
+    for (int i = 1; i <= 5; ++i) {
+        names.push_back("Game-" + std::to_string(i));
+    }
+    std::vector<std::string> files;
+    for (const std::string& n : names) {
+        files.push_back(kArtworks + n + ".png");
+    }
+    return files;
+}
+
+// Width x height x 4 of a PNG, from its header.
+size_t decodedBytes(const std::string& png) {
+    std::vector<uint8_t> head(24);
+    FILE* f = std::fopen(png.c_str(), "rb");
+    if (f == nullptr) {
+        return 0;
+    }
+    size_t n = std::fread(head.data(), 1, head.size(), f);
+    std::fclose(f);
+    if (n < 24) {
+        return 0;
+    }
+    auto be32 = [&](int at) {
+        return (static_cast<size_t>(head[at]) << 24) | (static_cast<size_t>(head[at + 1]) << 16) |
+               (static_cast<size_t>(head[at + 2]) << 8) | head[at + 3];
+    };
+    return be32(16) * be32(20) * 4;
+}
+
+struct Run {
+    bool ok = false;
+    double seconds = 0;
+    long maxRssKb = 0;
+};
+
+// Runs the host with these arguments in a fresh data directory; its wall time and peak memory.
+Run runHost(std::vector<std::string> args) {
+    fs::path data = fs::temp_directory_path() / ("omb-bench-start-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    args.insert(args.begin(), {kHost, "--headless", "--data-dir", data.string()});
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Run run;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, kHost.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            run.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            run.maxRssKb = usage.ru_maxrss;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    fs::remove_all(data);
+    return run;
+}
+
+// Decoding the game scene's atlases once, one after the other on this thread.
+double decodeOnceSeconds() {
+    auto start = std::chrono::steady_clock::now();
+    for (const std::string& png : gameAtlases()) {
+        engine::Image image;
+        image.initWithImageFile(png);
+        benchmark::DoNotOptimize(image.getData());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ColdStartToGameScene(benchmark::State& state) {
+    if (!fs::exists(kHost)) {
+        state.SkipWithError("the host is not built");
+        return;
+    }
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        Run run = runHost({"--scene", "game", "--frames", "1"});
+        if (!run.ok) {
+            state.SkipWithError("the host failed");
+            return;
+        }
+        ours += run.seconds;
+        reference += decodeOnceSeconds();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["start_s"] = ours / n;
+    state.counters["decode_once_s"] = reference / n;
+    state.counters["ratio"] = ours / reference;
+}
+BENCHMARK(BM_ColdStartToGameScene)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HeadlessLifePeakMemory(benchmark::State& state) {
+    if (!fs::exists(kHost)) {
+        state.SkipWithError("the host is not built");
+        return;
+    }
+    long peakKb = 0;
+    for (auto _ : state) {
+        Run run = runHost({"--seed", "7", "--scene", "game", "--script", kLifeScript});
+        if (!run.ok) {
+            state.SkipWithError("the host failed");
+            return;
+        }
+        peakKb = std::max(peakKb, run.maxRssKb);
+    }
+    size_t pixels = 0;
+    for (const std::string& png : gameAtlases()) {
+        pixels += decodedBytes(png);
+    }
+    const double mib = 1024.0 * 1024.0;
+    state.counters["peak_MiB"] = static_cast<double>(peakKb) * 1024.0 / mib;
+    state.counters["atlas_pixels_MiB"] = static_cast<double>(pixels) / mib;
+    state.counters["ratio"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(pixels);
+}
+BENCHMARK(BM_HeadlessLifePeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Texture memory of every atlas the build makes (decoded RGBA), per language folder and in all,
+// beside the 64 MiB aim for the pictures.
+void BM_AtlasTextureMemory(benchmark::State& state) {
+    std::map<std::string, size_t> byFolder;
+    for (auto _ : state) {
+        byFolder.clear();
+        for (const auto& entry : fs::recursive_directory_iterator(kArtworks)) {
+            if (entry.path().extension() == ".png") {
+                std::string folder = entry.path().parent_path().filename().string();
+                byFolder[folder == "artworks" ? "common" : folder] +=
+                    decodedBytes(entry.path().string());
+            }
+        }
+    }
+    size_t all = 0;
+    for (const auto& [folder, bytes] : byFolder) {
+        state.counters[folder + "_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+        all += bytes;
+    }
+    state.counters["all_MiB"] = static_cast<double>(all) / (1024.0 * 1024.0);
+    state.counters["aim_MiB"] = 64;
+}
+BENCHMARK(BM_AtlasTextureMemory)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "tools/screenshots/ShotSession.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Label.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/UserStore.h"
+#include "host/AppFactory.h"
+#include "host/HostOptions.h"
+
+#ifndef OMB_BUILD_ASSET_DIR
+#define OMB_BUILD_ASSET_DIR ""
+#endif
+
+namespace {
+
+constexpr float kDesignWidth = 640.0f;
+constexpr float kDesignHeight = 960.0f;
+const char* kStoreFileName = "UserStore.sqlite";
+
+engine::Node* findVisible(engine::Node* node, const std::string& name) {
+    for (engine::Node* child : node->getChildren()) {
+        if (!child->isVisible()) {
+            continue;
+        }
+        if (child->getName() == name) {
+            return child;
+        }
+        if (engine::Node* found = findVisible(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ShotSession::~ShotSession() {
+    if (!started_) {
+        return;
+    }
+    engine::Director& director = engine::Director::getInstance();
+    director.reset();
+    director.setRenderer(nullptr);
+    director.setView(nullptr);
+    app_.reset();
+    renderer_.reset();
+    engine::UserStore::shared().close();
+    SDL_Quit();
+}
+
+bool ShotSession::start(const Setup& setup) {
+    setup_ = setup;
+    if (!engine::Device::setDeviceLanguage(setup.deviceLanguage)) {
+        std::fprintf(stderr, "screenshots: not a device language: %s\n",
+                     setup.deviceLanguage.c_str());
+        return false;
+    }
+    engine::Device::setTablet(setup.tablet);
+
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    files.setAssetRoot(OMB_BUILD_ASSET_DIR);
+    if (!engine::FileUtils::createDirectories(setup.dataDir)) {
+        std::fprintf(stderr, "screenshots: cannot create %s\n", setup.dataDir.c_str());
+        return false;
+    }
+    files.setWritablePath(setup.dataDir);
+    if (!engine::UserStore::shared().open(files.getWritablePath() + kStoreFileName)) {
+        std::fprintf(stderr, "screenshots: cannot open the store in %s\n", setup.dataDir.c_str());
+        return false;
+    }
+
+    engine::AudioEngine::useNullBackend();
+    if (SDL_Init(0) != 0) {
+        std::fprintf(stderr, "screenshots: SDL cannot start: %s\n", SDL_GetError());
+        return false;
+    }
+    started_ = true;
+    renderer_ = engine::SdlRenderer::createOffscreen(setup.frameWidth, setup.frameHeight);
+    if (!renderer_) {
+        std::fprintf(stderr, "screenshots: cannot create the renderer\n");
+        return false;
+    }
+    view_.setFrameSize(static_cast<float>(setup.frameWidth), static_cast<float>(setup.frameHeight));
+    view_.setDesignResolutionSize(
+        kDesignWidth, kDesignHeight,
+        engine::View::choosePolicy(view_.getFrameSize(), {kDesignWidth, kDesignHeight}));
+    engine::Director& director = engine::Director::getInstance();
+    director.setView(&view_);
+    engine::Label::setGlyphScale(std::max(view_.getScaleX(), view_.getScaleY()));
+
+    HostOptions options;
+    options.headless = true;
+    options.frameWidth = setup.frameWidth;
+    options.frameHeight = setup.frameHeight;
+    options.tablet = setup.tablet;
+    options.seed = setup.seed;
+    options.scene = "game";
+    app_ = createApplication(options);
+    if (!app_ || !app_->applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "screenshots: the application did not start\n");
+        return false;
+    }
+    director.mainLoop(engine::Director::kDefaultDt);
+    return true;
+}
+
+void ShotSession::run(std::unique_ptr<engine::Scene> scene) {
+    engine::Director& director = engine::Director::getInstance();
+    director.replaceScene(std::move(scene));
+    director.mainLoop(engine::Director::kDefaultDt);
+}
+
+void ShotSession::wait(double seconds) {
+    engine::Director::getInstance().stepSeconds(seconds);
+}
+
+engine::Node* ShotSession::find(const std::string& name) const {
+    engine::Scene* running = engine::Director::getInstance().getRunningScene();
+    return running != nullptr ? findVisible(running, name) : nullptr;
+}
+
+bool ShotSession::tap(const std::string& name) {
+    engine::Node* node = find(name);
+    if (node == nullptr) {
+        std::fprintf(stderr, "screenshots: no visible node named %s to tap\n", name.c_str());
+        return false;
+    }
+    const engine::Size size = node->getContentSize();
+    engine::Director::getInstance().tap(
+        node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
+    return true;
+}
+
+void ShotSession::draw(bool on) {
+    engine::Director& director = engine::Director::getInstance();
+    director.setRenderer(on ? renderer_.get() : nullptr);
+    director.setNeedsRedraw();
+}
+
+bool ShotSession::shot(const std::string& path) {
+    draw(true);
+    const bool written = engine::Director::getInstance().captureScreen(path);
+    draw(false);
+    if (!written) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", path.c_str());
+    }
+    return written;
+}
