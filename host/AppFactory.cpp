@@ -1,5 +1,7 @@
 #include "host/AppFactory.h"
 
+#include "engine/core/MainThreadQueue.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/AppDelegate.h"
@@ -38,4 +40,13 @@ std::unique_ptr<engine::Application> createApplication(const HostOptions& option
     StoreReviewSdk::setInstance(std::make_unique<DesktopStoreReviewSdk>());
 
     return std::make_unique<AppDelegate>(options.scene, options.seed);
+}
+
+void shutDownApplicationServices() {
+    GameServicesSdk::setInstance(nullptr);
+    AttributionSdk::setInstance(nullptr);
+    StoreReviewSdk::setInstance(nullptr);
+    CommonFunction::getInstance()->setBridge(nullptr);
+    engine::HttpClient::destroyInstance();
+    engine::MainThreadQueue::shared().clear();
 }

@@ -16,6 +16,7 @@
 
 #include "GameSettings.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
@@ -344,8 +345,7 @@ rapidjson::Document readNotifications(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     const std::string json = text.str();
-    if (json.empty() || document.Parse(json.c_str(), json.size()).HasParseError() ||
-        !document.IsObject()) {
+    if (json.empty() || !engine::parseJson(document, json) || !document.IsObject()) {
         document.SetObject();
     }
     auto& a = document.GetAllocator();

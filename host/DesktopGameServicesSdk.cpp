@@ -11,6 +11,7 @@
 #include <rapidjson/writer.h>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "host/DesktopWorker.h"
 
@@ -65,8 +66,13 @@ std::vector<Score> readScores(const std::string& path) {
     std::vector<Score> scores;
     std::string text;
     rapidjson::Document document;
-    if (!readFile(path, text) || document.Parse(text.c_str(), text.size()).HasParseError() ||
-        !document.IsArray()) {
+    if (!readFile(path, text)) {
+        return scores;
+    }
+    std::string error;
+    if (!engine::parseJson(document, text, &error) || !document.IsArray()) {
+        engine::log("DesktopGameServicesSdk: leaderboard %s: %s; starting it afresh", path.c_str(),
+                    error.empty() ? "not a JSON array" : error.c_str());
         return scores;
     }
     for (const auto& entry : document.GetArray()) {
@@ -131,7 +137,7 @@ std::string DesktopGameServicesSdk::savedGamePath(const std::string& name) const
 void DesktopGameServicesSdk::configure(const std::string& json) {
     configuration_ = json;
     rapidjson::Document document;
-    if (!json.empty() && document.Parse(json.c_str(), json.size()).HasParseError()) {
+    if (!json.empty() && !engine::parseJson(document, json)) {
         engine::log("DesktopGameServicesSdk: the configuration is not JSON");
     }
 }

@@ -1,6 +1,8 @@
 #include "host/DesktopHost.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -152,6 +154,7 @@ int finish(HostState& host) {
     director.setRenderer(nullptr);
     director.setView(nullptr);
     host.app.reset();
+    shutDownApplicationServices();
     host.renderer.reset();
     return code;
 }
@@ -273,6 +276,26 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
     return finish(host);
 }
 
+// With OMB_STORE_WRITE_LOG naming a file, every durable store write is appended to it as one
+// line of the store dump's form, with one write call each: the crash-consistency test kills
+// the game at random points and checks that each line it finds survived.
+void logStoreWrites(engine::UserStore& store) {
+    const char* path = std::getenv("OMB_STORE_WRITE_LOG");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "onemorebite: cannot write %s\n", path);
+        return;
+    }
+    store.setWriteObserver([fd](const std::string&, const std::string& line) {
+        std::string withEnd = line + "\n";
+        ssize_t written = ::write(fd, withEnd.data(), withEnd.size());
+        (void)written;
+    });
+}
+
 }  // namespace
 
 std::vector<std::string> knownSceneNames() {
@@ -382,13 +405,16 @@ int runDesktopHost(const HostOptions& given) {
     }
     files.setWritablePath(dataDir);
     engine::UserStore& store = engine::UserStore::shared();
-    if (!store.open(files.getWritablePath() + kStoreFileName)) {
-        std::fprintf(stderr, "onemorebite: cannot open the store in %s\n", dataDir.c_str());
+    const std::string storePath = files.getWritablePath() + kStoreFileName;
+    if (!store.open(storePath)) {
+        std::fprintf(stderr, "onemorebite: cannot open the store %s (%s)\n", storePath.c_str(),
+                     store.lastOpenReason().c_str());
         if (store.lastOpenError() == engine::UserStore::OpenError::Locked) {
             std::fprintf(stderr, "onemorebite: is another copy of the game running?\n");
         }
         return 1;
     }
+    logStoreWrites(store);
     if (options.dumpStore) {
         std::printf("%s\n", store.dumpJson().c_str());
         store.close();

@@ -6,6 +6,21 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include "engine/core/MainThreadQueue.h"
+
+// A web page has no threads: the stand-ins' tasks run in order from the main-thread queue at
+// the start of the next frame, always after the call that posted them has returned, as a
+// result from another thread would.
+class DesktopWorker {
+public:
+    void post(std::function<void()> task) {
+        engine::MainThreadQueue::shared().post(std::move(task));
+    }
+    void waitIdle() { engine::MainThreadQueue::shared().drain(); }
+    bool onWorkerThread() const { return false; }
+};
+#else
 // One background thread that runs tasks in order: the desktop stand-ins deliver their results
 // from here, as the phone's SDKs and Java part deliver theirs from threads of their own.
 // The destructor runs what is still queued, then joins.
@@ -61,8 +76,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<std::function<void()> > tasks_;
     bool busy_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };
+#endif  // __EMSCRIPTEN__

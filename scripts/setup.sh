@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, when any is missing.
 # Runs apt-get through sudo when not root. Quiet when everything is already there.
+# `setup.sh fuzz` also installs clang and its libFuzzer runtime, which only `make fuzz` needs.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,10 @@ packages=(
 # `setup.sh bench`: also what the benchmarks' references need (a virtual display and LÖVE).
 if [ "${1:-}" = "bench" ]; then
   packages+=(xvfb xauth love)
+fi
+# `setup.sh fuzz`: clang and its libFuzzer runtime, for `make fuzz` only.
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -1,3 +1,7 @@
+// The desktop's client on libcurl; the web build has its own, on the browser's fetch
+// (WebHttpClient.cpp).
+#ifndef __EMSCRIPTEN__
+
 #include "engine/net/HttpClient.h"
 
 #include <curl/curl.h>
@@ -234,3 +238,5 @@ void HttpClient::perform(const Job& job) {
 }
 
 }  // namespace engine
+
+#endif  // __EMSCRIPTEN__

@@ -1,5 +1,10 @@
 #include "engine/platform/FileUtils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,12 +93,29 @@ std::string FileUtils::getStringFromFile(const std::string& name) const {
         log("FileUtils: file not found: %s", name.c_str());
         return {};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log("FileUtils: cannot read %s", path.c_str());
+    // Plain reads rather than a stream: a stream turns a read error (EIO from a failing disk)
+    // into an exception, and a failed read must be one logged line like a missing file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        log("FileUtils: cannot read %s: %s", path.c_str(), std::strerror(errno));
         return {};
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            log("FileUtils: cannot read %s: %s", path.c_str(), std::strerror(errno));
+            text.clear();
+            break;
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
 std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) const {

@@ -1,9 +1,13 @@
 #include "engine/platform/OpenUrl.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cstring>
@@ -67,6 +71,11 @@ bool OpenUrl::open(const std::string& url) {
         s.recorded.push_back(url);
         return true;
     }
+#ifdef __EMSCRIPTEN__
+    // A page opens the address in a new tab, cut off from the game's page.
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+    return true;
+#else
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -84,6 +93,7 @@ bool OpenUrl::open(const std::string& url) {
     // linger as a zombie.
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return true;
+#endif
 }
 
 void OpenUrl::setOpener(const std::string& program) {

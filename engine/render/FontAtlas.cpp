@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -131,6 +133,25 @@ std::map<std::string, std::string>& aliases() {
 }
 const char* kDefaultPattern = "Noto Sans CJK JP";
 
+#ifdef __EMSCRIPTEN__
+// A page has no installed fonts to ask fontconfig about: the web site carries cut-down copies
+// of the installed faces the patterns name, under these asset names.
+FontFace matchPattern(const std::string& pattern) {
+    static const std::pair<const char*, const char*> kWebFonts[] = {
+        {"Noto Sans CJK TC", "fonts/web/NotoSansCJK-TC.otf"},
+        {"Noto Sans CJK", "fonts/web/NotoSansCJK-JP.otf"},
+        {"Noto Color Emoji", "fonts/web/NotoColorEmoji.ttf"},
+    };
+    FontFace face;
+    for (const auto& [family, file] : kWebFonts) {
+        if (pattern.rfind(family, 0) == 0) {
+            face.path = FileUtils::getInstance().fullPathForFilename(file);
+            break;
+        }
+    }
+    return face;
+}
+#else
 FontFace matchPattern(const std::string& pattern) {
     FontFace face;
     if (!FcInit()) {
@@ -158,6 +179,7 @@ FontFace matchPattern(const std::string& pattern) {
     FcPatternDestroy(pat);
     return face;
 }
+#endif
 
 bool ensureTtf() {
     if (TTF_WasInit() == 0 && TTF_Init() != 0) {

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -19,6 +20,86 @@
 
 namespace engine {
 
+namespace {
+
+uint32_t bigEndian(const uint8_t* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = (value << 8) | p[i];
+    }
+    return value;
+}
+
+// The size in a PNG's first chunk, which the format requires to be its header.
+bool pngSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 24 || std::memcmp(data, kSignature, 8) != 0 ||
+        std::memcmp(data + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    width = bigEndian(data + 16, 4);
+    height = bigEndian(data + 20, 4);
+    return true;
+}
+
+// The size in a JPEG's start-of-frame segment, found by walking the segments before it.
+bool jpegSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return false;
+    }
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF) {
+            return false;
+        }
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        const uint32_t length = bigEndian(data + at + 2, 2);
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (length < 7 || at + 9 > size) {
+                return false;
+            }
+            height = bigEndian(data + at + 5, 2);
+            width = bigEndian(data + at + 7, 2);
+            return true;
+        }
+        if (marker == 0xD9 || marker == 0xDA || length < 2) {
+            return false;  // the picture data or the end came before any frame
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Image::declaredSize(const uint8_t* data, size_t size, int& width, int& height) {
+    width = 0;
+    height = 0;
+    uint32_t w = 0;
+    uint32_t h = 0;
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX) ||
+        !(pngSize(data, size, w, h) || jpegSize(data, size, w, h))) {
+        return false;
+    }
+    if (w == 0 || h == 0 || w > INT_MAX || h > INT_MAX) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool Image::sizeWithinLimits(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+           static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxPixels;
+}
+
 Image::Image(int width, int height)
     : width_(std::max(0, width)),
       height_(std::max(0, height)),
@@ -31,8 +112,17 @@ bool Image::initWithImageFile(const std::string& name) {
         *this = Image();
         return false;
     }
-    // Decoded as it is read: the file's bytes are not gathered in a buffer first.
-    if (!initWithRWops(SDL_RWFromFile(path.c_str(), "rb"))) {
+    std::vector<uint8_t> data = FileUtils::getInstance().getDataFromFile(path);
+    int width = 0;
+    int height = 0;
+    if (declaredSize(data.data(), data.size(), width, height) && !sizeWithinLimits(width, height)) {
+        log("Image: %s declares %d x %d pixels, more than an image may have (%d a side, %llu "
+            "in all)",
+            name.c_str(), width, height, kMaxSide, static_cast<unsigned long long>(kMaxPixels));
+        *this = Image();
+        return false;
+    }
+    if (!initWithImageData(data.data(), data.size())) {
         log("Image: not a readable image: %s", name.c_str());
         return false;
     }
@@ -41,18 +131,29 @@ bool Image::initWithImageFile(const std::string& name) {
 
 bool Image::initWithImageData(const uint8_t* data, size_t size) {
     *this = Image();
-    if (data == nullptr || size == 0) {
+    int declaredWidth = 0;
+    int declaredHeight = 0;
+    // The size is checked before decoding: a small file may declare a picture of gigabytes.
+    if (!declaredSize(data, size, declaredWidth, declaredHeight) ||
+        !sizeWithinLimits(declaredWidth, declaredHeight)) {
         return false;
     }
-    return initWithRWops(SDL_RWFromConstMem(data, static_cast<int>(size)));
+    // Decoded by the loader of the format the header showed, and no other: SDL_image would
+    // otherwise guess again from the contents (and take a file with "<svg" in it for a
+    // drawing of any size).
+    uint32_t pngWidth = 0;
+    uint32_t pngHeight = 0;
+    const bool png = pngSize(data, size, pngWidth, pngHeight);
+    return initWithRWops(SDL_RWFromConstMem(data, static_cast<int>(size)), png);
 }
 
-bool Image::initWithRWops(SDL_RWops* rw) {
+bool Image::initWithRWops(SDL_RWops* rw, bool png) {
     *this = Image();
     if (rw == nullptr) {
         return false;
     }
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    SDL_Surface* loaded = png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
     if (loaded == nullptr) {
         return false;
     }
@@ -64,6 +165,10 @@ bool Image::initWithRWops(SDL_RWops* rw) {
         if (rgba == nullptr) {
             return false;
         }
+    }
+    if (!sizeWithinLimits(rgba->w, rgba->h)) {
+        SDL_FreeSurface(rgba);
+        return false;
     }
     width_ = rgba->w;
     height_ = rgba->h;

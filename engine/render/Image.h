@@ -33,9 +33,20 @@ struct UninitialisedAllocator : std::allocator<T> {
 
 // Pixels in memory: RGBA, 8 bits a channel, rows top to bottom. Loads PNG/JPEG files (asset
 // names or full paths) and writes PNG files. A failed load leaves an empty image and logs one
-// line. Any thread (it touches no shared state).
+// line. A file declaring more than kMaxSide pixels a side or kMaxPixels in all is refused
+// before it is decoded. Any thread (it touches no shared state).
 class Image {
 public:
+    // Largest picture we decode: 16384 a side and 64 megapixels (256 MiB as RGBA) in all, four
+    // times the largest atlas page.
+    static constexpr int kMaxSide = 16384;
+    static constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
+
+    // The width and height an encoded PNG or JPEG file declares, read from its header alone;
+    // false for other formats and broken headers (such files are not decoded at all).
+    static bool declaredSize(const uint8_t* data, size_t size, int& width, int& height);
+    static bool sizeWithinLimits(int width, int height);
+
     Image() = default;
     Image(int width, int height);
 
@@ -61,7 +72,8 @@ public:
     void blit(const Image& src, int x, int y);
 
 private:
-    bool initWithRWops(SDL_RWops* rw);  // closes it
+    // Decodes a PNG (else a JPEG) from rw, which it closes.
+    bool initWithRWops(SDL_RWops* rw, bool png);
 
     int width_ = 0;
     int height_ = 0;

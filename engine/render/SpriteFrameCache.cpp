@@ -4,7 +4,9 @@
 
 #include <tinyxml2.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <variant>
 
@@ -129,9 +131,26 @@ double num(const PlistDict& d, const std::string& key) {
     auto it = d.find(key);
     return it != d.end() ? it->second.number() : 0.0;
 }
+// A number as a float; one beyond the float range becomes infinity (and is refused later)
+// rather than an undefined conversion.
+float fnum(const PlistDict& d, const std::string& key) {
+    double value = num(d, key);
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+        return value > 0 ? std::numeric_limits<float>::infinity()
+                         : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
 bool flag(const PlistDict& d, const std::string& key) {
     auto it = d.find(key);
     return it != d.end() && it->second.boolean();
+}
+
+// Largest coordinate or size a frame may carry: far beyond any texture, well inside int.
+constexpr float kMaxFrameNumber = 1 << 24;
+
+bool isSane(float value) {
+    return std::isfinite(value) && std::fabs(value) <= kMaxFrameNumber;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -272,15 +291,17 @@ size_t SpriteFrameCache::addSpriteFramesWithContent(const std::string& plistText
         log("SpriteFrameCache: %s has no frames", source.c_str());
         return 0;
     }
-    int format = 0;
+    double formatNumber = 0.0;
     auto meta = root.find("metadata");
     if (meta != root.end() && meta->second.dict() != nullptr) {
-        format = static_cast<int>(num(*meta->second.dict(), "format"));
+        formatNumber = num(*meta->second.dict(), "format");
     }
-    if (format < 0 || format > 3) {
-        log("SpriteFrameCache: %s has unsupported format %d", source.c_str(), format);
+    // Checked as a number first: 3e111 or NaN would not survive a cast to int.
+    if (!(formatNumber >= 0.0 && formatNumber <= 3.0) || formatNumber != std::floor(formatNumber)) {
+        log("SpriteFrameCache: %s has unsupported format %g", source.c_str(), formatNumber);
         return 0;
     }
+    const int format = static_cast<int>(formatNumber);
     size_t added = 0;
     for (const auto& [name, value] : *framesIt->second.dict()) {
         const PlistDict* d = value.dict();
@@ -292,13 +313,9 @@ size_t SpriteFrameCache::addSpriteFramesWithContent(const std::string& plistText
         frame->name = name;
         std::vector<std::string> aliases;
         if (format == 0) {
-            frame->rect =
-                Rect(static_cast<float>(num(*d, "x")), static_cast<float>(num(*d, "y")),
-                     static_cast<float>(num(*d, "width")), static_cast<float>(num(*d, "height")));
-            frame->offset = Vec2(static_cast<float>(num(*d, "offsetX")),
-                                 static_cast<float>(num(*d, "offsetY")));
-            frame->originalSize = Size(static_cast<float>(num(*d, "originalWidth")),
-                                       static_cast<float>(num(*d, "originalHeight")));
+            frame->rect = Rect(fnum(*d, "x"), fnum(*d, "y"), fnum(*d, "width"), fnum(*d, "height"));
+            frame->offset = Vec2(fnum(*d, "offsetX"), fnum(*d, "offsetY"));
+            frame->originalSize = Size(fnum(*d, "originalWidth"), fnum(*d, "originalHeight"));
         } else if (format == 1 || format == 2) {
             frame->rect = rectFrom(get(*d, "frame"));
             frame->rotated = format == 2 && flag(*d, "rotated");
@@ -323,6 +340,16 @@ size_t SpriteFrameCache::addSpriteFramesWithContent(const std::string& plistText
         }
         if (frame->originalSize.width <= 0 || frame->originalSize.height <= 0) {
             frame->originalSize = frame->rect.size;
+        }
+        // Numbers that are not finite (NaN passes every comparison) or absurdly large would
+        // reach integer pixel arithmetic when the frame is drawn: refuse the frame.
+        if (!isSane(frame->rect.origin.x) || !isSane(frame->rect.origin.y) ||
+            !isSane(frame->rect.size.width) || !isSane(frame->rect.size.height) ||
+            !isSane(frame->offset.x) || !isSane(frame->offset.y) ||
+            !isSane(frame->originalSize.width) || !isSane(frame->originalSize.height)) {
+            log("SpriteFrameCache: frame %s of %s has a number out of range", name.c_str(),
+                source.c_str());
+            continue;
         }
         // A frame outside its texture would read garbage: refuse it.
         float w = frame->rotated ? frame->rect.size.height : frame->rect.size.width;

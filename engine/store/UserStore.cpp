@@ -54,9 +54,22 @@ std::string formatReal(T value, bool forJson) {
         }
         return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
     }
+    // The fewest significant digits that read back exactly (floating-point to_chars is not in
+    // every standard library the game is built with).
+    constexpr int kMaxDigits = std::numeric_limits<T>::max_digits10;
     std::array<char, 64> buffer{};
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        // Whole numbers as plain digits ("100", not "1e+02").
+        std::snprintf(buffer.data(), buffer.size(), "%.0f", static_cast<double>(value));
+        return std::string(buffer.data());
+    }
+    for (int digits = 1; digits <= kMaxDigits; ++digits) {
+        std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, static_cast<double>(value));
+        if (static_cast<T>(std::strtod(buffer.data(), nullptr)) == value) {
+            break;
+        }
+    }
+    return std::string(buffer.data());
 }
 
 std::string trimmed(const std::string& text) {
@@ -172,14 +185,15 @@ bool pathExists(const std::string& path) {
 
 enum class Attempt { Ok, Damaged, Locked, Failed };
 
+// Only answers that prove the file itself is not a sound database count as damage; a file
+// that cannot be opened, read or written (permissions, a directory in the way of its log,
+// an I/O error) is left exactly as it is.
 Attempt classify(int code) {
     switch (code & 0xFF) {
         case SQLITE_OK:
             return Attempt::Ok;
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
-        case SQLITE_CANTOPEN:
-        case SQLITE_READONLY:
             return Attempt::Damaged;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -200,6 +214,7 @@ struct UserStore::Impl {
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* all = nullptr;
     std::string error;  // what the last failed step said
+    WriteObserver observer;
 
     ~Impl() { shut(); }
 
@@ -256,35 +271,51 @@ struct UserStore::Impl {
     }
 
     // The file is created by us first so that it is the owner's alone from the start; the
-    // write-ahead log takes the permissions of the database file.
+    // write-ahead log takes the permissions of the database file. A symbolic link is refused
+    // rather than followed, so that the mode fix can never reach another file; the mode is
+    // fixed on the opened file itself.
     Attempt prepareFile(const std::string& path) {
         std::error_code ec;
         std::filesystem::path parent = std::filesystem::path(path).parent_path();
         if (!parent.empty()) {
             std::filesystem::create_directories(parent, ec);
         }
-        if (!pathExists(path)) {
-            int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                error = std::strerror(errno);
-                return Attempt::Failed;
-            }
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
             ::close(fd);
             return Attempt::Ok;
         }
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            error = "not a regular file";
-            return Attempt::Damaged;
-        }
-        if ((info.st_mode & 0777) != 0600) {
-            ::chmod(path.c_str(), 0600);
-        }
-        if (::access(path.c_str(), R_OK | W_OK) != 0) {
+        if (errno != EEXIST) {
             error = std::strerror(errno);
-            return Attempt::Damaged;
+            return Attempt::Failed;
         }
-        return Attempt::Ok;
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            int openErrno = errno;
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+                error = "it is a symbolic link";
+            } else if (openErrno == EISDIR) {
+                error = "it is a directory";
+            } else {
+                error = std::strerror(openErrno);
+            }
+            return Attempt::Failed;
+        }
+        struct stat info {};
+        Attempt result = Attempt::Ok;
+        if (::fstat(fd, &info) != 0) {
+            error = std::strerror(errno);
+            result = Attempt::Failed;
+        } else if (!S_ISREG(info.st_mode)) {
+            error = "it is not a regular file";
+            result = Attempt::Failed;
+        } else if ((info.st_mode & 0777) != 0600) {
+            // Best effort: a file of another owner keeps its mode but may still be usable.
+            ::fchmod(fd, 0600);
+        }
+        ::close(fd);
+        return result;
     }
 
     Attempt tryOpen(const std::string& path) {
@@ -294,7 +325,8 @@ struct UserStore::Impl {
         if (prepared != Attempt::Ok) {
             return prepared;
         }
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+        int rc = sqlite3_open_v2(path.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                                  nullptr);
         if (rc != SQLITE_OK) {
             error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -322,37 +354,46 @@ struct UserStore::Impl {
                 return classify(rc);
             }
         }
-        if (!quickCheckPasses()) {
+        Attempt checked = quickCheck();
+        if (checked != Attempt::Ok) {
             shut();
-            return Attempt::Damaged;
+            return checked;
         }
         rc = prepareAll();
         if (rc != SQLITE_OK) {
             shut();
-            return classify(rc) == Attempt::Failed ? Attempt::Damaged : classify(rc);
+            // A plain SQL error here means tables of another shape: not our store.
+            return (rc & 0xFF) == SQLITE_ERROR ? Attempt::Damaged : classify(rc);
         }
         fileBacked = true;
         return Attempt::Ok;
     }
 
-    bool quickCheckPasses() {
+    // Damaged when the check finds a fault; a check that cannot run says nothing of the file.
+    Attempt quickCheck() {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) {
+        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+        if (rc != SQLITE_OK) {
             error = sqlite3_errmsg(db);
-            return false;
+            return classify(rc);
         }
-        bool ok = sqlite3_step(stmt) == SQLITE_ROW;
-        if (ok) {
+        Attempt result = Attempt::Ok;
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
             const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            ok = verdict != nullptr && std::strcmp(verdict, "ok") == 0;
-            if (!ok) {
+            if (verdict == nullptr || std::strcmp(verdict, "ok") != 0) {
                 error = verdict != nullptr ? verdict : "integrity check failed";
+                result = Attempt::Damaged;
             }
         } else {
             error = sqlite3_errmsg(db);
+            result = classify(rc);
+            if (result == Attempt::Ok) {
+                result = Attempt::Failed;
+            }
         }
         sqlite3_finalize(stmt);
-        return ok;
+        return result;
     }
 
     std::optional<Entry> read(const std::string& key) {
@@ -408,7 +449,13 @@ struct UserStore::Impl {
         }
         sqlite3_reset(upsert);
         sqlite3_clear_bindings(upsert);
+        if (rc == SQLITE_DONE) {
+            reportWrite(key);
+        }
     }
+
+    // Tells the observer (when there is one) what the entry of key now holds.
+    void reportWrite(const std::string& key);
 };
 
 namespace {
@@ -487,7 +534,49 @@ std::optional<double> entryAsDouble(const Entry& e) {
     return std::nullopt;
 }
 
+// One entry as dumpJson prints it: "KEY": value, the value as its JSON type.
+void appendJsonMember(std::string& out, const std::string& key, const Entry& entry) {
+    appendJsonString(out, key);
+    out += ": ";
+    switch (entry.type) {
+        case EntryType::Bool:
+            out += entry.integer != 0 ? "true" : "false";
+            break;
+        case EntryType::Integer:
+            out += std::to_string(entry.integer);
+            break;
+        case EntryType::Float:
+            out += formatReal(static_cast<float>(entry.real), true);
+            break;
+        case EntryType::Double:
+            out += formatReal(entry.real, true);
+            break;
+        case EntryType::Text:
+        default:
+            appendJsonString(out, entryAsText(entry));
+    }
+}
+
 }  // namespace
+
+void UserStore::setWriteObserver(WriteObserver observer) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->observer = std::move(observer);
+}
+
+void UserStore::Impl::reportWrite(const std::string& key) {
+    if (!observer) {
+        return;
+    }
+    std::string line;
+    if (auto entry = read(key)) {
+        appendJsonMember(line, key, *entry);
+    } else {
+        appendJsonString(line, key);
+        line += ": deleted";
+    }
+    observer(key, line);
+}
 
 UserStore::UserStore() : impl_(std::make_unique<Impl>()) {
     impl_->openMemory();
@@ -505,6 +594,7 @@ bool UserStore::open(const std::string& path) {
     path_.clear();
     setAsidePath_.clear();
     lastOpenError_ = OpenError::None;
+    lastOpenReason_.clear();
 
     Attempt attempt = impl_->tryOpen(path);
     if (attempt == Attempt::Damaged) {
@@ -537,8 +627,10 @@ bool UserStore::open(const std::string& path) {
         path_ = path;
         return true;
     }
+    lastOpenReason_ = impl_->error;
     if (attempt == Attempt::Locked) {
         lastOpenError_ = OpenError::Locked;
+        lastOpenReason_ = "in use by another running copy of the game";
         engine::log(
             "UserStore: %s is in use by another running copy of the game; this copy "
             "keeps its data in memory only",
@@ -640,11 +732,15 @@ void UserStore::deleteValueForKey(const std::string& key) {
     sqlite3_stmt* stmt = impl_->remove;
     sqlite3_reset(stmt);
     sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (sqlite3_step(stmt) != SQLITE_DONE) {
+    bool done = sqlite3_step(stmt) == SQLITE_DONE;
+    if (!done) {
         engine::log("UserStore: cannot delete \"%s\": %s", key.c_str(), sqlite3_errmsg(impl_->db));
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    if (done) {
+        impl_->reportWrite(key);
+    }
 }
 
 void UserStore::flush() {}
@@ -663,25 +759,7 @@ std::string UserStore::dumpJson() {
         Entry entry = Impl::columnsToEntry(stmt, 1);
         out += first ? "\n  " : ",\n  ";
         first = false;
-        appendJsonString(out, keyText);
-        out += ": ";
-        switch (entry.type) {
-            case EntryType::Bool:
-                out += entry.integer != 0 ? "true" : "false";
-                break;
-            case EntryType::Integer:
-                out += std::to_string(entry.integer);
-                break;
-            case EntryType::Float:
-                out += formatReal(static_cast<float>(entry.real), true);
-                break;
-            case EntryType::Double:
-                out += formatReal(entry.real, true);
-                break;
-            case EntryType::Text:
-            default:
-                appendJsonString(out, entryAsText(entry));
-        }
+        appendJsonMember(out, keyText, entry);
     }
     if (rc != SQLITE_DONE) {
         engine::log("UserStore: cannot list the entries: %s", sqlite3_errmsg(impl_->db));

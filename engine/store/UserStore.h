@@ -37,10 +37,12 @@ public:
     // The store the game uses; opened by the host at start-up (in memory until then).
     static UserStore& shared();
 
-    // Opens (creating if needed) the database file; a damaged file is set aside and a fresh
-    // store started. False, with one log line, when the file cannot be used at all (for
-    // example locked by a second running copy of the game).
-    // After a failure the store carries on as an empty store in memory.
+    // Opens (creating if needed) the database file. A file proven damaged (not a database, or
+    // failing its integrity check) is set aside and a fresh store started. False, with one
+    // log line, when the file cannot be used at all (locked by a second running copy of the
+    // game, not readable or writable, a symbolic link, a directory in the way of its log);
+    // such a file is left untouched. After a failure the store carries on as an empty store
+    // in memory.
     bool open(const std::string& path);
     // Closes the file (checkpointing the write-ahead log into it); the store then carries on
     // as an empty store in memory.
@@ -49,6 +51,8 @@ public:
     bool isOpen() const;
     const std::string& path() const { return path_; }
     OpenError lastOpenError() const { return lastOpenError_; }
+    // Why the last open() failed, in words ("Permission denied"); empty after a success.
+    const std::string& lastOpenReason() const { return lastOpenReason_; }
     // Where the last open() moved a damaged file; empty when it moved nothing.
     const std::string& setAsidePath() const { return setAsidePath_; }
 
@@ -81,12 +85,19 @@ public:
     using EntryVisitor = std::function<void(std::string_view key, std::string_view text)>;
     size_t forEachStringWithPrefix(const std::string& prefix, const EntryVisitor& visit);
 
+    // Called after every write or delete has become durable, with the entry's line as
+    // dumpJson prints it ("KEY": 12; a deleted entry gives "KEY": deleted). For checks of
+    // what survives a crash; on the writing thread, under the store's lock. Empty to stop.
+    using WriteObserver = std::function<void(const std::string& key, const std::string& line)>;
+    void setWriteObserver(WriteObserver observer);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string path_;
     std::string setAsidePath_;
     OpenError lastOpenError_ = OpenError::None;
+    std::string lastOpenReason_;
 };
 
 }  // namespace engine

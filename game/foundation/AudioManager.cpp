@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/Director.h"
@@ -112,8 +114,13 @@ AudioManager::~AudioManager() {
 bool AudioManager::loadConfigFile(const std::string& path) {
     std::string text = engine::FileUtils::getInstance().getStringFromFile(path);
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    std::string error;
+    if (!engine::parseJson(doc, text, &error)) {
+        engine::log("AudioManager: sound catalogue %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    if (!doc.IsObject()) {
+        engine::log("AudioManager: sound catalogue %s is not a JSON object", path.c_str());
         return false;
     }
     appendEntries(doc, "BGM", AudioType::BGM, bgmInfos_);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "GameSettings.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
 #include "game/foundation/DataEncryptor.h"
@@ -113,9 +114,8 @@ void DataManager::onTimeUpdated(const SmartTime& time) {
 
     const std::string json = CommonFunction::getInstance()->getSavedDataJsonString();
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
     // Only an object of store entries can be restored later; anything else is no backup.
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!engine::parseJson(document, json) || !document.IsObject()) {
         onCloudSaved(false, errorText(kErrorParseFailed));
         return;
     }
@@ -147,8 +147,7 @@ void DataManager::onCloudData(const std::string& name, const std::string& data) 
         return;
     }
     rapidjson::Document document;
-    document.Parse(data.c_str(), data.size());
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!engine::parseJson(document, data) || !document.IsObject()) {
         cloudLoadOutcome_ = kNoSavedData;
         return;
     }

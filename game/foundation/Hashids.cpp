@@ -72,7 +72,9 @@ Hashids::Hashids(std::string salt, size_t minLength, std::string alphabet)
         if (unique.find(c) == std::string::npos)
             unique += c;
     }
-    if (unique.size() < kMinAlphabetLength || unique.find(' ') != std::string::npos)
+    // A NUL letter is refused like a space: the separator step divides by a letter's code.
+    if (unique.size() < kMinAlphabetLength || unique.find(' ') != std::string::npos ||
+        unique.find('\0') != std::string::npos)
         return;
 
     // Separators are the default ones the alphabet holds; they leave the alphabet.

@@ -11,8 +11,8 @@ class Hashids {
 public:
     Hashids(std::string salt, size_t minLength, std::string alphabet);
 
-    // False when the alphabet has fewer than 16 distinct characters or holds a space;
-    // such a coder encodes to and decodes from nothing.
+    // False when the alphabet has fewer than 16 distinct characters or holds a space or a
+    // NUL; such a coder encodes to and decodes from nothing.
     bool isValid() const { return valid_; }
 
     std::string encode(const std::vector<uint64_t>& numbers) const;

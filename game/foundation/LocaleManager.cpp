@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "engine/core/Json.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Sprite.h"
@@ -112,8 +114,11 @@ void LocaleManager::loadTable() {
     document_ = rapidjson::Document();
     // A table that does not parse leaves a root that is not an object: every lookup then
     // gives its default.
-    if (document_.Parse(text.c_str(), text.size()).HasParseError())
-        document_.SetNull();
+    std::string error;
+    if (!engine::parseJson(document_, text, &error))
+        engine::log("LocaleManager: string table %s: %s", path.c_str(), error.c_str());
+    else if (!document_.IsObject())
+        engine::log("LocaleManager: string table %s is not a JSON object", path.c_str());
 }
 
 const rapidjson::Value* LocaleManager::findMember(const std::string& key) const {

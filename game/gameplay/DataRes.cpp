@@ -52,9 +52,20 @@ void DataRes::readData(tinyxml2::XMLElement* element) {
             continue;
         }
         ++groupsRead;
+        int position = 0;
         for (tinyxml2::XMLElement* food = group->FirstChildElement(); food != nullptr;
              food = food->NextSiblingElement()) {
-            catalogue->addFood(n, readFood(food));
+            ++position;
+            std::unique_ptr<FoodInfo> info = readFood(food);
+            // An Id is a 1-based position; one below 1 (down to -2147483648) would wrap the
+            // 0-based pair (type - 1, id - 1) the collection uses. It reads as the position.
+            // Other mismatches stay as they are for the data check to report.
+            if (info->id < 1) {
+                engine::log("food data: %s food %d has Id %d; read as its position %d",
+                            groupName.c_str(), position, info->id, position);
+                info->id = position;
+            }
+            catalogue->addFood(n, std::move(info));
         }
     }
     engine::logVerbose("foodvector:%ld", groupsRead);

@@ -7,6 +7,7 @@
 
 #include "GameSettings.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/platform/FileUtils.h"
@@ -385,8 +386,8 @@ void Game::onPlayerCenteredScoresRetrieved(const std::string& leaderboard, int, 
                                            const std::string& json) {
     // Only an array of exactly one score object with a numeric "rank" is a rank.
     rapidjson::Document document;
-    if (document.Parse(json.c_str(), json.size()).HasParseError() || !document.IsArray() ||
-        document.Size() != 1 || !document[0].IsObject()) {
+    if (!engine::parseJson(document, json) || !document.IsArray() || document.Size() != 1 ||
+        !document[0].IsObject()) {
         return;
     }
     const auto rank = document[0].FindMember("rank");

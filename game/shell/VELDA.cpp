@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include "GameSettings.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpRequest.h"
@@ -72,8 +73,7 @@ bool VELDA::hasLegacyIntegerEntry() {
     if (!store_->hasKey(kUserIdKey))
         return false;
     rapidjson::Document dump;
-    dump.Parse(store_->dumpJson().c_str());
-    if (dump.HasParseError() || !dump.IsObject())
+    if (!engine::parseJson(dump, store_->dumpJson()) || !dump.IsObject())
         return false;
     const auto member = dump.FindMember(kUserIdKey);
     return member != dump.MemberEnd() && member->value.IsNumber();
@@ -138,8 +138,7 @@ void VELDA::onHttpRequestCompleted(const engine::HttpResponse* response) {
     if (body.size() > kMaxAnswerBytes)
         return;
     rapidjson::Document answer;
-    answer.Parse(body.c_str(), body.size());
-    if (answer.HasParseError() || !answer.IsObject())
+    if (!engine::parseJson(answer, body) || !answer.IsObject())
         return;
     const auto member = answer.FindMember(kUserIdMember);
     // Only a positive whole number is a user id; any other value is not stored.

@@ -372,6 +372,30 @@ void dumpStore() {
            "--dump-store prints a JSON object: " + r.out);
 }
 
+// A healthy store the game cannot open (a directory in the way of its log): exit 1 with a
+// message naming the file and the reason, and the store neither moved nor changed.
+void dumpStoreBlocked() {
+    namespace fs = std::filesystem;
+    Run first = run("--headless --frames 2");
+    expect(first.code == 0, "a first run makes the store: " + first.err);
+    const std::string store = gWork + "/data/UserStore.sqlite";
+    fs::create_directory(store + "-wal");
+    std::error_code ec;
+    const auto size = fs::file_size(store, ec);
+    Run r = run("--dump-store");
+    expect(r.code == 1, "a blocked store exits 1, got " + std::to_string(r.code));
+    expect(r.err.find("cannot open the store " + store + " (") != std::string::npos,
+           "the message names the store and the reason: " + r.err);
+    expect(fs::file_size(store, ec) == size, "the store file is unchanged");
+    for (const auto& entry : fs::directory_iterator(gWork + "/data")) {
+        expect(entry.path().filename().string().find(".damaged-") == std::string::npos,
+               "nothing is set aside: " + entry.path().string());
+    }
+    fs::remove(store + "-wal");
+    Run again = run("--dump-store");
+    expect(again.code == 0, "the store opens once the way is clear: " + again.err);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -400,6 +424,7 @@ int main(int argc, char** argv) {
         recordReplay();
     } else if (check == "dump-store") {
         dumpStore();
+        dumpStoreBlocked();
     } else {
         std::fprintf(stderr, "unknown check %s\n", check.c_str());
         return 2;

@@ -11,6 +11,7 @@
 #include <rapidjson/document.h>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/AppDelegate.h"
@@ -146,6 +147,41 @@ TEST_F(DesktopSdkTest, LeaderboardSignInAndSavedGamesFromAWorkerThread) {
                   "centred score_ranking [{\"rank\":1,\"score\":12,\"player\":\"me\"}]"});
     EXPECT_EQ(fs::path(again.savedGamePath("../../etc/passwd")).parent_path(),
               fs::path(dir / "game_services" / "saved"));
+}
+
+// A leaderboard file damaged in the data directory is read on the worker thread at every
+// death: it gives an empty board and one line naming it, and the next score starts it afresh.
+TEST_F(DesktopSdkTest, DamagedLeaderboardFileStartsAfresh) {
+    const std::string damaged[] = {std::string(200000, '['), "{\"score\": 1}", "[{\"score\""};
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 20));
+        Results results;
+        DesktopGameServicesSdk sdk(dir.string());
+        sdk.setListener(&results);
+        fs::create_directories(fs::path(sdk.leaderboardPath("score_ranking")).parent_path());
+        std::ofstream(sdk.leaderboardPath("score_ranking"), std::ios::binary) << text;
+        std::vector<std::string> lines;
+        std::mutex linesMutex;
+        engine::setLogSink([&](const std::string& line) {
+            std::lock_guard<std::mutex> lock(linesMutex);
+            lines.push_back(line);
+        });
+        sdk.loadPlayerCenteredScores("score_ranking", 2, 0);
+        sdk.submitScore("score_ranking", 5);
+        sdk.loadPlayerCenteredScores("score_ranking", 2, 0);
+        sdk.waitForResults();
+        engine::setLogSink({});
+        EXPECT_EQ(results.heard,
+                  (std::vector<std::string>{
+                      "centred score_ranking []",
+                      "submitted score_ranking 5 dwa",
+                      "centred score_ranking [{\"rank\":1,\"score\":5,\"player\":\"me\"}]",
+                  }));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find(sdk.leaderboardPath("score_ranking")), std::string::npos)
+            << lines[0];
+        fs::remove(sdk.leaderboardPath("score_ranking"));
+    }
 }
 
 TEST_F(DesktopSdkTest, StoreReviewOpensNothing) {

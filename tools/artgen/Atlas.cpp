@@ -78,6 +78,8 @@ bool contains(const Box& outer, const Box& in) {
 // and truncates when it copies an upright frame. For some edges of most sizes the result is
 // one pixel short, and the frame is drawn shifted or squeezed by a pixel.
 bool edgeSurvives(int e, int n) {
+    if (n <= 0)
+        return false;  // no page has a side of 0 (and 0 / 0 is no coordinate)
     volatile float u = static_cast<float>(e) / static_cast<float>(n);
     volatile float back = u * static_cast<float>(n);
     return static_cast<int>(back) == e;
@@ -96,7 +98,7 @@ int safeSide(int n) {
     static std::once_flag once;
     std::call_once(once, [] {
         next.assign(kMaxPage + 1, kMaxPage);
-        for (int s = kMaxPage - 1; s >= 0; --s)
+        for (int s = kMaxPage - 1; s >= 1; --s)
             next[s] = edgesSurvive(s) ? s : next[s + 1];
     });
     return next[std::clamp(n, 1, kMaxPage)];

@@ -21,6 +21,20 @@ std::mutex& fontMutex() {
     return m;
 }
 
+// Glyph surfaces are made and freed under the font lock. SDL shares one pixel-format record
+// among all surfaces of a format and counts its users under a spinlock of its own; the lock
+// here makes that hand-over visible to ThreadSanitizer as well, and costs little beside the
+// drawing done outside it.
+SDL_Surface* renderBlended(TTF_Font* font, const std::string& text) {
+    std::lock_guard<std::mutex> lock(fontMutex());
+    return TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+}
+
+void freeSurface(SDL_Surface* surface) {
+    std::lock_guard<std::mutex> lock(fontMutex());
+    SDL_FreeSurface(surface);
+}
+
 struct DrawError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -636,25 +650,24 @@ void Renderer::drawText(const Op& op, Image& dst) {
     };
     std::vector<Line> rendered;
     int widest = 0;
-    SDL_Color white{255, 255, 255, 255};
     for (const auto& l : lines) {
         Line ln;
         if (!l.empty()) {
-            SDL_Surface* s = TTF_RenderUTF8_Blended(font, l.c_str(), white);
+            SDL_Surface* s = renderBlended(font, l);
             if (!s)
                 throw DrawError(std::string("cannot draw text: ") + TTF_GetError());
             ln.fill = alphaOf(s);
             ln.w = s->w;
             ln.h = s->h;
-            SDL_FreeSurface(s);
+            freeSurface(s);
             if (outFont) {
-                SDL_Surface* e = TTF_RenderUTF8_Blended(outFont, l.c_str(), white);
+                SDL_Surface* e = renderBlended(outFont, l);
                 if (!e)
                     throw DrawError(std::string("cannot draw text: ") + TTF_GetError());
                 ln.edge = alphaOf(e);
                 ln.ew = e->w;
                 ln.eh = e->h;
-                SDL_FreeSurface(e);
+                freeSurface(e);
             }
         }
         widest = std::max(widest, ln.w);
@@ -749,14 +762,13 @@ void Renderer::drawEmoji(const Op& op, Image& dst) {
         std::snprintf(buf, sizeof buf, "U+%04X", cp);
         throw DrawError(std::string("emoji ") + buf + " is not in Noto Color Emoji");
     }
-    SDL_Surface* surf =
-        TTF_RenderUTF8_Blended(font, op.text.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* surf = renderBlended(font, op.text);
     if (!surf)
         throw DrawError(std::string("cannot draw emoji: ") + TTF_GetError());
     int tw = std::max(1, static_cast<int>(std::lround(op.size)));
     int th = std::max(1, static_cast<int>(std::lround(op.size * surf->h / surf->w)));
     Image img = scaleSurface(surf, tw, th);
-    SDL_FreeSurface(surf);
+    freeSurface(surf);
     applyTint(img, op.tint);
     composite(dst, img, static_cast<int>(std::lround(op.v[0] - tw / 2.0)),
               static_cast<int>(std::lround(op.v[1] - th / 2.0)), 1.0f);

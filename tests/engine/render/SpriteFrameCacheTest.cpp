@@ -161,6 +161,99 @@ TEST_F(SpriteFrameCacheTest, BrokenAndMissingImagesGiveEmptySprites) {
     EXPECT_EQ(TextureCache::getInstance().addImage("images/notimage.png"), nullptr);
 }
 
+// Numbers in an atlas that no cast may take: the whole atlas or the one frame is refused with
+// a line saying why, and the sound frames beside it still load.
+TEST_F(SpriteFrameCacheTest, NumbersOutOfRangeAreRefusedBeforeUse) {
+    auto atlas = [](const std::string& format, const std::string& frame) {
+        return "<plist><dict><key>frames</key><dict>"
+               "<key>good.png</key><dict><key>frame</key><string>{{0,0},{8,8}}</string></dict>"
+               "<key>bad.png</key><dict>" +
+               frame + "</dict></dict><key>metadata</key><dict><key>format</key>" + format +
+               "</dict></dict></plist>";
+    };
+    struct Case {
+        const char* what;
+        std::string plist;
+        size_t frames;
+        const char* message;
+    };
+    const std::string two = "<integer>2</integer>";
+    const Case cases[] = {
+        {"format 3e111", atlas("<real>3e111</real>", ""), 0, "unsupported format"},
+        {"format NaN", atlas("<real>nan</real>", ""), 0, "unsupported format"},
+        {"format -1", atlas("<integer>-1</integer>", ""), 0, "unsupported format"},
+        {"format 1.5", atlas("<real>1.5</real>", ""), 0, "unsupported format"},
+        {"a rect of NaN", atlas(two, "<key>frame</key><string>{{-nan,0},{-nan,8}}</string>"), 1,
+         "out of range"},
+        {"a rect beyond float", atlas(two, "<key>frame</key><string>{{0,0},{1e60,8}}</string>"), 1,
+         "out of range"},
+        {"an offset of 1e30",
+         atlas(two,
+               "<key>frame</key><string>{{0,0},{8,8}}</string>"
+               "<key>offset</key><string>{1e30,0}</string>"),
+         1, "out of range"},
+        {"format 0 with a width of 1e300",
+         atlas("<integer>0</integer>",
+               "<key>x</key><real>0</real><key>y</key><real>0</real>"
+               "<key>width</key><real>1e300</real><key>height</key><real>8</real>"),
+         0, "out of range"},
+    };
+    auto texture = TextureCache::getInstance().addImage("atlas/fixture.png");
+    ASSERT_NE(texture, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cache().removeSpriteFrames();
+        logLines.clear();
+        EXPECT_EQ(cache().addSpriteFramesWithContent(c.plist, texture, c.what), c.frames);
+        EXPECT_FALSE(cache().hasSpriteFrame("bad.png"));
+        EXPECT_TRUE(logged(c.message));
+        EXPECT_TRUE(logged(c.what));
+    }
+}
+
+// A small file declaring a picture of gigabytes is refused from its header, before anything
+// is decoded; an unreadable file is one line, as a missing one is.
+TEST_F(SpriteFrameCacheTest, ImagesTooLargeOrUnreadableAreMissingPictures) {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> huge = FileUtils::getInstance().getDataFromFile("images/huge60000.png");
+    ASSERT_LT(huge.size(), 1024u);
+    ASSERT_TRUE(Image::declaredSize(huge.data(), huge.size(), width, height));
+    EXPECT_EQ(width, 60000);
+    EXPECT_EQ(height, 60000);
+    EXPECT_FALSE(Image::sizeWithinLimits(width, height));
+    EXPECT_TRUE(Image::sizeWithinLimits(4096, 4096));
+    EXPECT_FALSE(Image::sizeWithinLimits(Image::kMaxSide + 1, 1));
+    EXPECT_FALSE(Image::sizeWithinLimits(0, 10));
+
+    // A JPEG's size comes from its start-of-frame segment, after any other segment.
+    const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46, 0xFF, 0xFF,
+                            0xC0, 0x00, 0x11, 0x08, 0xEA, 0x60, 0x00, 0x04, 0x03};
+    ASSERT_TRUE(Image::declaredSize(jpeg, sizeof jpeg, width, height));
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 60000);
+    EXPECT_FALSE(Image::declaredSize(jpeg, 12, width, height)) << "cut before the frame";
+    EXPECT_FALSE(Image().initWithImageData(jpeg, sizeof jpeg));
+
+    Image image;
+    EXPECT_FALSE(image.initWithImageFile("images/huge60000.png"));
+    EXPECT_TRUE(image.isEmpty());
+    EXPECT_TRUE(logged("60000 x 60000"));
+    EXPECT_FALSE(image.initWithImageData(huge.data(), huge.size()));
+    EXPECT_EQ(TextureCache::getInstance().addImage("images/huge60000.png"), nullptr);
+    auto sprite = Sprite::create("images/huge60000.png");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getContentSize(), Size::ZERO);
+
+    // Reading /proc/self/mem from its start fails with EIO.
+    logLines.clear();
+    EXPECT_EQ(FileUtils::getInstance().getStringFromFile("/proc/self/mem"), "");
+    EXPECT_TRUE(logged("/proc/self/mem"));
+    EXPECT_TRUE(logged("Input/output error"));
+    EXPECT_FALSE(image.initWithImageFile("/proc/self/mem"));
+    EXPECT_EQ(cache().addSpriteFramesWithFile("/proc/self/mem"), 0u);
+}
+
 TEST_F(SpriteFrameCacheTest, ImageRoundTripsThroughPng) {
     Image image(3, 2);
     image.setPixel(0, 0, 10, 20, 30, 255);

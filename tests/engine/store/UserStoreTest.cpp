@@ -4,6 +4,10 @@
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -225,7 +229,6 @@ TEST_F(UserStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarted) {
              f.seekp(4096 + 10);
              f << std::string(3 * 4096, '\x07');
          }},
-        {"a directory", [](const std::string& path) { fs::create_directory(path); }},
     };
     TestClock clock;
     clock.setLocal(2026, 3, 4, 5, 6, 7);
@@ -326,6 +329,150 @@ TEST_F(UserStoreTest, UnusablePlaceFailsAndKeepsAWorkingStoreInMemory) {
     EXPECT_EQ(logLines_.size(), 1u);
     store.setStringForKey("K", "v");
     EXPECT_EQ(store.getStringForKey("K"), "v");
+}
+
+// Files that cannot be used but are not shown to be damaged: the open fails with the reason,
+// nothing is moved or changed, and the store carries on in memory.
+TEST_F(UserStoreTest, StoreThatCannotBeOpenedIsNeverSetAside) {
+    struct Case {
+        const char* name;
+        void (*arrange)(const std::string& path, const std::string& dir);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a directory in place of the store",
+         [](const std::string& path, const std::string&) { fs::create_directory(path); },
+         "directory"},
+        {"a directory in place of its log",
+         [](const std::string& path, const std::string&) {
+             {
+                 UserStore healthy;
+                 ASSERT_TRUE(healthy.open(path));
+                 healthy.setIntegerForKey("KEPT", 7);
+             }
+             fs::create_directory(path + "-wal");
+         },
+         ""},
+        {"a symbolic link to another file",
+         [](const std::string& path, const std::string& dir) {
+             std::ofstream(dir + "/other.txt") << "someone else's file";
+             fs::permissions(dir + "/other.txt", fs::perms(0644));
+             fs::create_symlink(dir + "/other.txt", path);
+         },
+         "symbolic link"},
+        {"a symbolic link to a healthy store",
+         [](const std::string& path, const std::string& dir) {
+             {
+                 UserStore healthy;
+                 ASSERT_TRUE(healthy.open(dir + "/real.db"));
+                 healthy.setIntegerForKey("KEPT", 7);
+             }
+             fs::permissions(dir + "/real.db", fs::perms(0644));
+             fs::create_symlink(dir + "/real.db", path);
+         },
+         "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const std::string path = file();
+        c.arrange(path, dir_);
+        std::vector<std::string> before;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            before.push_back(entry.path().filename().string());
+        }
+        logLines_.clear();
+        UserStore store;
+        EXPECT_FALSE(store.open(path));
+        EXPECT_EQ(store.lastOpenError(), UserStore::OpenError::Unusable);
+        EXPECT_NE(store.lastOpenReason().find(c.reason), std::string::npos)
+            << store.lastOpenReason();
+        EXPECT_TRUE(store.setAsidePath().empty());
+        ASSERT_EQ(logLines_.size(), 1u);
+        EXPECT_NE(logLines_[0].find(path), std::string::npos) << logLines_[0];
+        std::vector<std::string> after;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            after.push_back(entry.path().filename().string());
+        }
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        for (const char* other : {"other.txt", "real.db"}) {
+            struct stat info {};
+            if (::stat(file(other).c_str(), &info) == 0) {
+                EXPECT_EQ(info.st_mode & 0777, 0644u) << other;
+            }
+        }
+        store.setIntegerForKey("MEMORY", 1);
+        EXPECT_EQ(store.getIntegerForKey("MEMORY"), 1);
+    }
+    // The healthy store behind the log's directory still holds its entry once the way is clear.
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    {
+        UserStore healthy;
+        ASSERT_TRUE(healthy.open(file()));
+        healthy.setIntegerForKey("KEPT", 7);
+    }
+    fs::create_directory(file() + "-wal");
+    {
+        UserStore blocked;
+        EXPECT_FALSE(blocked.open(file()));
+    }
+    fs::remove(file() + "-wal");
+    UserStore store;
+    ASSERT_TRUE(store.open(file()));
+    EXPECT_EQ(store.getIntegerForKey("KEPT"), 7);
+}
+
+// A store file the player may not read or write (another user's file): refused with the
+// reason, not moved. Root may open any file, so as root the open runs in a child process that
+// has become the unprivileged user "nobody"; otherwise the file's mode takes the access away.
+TEST_F(UserStoreTest, StoreOfAnotherUserIsNeverSetAside) {
+    {
+        UserStore healthy;
+        ASSERT_TRUE(healthy.open(file()));
+        healthy.setIntegerForKey("KEPT", 7);
+    }
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        fs::permissions(dir_, fs::perms(0755));
+    } else {
+        fs::permissions(file(), fs::perms::none);
+    }
+    auto attempt = [this] {
+        UserStore store;
+        bool refused = !store.open(file()) &&
+                       store.lastOpenError() == UserStore::OpenError::Unusable &&
+                       store.lastOpenReason().find("ermission denied") != std::string::npos &&
+                       store.setAsidePath().empty();
+        return refused;
+    };
+    if (root) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+            std::_Exit(!dropped ? 2 : attempt() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "2: cannot become nobody; 1: not refused";
+    } else {
+        EXPECT_TRUE(attempt());
+        fs::permissions(file(), fs::perms(0600));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"store.db"});
+    UserStore store;
+    ASSERT_TRUE(store.open(file()));
+    EXPECT_EQ(store.getIntegerForKey("KEPT"), 7);
 }
 
 // A restore from the cloud writes from the SDK's thread while scenes write on the main one.

@@ -236,6 +236,8 @@ TEST_F(CloudBackupTest, UnusableDocumentsChangeNoLocalKey) {
         "\", \"A\": \"1\"}";
     const Case cases[] = {
         {"not JSON", "CloudDataJsonString", "{{{", "loaded failed no saved data"},
+        {"nested 200,000 deep", "CloudDataJsonString", std::string(200000, '['),
+         "loaded failed no saved data"},
         {"an array", "CloudDataJsonString", "[\"KEY_LAST_CLOUD_SAVE_TIME\"]",
          "loaded failed no saved data"},
         {"a text", "CloudDataJsonString", "\"KEY_LAST_CLOUD_SAVE_TIME\"",

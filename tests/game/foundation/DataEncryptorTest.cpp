@@ -122,6 +122,11 @@ TEST(HashidsTest, RejectsCodesItWouldNotWrite) {
     EXPECT_TRUE(coder.decode("LY9WJ32F").empty());
     EXPECT_TRUE(coder.decode("ly9wj32e").empty());
     EXPECT_FALSE(Hashids("salt", 8, "0123456789").isValid());
+    // A NUL letter would make the separator step divide by zero (found by the fuzz target).
+    const Hashids withNul("salt", 8, std::string("0123456789ABCDEF\0", 17));
+    EXPECT_FALSE(withNul.isValid());
+    EXPECT_TRUE(withNul.encode({1, 2}).empty());
+    EXPECT_TRUE(withNul.decode("0A").empty());
 }
 
 struct HashCase {

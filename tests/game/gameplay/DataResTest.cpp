@@ -91,6 +91,24 @@ TEST(DataResTest, MissingElementsReadAsZeroOrEmptyAndAnyFoodElementNameCounts) {
     EXPECT_EQ(all[0][1]->risk, 5);
 }
 
+// An Id below 1 cannot be a position: it reads as the food's position, with one line, so
+// that the 0-based pair (type - 1, id - 1) never wraps. Other Ids are kept for the data check.
+TEST(DataResTest, IdsBelowOneReadAsThePosition) {
+    DataRes reader;
+    LogCapture log;
+    ASSERT_TRUE(reader.loadXMLText(
+        "<data><FoodArray1><F><Id>-2147483648</Id></F><F><Id>0</Id></F><F><Id>7</Id></F>"
+        "<F><Id>-9223372036854775808</Id></F></FoodArray1></data>"));
+    const auto all = reader.getFoodManager()->getAllFoods();
+    ASSERT_EQ(all[0].size(), 4u);
+    EXPECT_EQ(all[0][0]->id, 1);
+    EXPECT_EQ(all[0][1]->id, 2);
+    EXPECT_EQ(all[0][2]->id, 7);
+    EXPECT_EQ(all[0][3]->id, 4);
+    EXPECT_TRUE(log.contains("FoodArray1 food 1 has Id -2147483648; read as its position 1"));
+    EXPECT_TRUE(log.contains("FoodArray1 food 2 has Id 0; read as its position 2"));
+}
+
 TEST(DataResTest, AMissingGroupLeavesItEmptyAndKeepsTheOthers) {
     DataRes reader;
     std::string xml = foodDataXml({TestFood{.type = 1}, TestFood{.type = 4}});

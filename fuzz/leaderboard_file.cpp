@@ -1,0 +1,16 @@
+// A leaderboard file of the desktop game services in the data directory, read when a score
+// is submitted and when the player's rank is asked for.
+#include "engine/core/Log.h"
+#include "fuzz/FuzzTarget.h"
+#include "host/DesktopGameServicesSdk.h"
+
+OMB_FUZZ_TARGET(leaderboard_file) {
+    static DesktopGameServicesSdk* sdk = [] {
+        engine::setLogSink([](const std::string&) {});
+        return new DesktopGameServicesSdk(fuzz::scratchDir() + "leaderboard_file");
+    }();
+    fuzz::writeFile(sdk->leaderboardPath("score_ranking"), data, size);
+    sdk->loadPlayerCenteredScores("score_ranking", 2, 0);
+    sdk->submitScore("score_ranking", 12);
+    sdk->waitForResults();
+}
