@@ -17,7 +17,7 @@ namespace {
 
 struct KeyRow {
     const char* name;
-    SDL_Keycode key;
+    Key key;
     bool ctrl;
     Action action;
     engine::KeyCode engineKey;
@@ -26,37 +26,35 @@ struct KeyRow {
 // Every key the game answers. Enter and Space are the main button (eat, else the next day);
 // Esc is the phone's back key.
 const KeyRow kKeys[] = {
-    {"enter", SDLK_RETURN, false, Action::Primary, engine::KeyCode::ENTER},
-    {"enter", SDLK_KP_ENTER, false, Action::Primary, engine::KeyCode::ENTER},
-    {"space", SDLK_SPACE, false, Action::Primary, engine::KeyCode::SPACE},
-    {"backspace", SDLK_BACKSPACE, false, Action::Skip, engine::KeyCode::OTHER},
-    {"n", SDLK_n, false, Action::Skip, engine::KeyCode::OTHER},
-    {"right", SDLK_RIGHT, false, Action::NextDay, engine::KeyCode::RIGHT},
-    {"left", SDLK_LEFT, false, Action::None, engine::KeyCode::LEFT},
-    {"up", SDLK_UP, false, Action::None, engine::KeyCode::UP},
-    {"down", SDLK_DOWN, false, Action::None, engine::KeyCode::DOWN},
-    {"t", SDLK_t, false, Action::TuruPower, engine::KeyCode::OTHER},
-    {"back", SDLK_ESCAPE, false, Action::Back, engine::KeyCode::BACK},
-    {"back", SDLK_AC_BACK, false, Action::Back, engine::KeyCode::BACK},
-    {"f11", SDLK_F11, false, Action::FullScreen, engine::KeyCode::F11},
-    {"ctrl+q", SDLK_q, true, Action::Quit, engine::KeyCode::OTHER},
+    {"enter", Key::Enter, false, Action::Primary, engine::KeyCode::ENTER},
+    {"space", Key::Space, false, Action::Primary, engine::KeyCode::SPACE},
+    {"backspace", Key::Backspace, false, Action::Skip, engine::KeyCode::OTHER},
+    {"n", Key::N, false, Action::Skip, engine::KeyCode::OTHER},
+    {"right", Key::Right, false, Action::NextDay, engine::KeyCode::RIGHT},
+    {"left", Key::Left, false, Action::None, engine::KeyCode::LEFT},
+    {"up", Key::Up, false, Action::None, engine::KeyCode::UP},
+    {"down", Key::Down, false, Action::None, engine::KeyCode::DOWN},
+    {"t", Key::T, false, Action::TuruPower, engine::KeyCode::OTHER},
+    {"back", Key::Back, false, Action::Back, engine::KeyCode::BACK},
+    {"f11", Key::F11, false, Action::FullScreen, engine::KeyCode::F11},
+    {"ctrl+q", Key::Q, true, Action::Quit, engine::KeyCode::OTHER},
 };
 
 struct PadRow {
     const char* name;
-    SDL_GameControllerButton button;
+    PadButton button;
     Action action;
 };
 
 // The pad as hostKeyHelp() tells it.
 const PadRow kPad[] = {
-    {"a", SDL_CONTROLLER_BUTTON_A, Action::Primary},
-    {"x", SDL_CONTROLLER_BUTTON_X, Action::Skip},
-    {"y", SDL_CONTROLLER_BUTTON_Y, Action::TuruPower},
-    {"b", SDL_CONTROLLER_BUTTON_B, Action::Back},
-    {"start", SDL_CONTROLLER_BUTTON_START, Action::NextDay},
-    {"leftshoulder", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Action::Skip},
-    {"rightshoulder", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Action::TuruPower},
+    {"a", PadButton::A, Action::Primary},
+    {"x", PadButton::X, Action::Skip},
+    {"y", PadButton::Y, Action::TuruPower},
+    {"b", PadButton::B, Action::Back},
+    {"start", PadButton::Start, Action::NextDay},
+    {"leftshoulder", PadButton::LeftShoulder, Action::Skip},
+    {"rightshoulder", PadButton::RightShoulder, Action::TuruPower},
 };
 
 using SceneTable = std::map<Action, std::vector<std::string>>;
@@ -115,14 +113,14 @@ void collectNamed(engine::Node& node, const std::string& name, std::vector<engin
 Action actionFor(const Input& input) {
     if (input.pad) {
         for (const PadRow& row : kPad) {
-            if (row.button == input.code) {
+            if (static_cast<int>(row.button) == input.code) {
                 return row.action;
             }
         }
         return Action::None;
     }
     for (const KeyRow& row : kKeys) {
-        if (row.key == input.code && row.ctrl == input.ctrl) {
+        if (static_cast<int>(row.key) == input.code && row.ctrl == input.ctrl) {
             return row.action;
         }
     }
@@ -148,7 +146,7 @@ bool keyByName(const std::string& name, Input& input) {
     }
     for (const KeyRow& row : kKeys) {
         if (n == row.name) {
-            input = Input{false, static_cast<int>(row.key), row.ctrl};
+            input = Input::key(row.key, row.ctrl);
             return true;
         }
     }
@@ -159,7 +157,7 @@ bool padButtonByName(const std::string& name, Input& input) {
     const std::string n = lower(name);
     for (const PadRow& row : kPad) {
         if (n == row.name) {
-            input = Input{true, static_cast<int>(row.button), false};
+            input = Input::padButton(row.button);
             return true;
         }
     }
@@ -169,14 +167,14 @@ bool padButtonByName(const std::string& name, Input& input) {
 std::string nameOf(const Input& input) {
     if (input.pad) {
         for (const PadRow& row : kPad) {
-            if (row.button == input.code) {
+            if (static_cast<int>(row.button) == input.code) {
                 return row.name;
             }
         }
         return {};
     }
     for (const KeyRow& row : kKeys) {
-        if (row.key == input.code && row.ctrl == input.ctrl) {
+        if (static_cast<int>(row.key) == input.code && row.ctrl == input.ctrl) {
             return row.name;
         }
     }
@@ -213,7 +211,7 @@ Effects press(const Input& input) {
     Effects effects;
     if (!input.pad) {
         for (const KeyRow& row : kKeys) {
-            if (row.key == input.code && row.ctrl == input.ctrl &&
+            if (static_cast<int>(row.key) == input.code && row.ctrl == input.ctrl &&
                 row.engineKey != engine::KeyCode::OTHER) {
                 director.injectKey(row.engineKey);
                 break;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SDL.h>
-
 #include <string>
 #include <vector>
 
@@ -30,11 +28,21 @@ enum class Action {
     FullScreen,  // toggle the window's full screen
 };
 
+// The keys and pad buttons the game knows, whatever library reports them (the window host
+// turns SDL's codes into these).
+enum class Key { Enter, Space, Backspace, N, T, Right, Left, Up, Down, Back, F11, Q };
+enum class PadButton { A, B, X, Y, Start, LeftShoulder, RightShoulder };
+
 // One key (with Ctrl or not) or one game-pad button.
 struct Input {
     bool pad = false;
-    int code = 0;  // an SDL_Keycode, or an SDL_GameControllerButton when `pad`
+    int code = 0;  // a Key, or a PadButton when `pad`
     bool ctrl = false;
+
+    static Input key(Key k, bool withCtrl = false) {
+        return Input{false, static_cast<int>(k), withCtrl};
+    }
+    static Input padButton(PadButton b) { return Input{true, static_cast<int>(b), false}; }
 };
 
 Action actionFor(const Input& input);

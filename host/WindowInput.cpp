@@ -16,6 +16,82 @@ std::string scriptNumber(float value) {
 
 namespace {
 
+using key_bindings::Key;
+using key_bindings::PadButton;
+
+bool keyFromSdl(SDL_Keycode code, Key& key) {
+    switch (code) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            key = Key::Enter;
+            return true;
+        case SDLK_SPACE:
+            key = Key::Space;
+            return true;
+        case SDLK_BACKSPACE:
+            key = Key::Backspace;
+            return true;
+        case SDLK_n:
+            key = Key::N;
+            return true;
+        case SDLK_t:
+            key = Key::T;
+            return true;
+        case SDLK_RIGHT:
+            key = Key::Right;
+            return true;
+        case SDLK_LEFT:
+            key = Key::Left;
+            return true;
+        case SDLK_UP:
+            key = Key::Up;
+            return true;
+        case SDLK_DOWN:
+            key = Key::Down;
+            return true;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            key = Key::Back;
+            return true;
+        case SDLK_F11:
+            key = Key::F11;
+            return true;
+        case SDLK_q:
+            key = Key::Q;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool padFromSdl(Uint8 button, PadButton& pad) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            pad = PadButton::A;
+            return true;
+        case SDL_CONTROLLER_BUTTON_B:
+            pad = PadButton::B;
+            return true;
+        case SDL_CONTROLLER_BUTTON_X:
+            pad = PadButton::X;
+            return true;
+        case SDL_CONTROLLER_BUTTON_Y:
+            pad = PadButton::Y;
+            return true;
+        case SDL_CONTROLLER_BUTTON_START:
+            pad = PadButton::Start;
+            return true;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            pad = PadButton::LeftShoulder;
+            return true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            pad = PadButton::RightShoulder;
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string at(const char* verb, const engine::Vec2& p) {
     return std::string(verb) + " " + scriptNumber(p.x) + " " + scriptNumber(p.y);
 }
@@ -135,8 +211,11 @@ bool WindowInput::handle(const SDL_Event& e, int frame) {
             if (e.key.repeat != 0) {
                 return true;
             }
-            const key_bindings::Input input{false, static_cast<int>(e.key.keysym.sym),
-                                            (e.key.keysym.mod & KMOD_CTRL) != 0};
+            Key key;
+            if (!keyFromSdl(e.key.keysym.sym, key)) {
+                return true;
+            }
+            const auto input = key_bindings::Input::key(key, (e.key.keysym.mod & KMOD_CTRL) != 0);
             const key_bindings::Effects effects = key_bindings::press(input);
             quit_ = quit_ || effects.quit;
             fullScreen_ = fullScreen_ || effects.fullScreen;
@@ -150,7 +229,11 @@ bool WindowInput::handle(const SDL_Event& e, int frame) {
         case SDL_KEYUP:
             return true;
         case SDL_CONTROLLERBUTTONDOWN: {
-            const key_bindings::Input input{true, static_cast<int>(e.cbutton.button), false};
+            PadButton button;
+            if (!padFromSdl(e.cbutton.button, button)) {
+                return true;
+            }
+            const auto input = key_bindings::Input::padButton(button);
             key_bindings::press(input);
             const std::string name = key_bindings::nameOf(input);
             if (!name.empty()) {

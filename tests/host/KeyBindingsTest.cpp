@@ -157,7 +157,7 @@ TEST_F(KeyBindingsTest, AnOpenPanelTakesTheKeysAndEscClosesIt) {
 
 TEST_F(KeyBindingsTest, CtrlQQuitsAndF11AsksForFullScreen) {
     makeScene("game", {"home", "eat"});
-    Input q{false, SDLK_q, false};
+    const Input q = Input::key(key_bindings::Key::Q);
     EXPECT_FALSE(key_bindings::press(q).quit);
     EXPECT_FALSE(engine::Director::getInstance().isEnding());
     EXPECT_TRUE(key_bindings::press(key("f11")).fullScreen);
@@ -167,7 +167,8 @@ TEST_F(KeyBindingsTest, CtrlQQuitsAndF11AsksForFullScreen) {
     EXPECT_FALSE(quit.tapped);
     EXPECT_TRUE(engine::Director::getInstance().isEnding());
     // Ctrl with another key is no key of the game.
-    EXPECT_EQ(key_bindings::actionFor(Input{false, SDLK_RETURN, true}), key_bindings::Action::None);
+    EXPECT_EQ(key_bindings::actionFor(Input::key(key_bindings::Key::Enter, true)),
+              key_bindings::Action::None);
 }
 
 TEST(KeyBindingsNamesTest, EveryNameReadsBackToItsInput) {
