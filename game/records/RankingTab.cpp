@@ -22,6 +22,8 @@ constexpr int kZTab = 2;
 constexpr int kZRank = 10;
 constexpr float kRowsTop = 225;
 constexpr float kSideMargin = 15;
+constexpr float kTitleBelowTop = 78;
+
 }  // namespace
 
 RankingTab::RankingTab(const RecordSceneContext& context) : context_(context) {
@@ -29,8 +31,10 @@ RankingTab::RankingTab(const RecordSceneContext& context) : context_(context) {
     layer_ = context.addLayer(context.paper, "rankingLayer", l.rankingLayerSize,
                               l.rankingLayerOrigin, kZTab);
     const Size size = l.rankingLayerSize;
+    // The title sits in the band above the first row (our cards are taller than the rows'
+    // spacing leaves below the title's own place).
     context.addLabel(layer_, "bestTitle", LocalizedString("MY_BEST_TAG"), 48, kBlack,
-                     Vec2::ANCHOR_MIDDLE, Vec2(size.width / 2, size.height - 105));
+                     Vec2::ANCHOR_MIDDLE, Vec2(size.width / 2, size.height - kTitleBelowTop));
 
     std::vector<Record*> best;
     if (context.records != nullptr) {

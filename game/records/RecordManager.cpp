@@ -33,13 +33,11 @@ constexpr int kMaxRegularFoodType = 6;
 constexpr int kRandomRecordDayRange = 200;
 constexpr int kMaxEmptyRun = 1000;
 
-// Misspellings of old text entries and their corrections.
-constexpr const char* kOldReason = "テングダケ";
-constexpr const char* kFixedReason = "テングタケ";
-constexpr const char* kOldDescription1 = "PRGツクレナイーイだった";
-constexpr const char* kFixedDescription1 = "PRGツクレナーイだった";
-constexpr const char* kOldDescription2 = "すぐなくしてしまう";
-constexpr const char* kFixedDescription2 = "またなくしてしまった";
+// Misspellings of old text entries and their corrections, as the string tables give them:
+// "RECORD_FIX_<field>_FROM" is corrected to "RECORD_FIX_<field>_TO".
+constexpr const char* kReasonFix = "RECORD_FIX_REASON";
+constexpr const char* kDescriptionFixes[] = {"RECORD_FIX_DESCRIPTION_1",
+                                             "RECORD_FIX_DESCRIPTION_2"};
 
 // The development aids' texts for a death by hunger.
 constexpr const char* kNoCause = "なし";
@@ -127,6 +125,32 @@ RecordManager::RecordManager(int readLimit, FoodManager* catalogue, TextLookup t
 }
 
 RecordManager::~RecordManager() = default;
+
+bool RecordManager::TextFix::applyTo(std::string& text) const {
+    if (from.empty() || text != from) {
+        return false;
+    }
+    text = to;
+    return true;
+}
+
+RecordManager::TextFix RecordManager::textFix(const std::string& field) const {
+    TextFix fix{localText(field + "_FROM"), localText(field + "_TO")};
+    // A table without the pair (the key itself or nothing comes back) corrects nothing.
+    if (fix.from == field + "_FROM" || fix.to.empty() || fix.to == field + "_TO") {
+        return {};
+    }
+    return fix;
+}
+
+RecordManager::TextFixes RecordManager::textFixes() const {
+    TextFixes fixes;
+    fixes.reason = textFix(kReasonFix);
+    for (const char* field : kDescriptionFixes) {
+        fixes.descriptions.push_back(textFix(field));
+    }
+    return fixes;
+}
 
 std::string RecordManager::localText(const std::string& key) const {
     if (textLookup_) {
@@ -366,6 +390,7 @@ void RecordManager::loadData() {
         data()->saveData(kFirstStartGameKey, false, kProtected);
     }
 
+    const TextFixes fixes = textFixes();
     // Every stored index is read. Empty entries are skipped without shortening the scan, and
     // new lives go after the last stored index, so no stored life is hidden or overwritten.
     int emptyRun = 0;
@@ -383,20 +408,15 @@ void RecordManager::loadData() {
         }
         emptyRun = 0;
         bool corrected = false;
-        if (entry.reason == kOldReason) {
-            entry.reason = kFixedReason;
+        if (fixes.reason.applyTo(entry.reason)) {
             data()->saveData(reasonKey(i), entry.reason, kProtected);
             corrected = true;
         }
-        if (entry.description == kOldDescription1) {
-            entry.description = kFixedDescription1;
-            data()->saveData(descriptionKey(i), entry.description, kProtected);
-            corrected = true;
-        }
-        if (entry.description == kOldDescription2) {
-            entry.description = kFixedDescription2;
-            data()->saveData(descriptionKey(i), entry.description, kProtected);
-            corrected = true;
+        for (const TextFix& fix : fixes.descriptions) {
+            if (fix.applyTo(entry.description)) {
+                data()->saveData(descriptionKey(i), entry.description, kProtected);
+                corrected = true;
+            }
         }
 
         const bool reference = entry.foodType >= 1 && entry.foodType <= kMaxRegularFoodType;
@@ -654,11 +674,13 @@ void RecordManager::createTestRecord() {
     };
     const std::string date = dateTextNow();
 
-    const FoodInfo* mushroom = foodNamed(kFixedReason);
-    addRecord(kOldReason, mushroom != nullptr ? mushroom->causesOfDeath[0] : std::string(), date,
-              300, mushroom != nullptr ? mushroom->deathImages[0] : 1);
-    const Match first = foodWithCause(kFixedDescription1);
-    addRecord(first.name, kOldDescription1, date, 301, first.deathImage);
-    const Match second = foodWithCause(kFixedDescription2);
-    addRecord(second.name, kOldDescription2, date, 302, second.deathImage);
+    const TextFixes fixes = textFixes();
+    const FoodInfo* mushroom = foodNamed(fixes.reason.to);
+    addRecord(fixes.reason.from, mushroom != nullptr ? mushroom->causesOfDeath[0] : std::string(),
+              date, 300, mushroom != nullptr ? mushroom->deathImages[0] : 1);
+    int days = 301;
+    for (const TextFix& fix : fixes.descriptions) {
+        const Match match = foodWithCause(fix.to);
+        addRecord(match.name, fix.from, date, days++, match.deathImage);
+    }
 }

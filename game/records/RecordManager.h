@@ -94,6 +94,19 @@ private:
     int nextIndex_ = 0;
     int readLimit_;
     FoodManager* catalogue_;
+    // A stored text the older versions misspelt, and what it is corrected to.
+    struct TextFix {
+        std::string from, to;
+        // Corrects text when it is the misspelling; true when it did.
+        bool applyTo(std::string& text) const;
+    };
+    struct TextFixes {
+        TextFix reason;
+        std::vector<TextFix> descriptions;
+    };
+    TextFix textFix(const std::string& field) const;
+    TextFixes textFixes() const;
+
     TextLookup textLookup_;
     std::unique_ptr<FoodManager> baseCatalogue_;
     bool baseCatalogueTried_ = false;

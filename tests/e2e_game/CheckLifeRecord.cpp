@@ -38,8 +38,8 @@ long number(const rapidjson::Document& dump, const char* key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s STORE_DUMP.json\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s STORE_DUMP.json [LANGUAGE_CODE]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
     }
     if (number(dump, "MOVIE_COUNT_KEY") != 1) {
         fail("the points-bonus count was not advanced");
+    }
+    // The life was played in the language asked for (0 English, 1 and 2 Chinese, 10 Japanese).
+    if (argc == 3 && number(dump, "KEY_LANGUAGE") != std::stol(argv[2])) {
+        fail(std::string("the life was not played in language ") + argv[2]);
     }
     if (failures == 0) {
         std::printf("one life of %ld days, died of %s\n", days, hunger ? "hunger" : "a food");

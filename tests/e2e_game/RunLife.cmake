@@ -1,11 +1,16 @@
 # Plays a life with the host and checks the stored record. Arguments: HOST, CHECK, SCRIPT,
-# WORK_DIR.
+# WORK_DIR, and optionally DEVICE_LANGUAGE (the device's language) with LANGUAGE_CODE (the
+# language the life must have been played in).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/data)
+set(language_args)
+if(DEVICE_LANGUAGE)
+  set(language_args --device-language ${DEVICE_LANGUAGE})
+endif()
 
 execute_process(
   COMMAND ${HOST} --headless --data-dir ${WORK_DIR}/data --seed 7 --scene game
-          --script ${SCRIPT}
+          --script ${SCRIPT} ${language_args}
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE run_result
   OUTPUT_VARIABLE run_out
@@ -24,7 +29,7 @@ if(NOT dump_result EQUAL 0)
 endif()
 
 execute_process(
-  COMMAND ${CHECK} ${WORK_DIR}/store.json
+  COMMAND ${CHECK} ${WORK_DIR}/store.json ${LANGUAGE_CODE}
   RESULT_VARIABLE check_result
   OUTPUT_VARIABLE check_out
   ERROR_VARIABLE check_err)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/CommandLine.h"
 #include "tools/screenshots/ShotSession.h"
 
 namespace {
@@ -45,59 +46,41 @@ std::vector<ShotState> allStates() {
     return states;
 }
 
-int usage(const char* problem) {
-    std::fprintf(stderr,
-                 "onemorebite-screenshots: %s\nusage: onemorebite-screenshots --frame "
-                 "phone|tall|tablet --lang ja|zh-TW|zh-CN|en --out DIR [--only TEXT] "
-                 "[--data-dir DIR]\n",
-                 problem);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Frame* frame = nullptr;
+    std::string frameName;
     std::string language;
     std::string out;
     std::string only;
     std::string dataDir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) {
-            return usage(("missing the value of " + arg).c_str());
-        }
-        const std::string value = argv[++i];
-        if (arg == "--frame") {
-            for (const Frame& f : kFrames) {
-                if (value == f.name) {
-                    frame = &f;
-                }
-            }
-            if (frame == nullptr) {
-                return usage(("no frame named " + value).c_str());
-            }
-        } else if (arg == "--lang") {
-            bool known = false;
-            for (const char* l : kLanguages) {
-                known = known || value == l;
-            }
-            if (!known) {
-                return usage(("no play language " + value).c_str());
-            }
-            language = value;
-        } else if (arg == "--out") {
-            out = value;
-        } else if (arg == "--only") {
-            only = value;
-        } else if (arg == "--data-dir") {
-            dataDir = value;
-        } else {
-            return usage(("unknown option " + arg).c_str());
-        }
+    std::vector<std::string> frameNames;
+    for (const Frame& f : kFrames) {
+        frameNames.push_back(f.name);
     }
-    if (frame == nullptr || language.empty() || out.empty()) {
-        return usage("--frame, --lang and --out are needed");
+    CLI::App app("Pictures of every state of the scenes, on one frame in one language.",
+                 "onemorebite-screenshots");
+    app.add_option("--frame", frameName,
+                   "the screen: phone (640x960), tall (1080x2340) or "
+                   "tablet (1536x2048)")
+        ->required()
+        ->check(CLI::IsMember(frameNames));
+    app.add_option("--lang", language, "the device language")
+        ->required()
+        ->check(
+            CLI::IsMember(std::vector<std::string>(std::begin(kLanguages), std::end(kLanguages))));
+    app.add_option("--out", out, "writes OUT/FRAME_LANG/STATE.png")->required()->option_text("DIR");
+    app.add_option("--only", only, "only the states whose name holds TEXT")->option_text("TEXT");
+    app.add_option("--data-dir", dataDir, "where the game's store lives while it plays")
+        ->option_text("DIR");
+    if (int code = tools::parseCommandLine(app, argc, argv); code >= 0) {
+        return code;
+    }
+    const Frame* frame = nullptr;
+    for (const Frame& f : kFrames) {
+        if (frameName == f.name) {
+            frame = &f;
+        }
     }
 
     namespace fs = std::filesystem;

@@ -36,7 +36,18 @@ protected:
     std::unique_ptr<RecordManager> load() {
         return std::make_unique<RecordManager>(
             16, active.getFoodManager(), [](const std::string& key) {
-                return key == "HUNGRY_DIE" ? std::string(kHungerText) : key;
+                // The string tables' corrections of what older versions misspelt.
+                static const std::map<std::string, std::string> texts = {
+                    {"HUNGRY_DIE", kHungerText},
+                    {"RECORD_FIX_REASON_FROM", "テングダケ"},
+                    {"RECORD_FIX_REASON_TO", "テングタケ"},
+                    {"RECORD_FIX_DESCRIPTION_1_FROM", "PRGツクレナイーイだった"},
+                    {"RECORD_FIX_DESCRIPTION_1_TO", "PRGツクレナーイだった"},
+                    {"RECORD_FIX_DESCRIPTION_2_FROM", "すぐなくしてしまう"},
+                    {"RECORD_FIX_DESCRIPTION_2_TO", "またなくしてしまった"},
+                };
+                auto it = texts.find(key);
+                return it != texts.end() ? it->second : key;
             });
     }
 
