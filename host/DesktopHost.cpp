@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "engine/audio/AudioEngine.h"
@@ -32,6 +34,7 @@
 #include "host/DesktopWindow.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
+#include "host/WindowInput.h"
 
 #ifndef OMB_BUILD_ASSET_DIR
 #define OMB_BUILD_ASSET_DIR ""
@@ -156,9 +159,13 @@ int finish(HostState& host) {
     return code;
 }
 
-int runHeadless(HostState& host) {
+// Without a window there is no input to record: a recording holds the seed and the length.
+int runHeadless(HostState& host, InputRecorder* recorder) {
     while (!host.finished()) {
         host.step(kFrameDt);
+    }
+    if (recorder != nullptr) {
+        recorder->finish(host.frames);
     }
     return finish(host);
 }
@@ -179,33 +186,21 @@ engine::Vec2 toDesign(HostState& host, SDL_Window* window, float wx, float wy) {
     return host.view.convertToDesign(frame);
 }
 
-engine::KeyCode keyCodeFor(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            return engine::KeyCode::BACK;
-        case SDLK_RETURN:
-            return engine::KeyCode::ENTER;
-        case SDLK_SPACE:
-            return engine::KeyCode::SPACE;
-        case SDLK_LEFT:
-            return engine::KeyCode::LEFT;
-        case SDLK_RIGHT:
-            return engine::KeyCode::RIGHT;
-        case SDLK_UP:
-            return engine::KeyCode::UP;
-        case SDLK_DOWN:
-            return engine::KeyCode::DOWN;
-        case SDLK_F11:
-            return engine::KeyCode::F11;
-        default:
-            return engine::KeyCode::OTHER;
-    }
-}
-
-int runWindowed(HostState& host, SDL_Window* window) {
+int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
     engine::Director& director = engine::Director::getInstance();
-    bool mouseDown = false;
+    WindowInput::Geometry geometry;
+    geometry.pointToDesign = [&host, window](float x, float y) {
+        return toDesign(host, window, x, y);
+    };
+    geometry.fingerToDesign = [&host, window](float x, float y) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        return toDesign(host, window, x * ww, y * wh);
+    };
+    WindowInput input(std::move(geometry), recorder);
+    // A recorded or scripted session steps by the fixed frame time whatever a frame really
+    // took, paced to 60 frames a second, so that its replay sees every input on the same frame.
+    const bool fixedStep = recorder != nullptr || host.hasScript;
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     bool quit = false;
@@ -213,6 +208,9 @@ int runWindowed(HostState& host, SDL_Window* window) {
         bool presentAgain = false;
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) {
+            if (input.handle(e, host.frames)) {
+                continue;
+            }
             switch (e.type) {
                 case SDL_QUIT:
                     quit = true;
@@ -236,76 +234,21 @@ int runWindowed(HostState& host, SDL_Window* window) {
                             break;
                     }
                     break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
-                        mouseDown = true;
-                        director.injectTouchBegan(0,
-                                                  toDesign(host, window, e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID) {
-                        director.injectTouchMoved(0,
-                                                  toDesign(host, window, e.motion.x, e.motion.y));
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
-                        mouseDown = false;
-                        director.injectTouchEnded(0,
-                                                  toDesign(host, window, e.button.x, e.button.y));
-                    }
-                    break;
-                case SDL_MOUSEWHEEL: {
-                    int mx = 0, my = 0;
-                    SDL_GetMouseState(&mx, &my);
-                    engine::Vec2 p =
-                        toDesign(host, window, static_cast<float>(mx), static_cast<float>(my));
-                    if (auto* view = scrollViewAt(director.getRunningScene(), p)) {
-                        // A wheel notch moves the content by about a row.
-                        view->scrollByWheel(static_cast<float>(-e.wheel.y) * kWheelNotchUnits);
-                    }
-                    break;
-                }
-                case SDL_FINGERDOWN:
-                case SDL_FINGERMOTION:
-                case SDL_FINGERUP: {
-                    int ww = 1, wh = 1;
-                    SDL_GetWindowSize(window, &ww, &wh);
-                    engine::Vec2 p = toDesign(host, window, e.tfinger.x * ww, e.tfinger.y * wh);
-                    int id = 1 + static_cast<int>(e.tfinger.fingerId % 1000);
-                    if (e.type == SDL_FINGERDOWN) {
-                        director.injectTouchBegan(id, p);
-                    } else if (e.type == SDL_FINGERMOTION) {
-                        director.injectTouchMoved(id, p);
-                    } else {
-                        director.injectTouchEnded(id, p);
-                    }
-                    break;
-                }
-                case SDL_KEYDOWN:
-                    if (e.key.repeat == 0) {
-                        engine::KeyCode key = keyCodeFor(e.key.keysym.sym);
-                        if (key == engine::KeyCode::F11) {
-                            toggleFullScreen(window);
-                        }
-                        director.getEventDispatcher()->keyPressed(key);
-                    }
-                    break;
-                case SDL_KEYUP:
-                    director.getEventDispatcher()->keyReleased(keyCodeFor(e.key.keysym.sym));
-                    break;
                 default:
                     break;
             }
         }
+        if (input.takeFullScreen()) {
+            toggleFullScreen(window);
+        }
+        quit = quit || input.takeQuit();
         if (quit) {
             break;
         }
         Uint64 now = SDL_GetPerformanceCounter();
         float dt = static_cast<float>((now - last) / frequency);
         last = now;
-        dt = std::clamp(dt, 0.0f, 0.1f);
+        dt = fixedStep ? kFrameDt : std::clamp(dt, 0.0f, 0.1f);
         uint64_t drawsBefore = director.getDrawCount();
         host.step(dt);
         desktop_window::updateTitle(window);
@@ -316,10 +259,19 @@ int runWindowed(HostState& host, SDL_Window* window) {
             // The window keeps no copy of the frame: it is drawn again.
             director.drawScene();
         }
-        if (director.getDrawCount() == drawsBefore) {
+        if (fixedStep) {
+            // Wait out the rest of the frame's sixtieth of a second.
+            const double spent = (SDL_GetPerformanceCounter() - last) / frequency;
+            if (spent < kFrameDt) {
+                SDL_Delay(static_cast<Uint32>((kFrameDt - spent) * 1000.0));
+            }
+        } else if (director.getDrawCount() == drawsBefore) {
             // Nothing changed: no redraw, and no busy loop either.
             SDL_WaitEventTimeout(nullptr, 15);
         }
+    }
+    if (recorder != nullptr) {
+        recorder->finish(host.frames);
     }
     return finish(host);
 }
@@ -396,7 +348,37 @@ std::string dataDirectoryFor(const HostOptions& options) {
     return absolute(".onemorebite");
 }
 
-int runDesktopHost(const HostOptions& options) {
+namespace {
+
+// The options a replay of this session must be given again.
+std::string replayOptions(const HostOptions& o) {
+    std::string text =
+        " --frame-size " + std::to_string(o.frameWidth) + "x" + std::to_string(o.frameHeight);
+    if (o.tablet) {
+        text += " --tablet";
+    }
+    const float* in = o.safeInsets;
+    if (in[0] != 0 || in[1] != 0 || in[2] != 0 || in[3] != 0) {
+        text += " --safe-insets " + scriptNumber(in[0]) + "," + scriptNumber(in[1]) + "," +
+                scriptNumber(in[2]) + "," + scriptNumber(in[3]);
+    }
+    if (!o.deviceLanguage.empty()) {
+        text += " --device-language " + o.deviceLanguage;
+    }
+    if (!o.country.empty()) {
+        text += " --country " + o.country;
+    }
+    if (!o.scene.empty()) {
+        text += " --scene " + o.scene;
+    }
+    return text;
+}
+
+}  // namespace
+
+int runDesktopHost(const HostOptions& given) {
+    // A replay's seed (or a recording's) joins the options the game starts with.
+    HostOptions options = given;
     engine::setVerboseLogging(options.verbose);
     // Device facts first: the application reads them while it starts.
     if (!options.deviceLanguage.empty()) {
@@ -448,6 +430,25 @@ int runDesktopHost(const HostOptions& options) {
             return 2;
         }
         host.hasScript = true;
+        if (!options.seed) {
+            options.seed = host.script.seed();
+        }
+    }
+    std::ofstream recordFile;
+    std::unique_ptr<InputRecorder> recorder;
+    if (!options.record.empty()) {
+        recordFile.open(options.record, std::ios::binary | std::ios::trunc);
+        if (!recordFile) {
+            std::fprintf(stderr, "onemorebite: cannot write the replay %s\n",
+                         options.record.c_str());
+            store.close();
+            return 1;
+        }
+        if (!options.seed) {
+            options.seed = std::random_device{}();
+        }
+        recorder =
+            std::make_unique<InputRecorder>(recordFile, *options.seed, replayOptions(options));
     }
     engine::examples::registerExamples();
 
@@ -477,6 +478,10 @@ int runDesktopHost(const HostOptions& options) {
                          SDL_GetError());
             store.close();
             return kExitNoDisplay;
+        }
+        // Game pads are welcome, not needed: they come and go as SDL announces them.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            engine::logVerbose("no game pads: %s", SDL_GetError());
         }
         // The window starts at the frame's shape, as large as fits the screen.
         SDL_Rect usable{0, 0, 1280, 1024};
@@ -550,7 +555,8 @@ int runDesktopHost(const HostOptions& options) {
         if (window != nullptr) {
             desktop_window::setIcon(window);
         }
-        code = options.headless ? runHeadless(host) : runWindowed(host, window);
+        code = options.headless ? runHeadless(host, recorder.get())
+                                : runWindowed(host, window, recorder.get());
         desktop_window::savePlacement(dataDir, window);
     } else {
         finish(host);

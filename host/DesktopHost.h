@@ -7,9 +7,9 @@
 
 // The desktop program around the framework: finds the assets, opens the data directory and the
 // store, creates the window (or the offscreen target with --headless), starts the application
-// from createApplication and runs the frame loop with the mouse as a finger, Esc as the back
-// key, F11 for full screen, and focus or minimising as background and foreground. Returns the
-// process exit code.
+// from createApplication and runs the frame loop with the mouse as a finger, the keys and game
+// pads of key_bindings (through WindowInput, which --record writes down), and focus or
+// minimising as background and foreground. Returns the process exit code.
 int runDesktopHost(const HostOptions& options);
 
 // The asset root the host uses: ./assets or ../assets when they hold the generated artworks/

@@ -1,6 +1,7 @@
 #include "host/ScriptRunner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,34 +20,6 @@
 
 namespace {
 
-bool keyFor(const std::string& name, engine::KeyCode& key) {
-    std::string n;
-    for (char c : name) {
-        n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    using engine::KeyCode;
-    if (n == "back" || n == "esc" || n == "escape") {
-        key = KeyCode::BACK;
-    } else if (n == "enter" || n == "return") {
-        key = KeyCode::ENTER;
-    } else if (n == "space") {
-        key = KeyCode::SPACE;
-    } else if (n == "left") {
-        key = KeyCode::LEFT;
-    } else if (n == "right") {
-        key = KeyCode::RIGHT;
-    } else if (n == "up") {
-        key = KeyCode::UP;
-    } else if (n == "down") {
-        key = KeyCode::DOWN;
-    } else if (n == "f11") {
-        key = KeyCode::F11;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 bool number(const std::string& s, double& out) {
     if (s.empty()) {
         return false;
@@ -54,6 +27,16 @@ bool number(const std::string& s, double& out) {
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
     return end != nullptr && *end == '\0';
+}
+
+// A whole number from 0 to `most`.
+bool whole(const std::string& s, unsigned long long most, unsigned long long& out) {
+    if (s.empty() || s.size() > 20 || s.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    errno = 0;
+    out = std::strtoull(s.c_str(), nullptr, 10);
+    return errno == 0 && out <= most;
 }
 
 }  // namespace
@@ -73,6 +56,8 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
     commands_.clear();
     next_ = 0;
     waitLeft_ = 0.0;
+    waitFrames_ = 0;
+    seed_.reset();
     drag_ = nullptr;
     std::istringstream lines(text);
     std::string line;
@@ -103,6 +88,38 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             }
             c.kind = Kind::Wait;
             c.seconds = a;
+        } else if (w[0] == "frames") {
+            unsigned long long n = 0;
+            if (w.size() != 2 || !whole(w[1], 100000000ULL, n)) {
+                return bad("frames needs a whole number of frames");
+            }
+            c.kind = Kind::Frames;
+            c.frames = static_cast<int>(n);
+        } else if (w[0] == "seed") {
+            unsigned long long n = 0;
+            if (w.size() != 2 || !whole(w[1], 4294967295ULL, n)) {
+                return bad("seed needs a whole number from 0 to 4294967295");
+            }
+            if (seed_) {
+                return bad("a second seed");
+            }
+            seed_ = static_cast<uint32_t>(n);
+            continue;
+        } else if (w[0] == "down" || w[0] == "move" || w[0] == "up") {
+            double finger = 0;
+            if ((w.size() != 3 && w.size() != 4) || !number(w[1], a) || !number(w[2], b) ||
+                (w.size() == 4 && (!number(w[3], finger) || finger < 0 || finger > 1000 ||
+                                   finger != static_cast<int>(finger)))) {
+                return bad(w[0] + " needs X Y and an optional finger number from 0 to 1000");
+            }
+            c.kind = w[0] == "down" ? Kind::Down : w[0] == "move" ? Kind::Move : Kind::Up;
+            c.point = engine::Vec2(static_cast<float>(a), static_cast<float>(b));
+            c.finger = static_cast<int>(finger);
+        } else if (w[0] == "pad") {
+            if (w.size() != 2 || !key_bindings::padButtonByName(w[1], c.input)) {
+                return bad("pad needs one of a, b, x, y, start, leftshoulder, rightshoulder");
+            }
+            c.kind = Kind::Key;
         } else if (w[0] == "tap") {
             if (w.size() == 3 && number(w[1], a) && number(w[2], b)) {
                 c.kind = Kind::TapPoint;
@@ -114,9 +131,10 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
                 return bad("tap needs a node name or X Y");
             }
         } else if (w[0] == "key") {
-            engine::KeyCode key;
-            if (w.size() != 2 || !keyFor(w[1], key)) {
-                return bad("key needs one of back, enter, space, left, right, up, down, f11");
+            if (w.size() != 2 || !key_bindings::keyByName(w[1], c.input)) {
+                return bad(
+                    "key needs one of enter, space, backspace, n, t, right, left, up, down, "
+                    "back, f11, ctrl+q");
             }
             c.kind = Kind::Key;
             c.text = w[1];
@@ -165,6 +183,11 @@ bool ScriptRunner::advance(float dt) {
     if (drag_ != nullptr && continueDrag(dt)) {
         return true;
     }
+    if (waitFrames_ > 0) {
+        if (--waitFrames_ > 0) {
+            return true;
+        }
+    }
     if (waitLeft_ > 0.0) {
         waitLeft_ -= dt;
         if (waitLeft_ > 1e-6) {
@@ -177,6 +200,13 @@ bool ScriptRunner::advance(float dt) {
         if (c.kind == Kind::Wait) {
             waitLeft_ = c.seconds;
             if (waitLeft_ > 0.0) {
+                return true;
+            }
+            continue;
+        }
+        if (c.kind == Kind::Frames) {
+            waitFrames_ = c.frames;
+            if (waitFrames_ > 0) {
                 return true;
             }
             continue;
@@ -248,15 +278,20 @@ void ScriptRunner::run(const Command& c) {
             director.tap(node->convertToWorldSpace(engine::Vec2(s.width / 2, s.height / 2)));
             break;
         }
-        case Kind::Key: {
-            engine::KeyCode key;
-            keyFor(c.text, key);
-            if (key == engine::KeyCode::F11) {
+        case Kind::Key:
+            if (key_bindings::press(c.input).fullScreen) {
                 fullScreenToggle_ = true;
             }
-            director.injectKey(key);
             break;
-        }
+        case Kind::Down:
+            director.injectTouchBegan(c.finger, c.point);
+            break;
+        case Kind::Move:
+            director.injectTouchMoved(c.finger, c.point);
+            break;
+        case Kind::Up:
+            director.injectTouchEnded(c.finger, c.point);
+            break;
         case Kind::Shot:
             if (!director.captureScreen(c.text)) {
                 ++failures_;
@@ -286,31 +321,16 @@ void ScriptRunner::run(const Command& c) {
             break;
         }
         case Kind::Wait:
+        case Kind::Frames:
             break;
     }
 }
 
 namespace {
 
-// A node a touch can reach: an enabled widget taking touches, or an enabled item of an enabled
-// menu; shown (visible up to the root, not faded out).
-bool isTouchable(const engine::Node& node) {
-    if (!node.isVisibleInTree() || node.getDisplayedOpacity() == 0) {
-        return false;
-    }
-    if (const auto* widget = dynamic_cast<const engine::ui::Widget*>(&node)) {
-        return widget->isTouchEnabled() && widget->isEnabled();
-    }
-    if (const auto* item = dynamic_cast<const engine::MenuItem*>(&node)) {
-        const auto* menu = dynamic_cast<const engine::Menu*>(item->getParent());
-        return item->isEnabled() && (menu == nullptr || menu->isEnabled());
-    }
-    return false;
-}
-
 void collectTouchable(const engine::Node& node, std::vector<std::string>& out) {
     for (const engine::Node* child : node.getChildren()) {
-        if (!child->getName().empty() && isTouchable(*child)) {
+        if (!child->getName().empty() && key_bindings::isTouchable(*child)) {
             out.push_back(child->getName());
         }
         collectTouchable(*child, out);

@@ -1,15 +1,30 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Types.h"
+#include "host/KeyBindings.h"
 
 // Runs a host script, a line at a time, against the running scene:
 //   wait S      let S seconds of game time pass
+//   frames N    let exactly N frames pass (the commands after it run on the Nth frame from
+//               here); replays wait this way
 //   tap NAME    tap the centre of the node named NAME (searched in the running scene)
 //   tap X Y     tap at design coordinates
-//   key NAME    press and release a key (back, enter, space, left, right, up, down, f11)
+//   key NAME    press a key as the window does: enter, space, backspace, n, t, right, left,
+//               up, down, back (or esc), f11, ctrl+q (see host/KeyBindings.h)
+//   pad NAME    press a game-pad button: a, b, x, y, start, leftshoulder,
+//               rightshoulder
+//   down X Y [FINGER]
+//   move X Y [FINGER]
+//   up X Y [FINGER]
+//               put a finger down at design coordinates, move it there, lift it there
+//               (FINGER tells fingers apart, 0 the mouse when left out)
+//   seed N      the session's random seed (a number from 0 to 4294967295), used when no
+//               --seed is given; at most one, before or among the others
 //   drag X1 Y1 X2 Y2 SECONDS
 //               a finger put down at X1 Y1, moved evenly to X2 Y2 over SECONDS of game time
 //               (one move a frame) and lifted there; the script goes on after the lift
@@ -29,8 +44,11 @@ public:
     // Runs the commands due before a frame of dt seconds; returns false once the script is done.
     bool advance(float dt);
     bool isDone() const {
-        return next_ >= commands_.size() && waitLeft_ <= 0.0 && drag_ == nullptr;
+        return next_ >= commands_.size() && waitLeft_ <= 0.0 && waitFrames_ <= 0 &&
+               drag_ == nullptr;
     }
+    // The `seed` line's number, if the script has one.
+    std::optional<uint32_t> seed() const { return seed_; }
     // Commands that could not be carried out (a missing node, a failed shot).
     int failures() const { return failures_; }
     // Set by `key f11` (the window host toggles full screen).
@@ -41,13 +59,29 @@ public:
     }
 
 private:
-    enum class Kind { Wait, TapName, TapPoint, Key, Shot, Names, Drag, Wheel };
+    enum class Kind {
+        Wait,
+        Frames,
+        TapName,
+        TapPoint,
+        Key,
+        Shot,
+        Names,
+        Drag,
+        Wheel,
+        Down,
+        Move,
+        Up,
+    };
     struct Command {
         Kind kind;
         double seconds = 0;
         std::string text;
         engine::Vec2 point;
         engine::Vec2 to;  // where a drag ends
+        int finger = 0;
+        int frames = 0;
+        key_bindings::Input input;
         int line = 0;
     };
     void run(const Command& c);
@@ -58,6 +92,8 @@ private:
     std::vector<Command> commands_;
     size_t next_ = 0;
     double waitLeft_ = 0.0;
+    int waitFrames_ = 0;
+    std::optional<uint32_t> seed_;
     int failures_ = 0;
     // The drag under way, if any.
     const Command* drag_ = nullptr;

@@ -289,6 +289,82 @@ void windowOffscreen() {
            "paper background, got " + hex(image.getPixel(5, 5)));
 }
 
+std::string slurpFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool samePixels(const engine::Image& a, const engine::Image& b) {
+    if (a.isEmpty() || b.isEmpty() || a.getWidth() != b.getWidth() ||
+        a.getHeight() != b.getHeight()) {
+        return false;
+    }
+    for (int y = 0; y < a.getHeight(); ++y) {
+        for (int x = 0; x < a.getWidth(); ++x) {
+            if (a.getPixel(x, y) != b.getPixel(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A window session recorded with --record: the file says how to replay it, holds the seed,
+// and replays headless, from a fresh store, to the frame a run with that seed shows.
+void recordReplay() {
+    namespace fs = std::filesystem;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    fs::remove_all(gWork + "/data");
+    Run rec = run("--scene game --frames 90 --country DE --device-language ja --record rec.script");
+    expect(rec.code == 0,
+           "recorded run exits 0 (got " + std::to_string(rec.code) + "): " + rec.err);
+    const std::string script = slurpFile(gWork + "/rec.script");
+    expect(script.find("# ") == 0, "the replay starts with comments: " + script);
+    expect(script.find("--script FILE --frame-size 640x960 --device-language ja --country DE "
+                       "--scene game") != std::string::npos,
+           "the replay names its options: " + script);
+    const size_t seedAt = script.find("\nseed ");
+    expect(seedAt != std::string::npos, "the replay holds the seed: " + script);
+    expect(script.size() > 10 && script.compare(script.size() - 10, 10, "frames 89\n") == 0,
+           "the replay ends at the session's last frame: " + script);
+    if (seedAt == std::string::npos) {
+        return;
+    }
+    const std::string seed = script.substr(seedAt + 6, script.find('\n', seedAt + 1) - seedAt - 6);
+
+    fs::remove_all(gWork + "/data");
+    Run replay =
+        run("--headless --scene game --device-language ja --country DE --script "
+            "rec.script --screenshot replay.png");
+    expect(replay.code == 0, "replay exits 0: " + replay.err);
+    fs::remove_all(gWork + "/data");
+    Run seeded =
+        run("--headless --scene game --device-language ja --country DE --frames 90 "
+            "--seed " +
+            seed + " --screenshot seeded.png");
+    expect(seeded.code == 0, "seeded run exits 0: " + seeded.err);
+    expect(samePixels(shot("replay.png"), shot("seeded.png")),
+           "the replay shows what its seed shows on its last frame");
+
+    {
+        std::ofstream bad(gWork + "/bad.script");
+        bad << "# a replay\nseed 3\nframes two\n";
+    }
+    Run broken = run("--headless --script bad.script");
+    expect(broken.code == 2, "a bad replay exits 2 (got " + std::to_string(broken.code) + ")");
+    expect(broken.err.find("script line 3: frames needs a whole number") != std::string::npos,
+           "a bad replay names its line: " + broken.err);
+
+    Run unwritable = run("--headless --frames 1 --record no-such-dir/rec.script");
+    expect(unwritable.code == 1,
+           "an unwritable replay exits 1 (got " + std::to_string(unwritable.code) + ")");
+    expect(
+        unwritable.err.find("cannot write the replay no-such-dir/rec.script") != std::string::npos,
+        "an unwritable replay says so: " + unwritable.err);
+}
+
 void dumpStore() {
     Run r = run("--dump-store");
     expect(r.code == 0, "--dump-store exits 0: " + r.err);
@@ -344,6 +420,8 @@ int main(int argc, char** argv) {
         commandLineErrors();
     } else if (check == "window-offscreen") {
         windowOffscreen();
+    } else if (check == "record-replay") {
+        recordReplay();
     } else if (check == "dump-store") {
         dumpStore();
         dumpStoreBlocked();

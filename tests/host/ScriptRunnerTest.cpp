@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -137,6 +138,75 @@ TEST(ScriptParseTest, DragAndWheelLinesNeedAllTheirNumbers) {
     ScriptRunner runner;
     std::string error;
     EXPECT_TRUE(runner.parse("drag 1 2 3 4 0.25\nwheel 10 20 -3\n", error)) << error;
+}
+
+TEST_F(ScriptTapTest, FramesWaitsWholeFramesExactly) {
+    ScriptRunner runner;
+    std::string error;
+    ASSERT_TRUE(runner.parse("frames 3\ndown 320 700\nframes 1\nup 320 700\n", error)) << error;
+    std::vector<int> taps;
+    for (int frame = 0; frame < 6; ++frame) {
+        runner.advance(1.0f / 60.0f);
+        engine::Director::getInstance().mainLoop(1.0f / 60.0f);
+        taps.push_back(shownTaps_);
+    }
+    // Down on frame 3, up (the tap) on frame 4.
+    EXPECT_EQ(taps, (std::vector<int>{0, 0, 0, 0, 1, 1}));
+    EXPECT_TRUE(runner.isDone());
+}
+
+TEST_F(ScriptTapTest, KeyAndPadLinesPressThroughTheKeyBindings) {
+    // The scene has no table of keys: nothing is tapped, and nothing fails.
+    EXPECT_EQ(runScript("key enter\nkey ctrl+q\npad a\n"), 0);
+    EXPECT_EQ(shownTaps_, 0);
+    EXPECT_TRUE(engine::Director::getInstance().isEnding());
+}
+
+TEST(ScriptParseTest, ReplayLinesAreCheckedWithTheirLineNumber) {
+    struct Case {
+        const char* text;
+        int line;
+    };
+    const Case cases[] = {
+        {"frames", 1},
+        {"frames -1", 1},
+        {"frames 1.5", 1},
+        {"frames x", 1},
+        {"frames 99999999999", 1},
+        {"seed", 1},
+        {"seed -3", 1},
+        {"seed 4294967296", 1},
+        {"seed 1\nframes 2\nseed 1", 3},
+        {"down 1", 1},
+        {"# a comment\ndown 1 2 3.5", 2},
+        {"move 1 2 -1", 1},
+        {"up a b", 1},
+        {"up 1 2 3 4", 1},
+        {"pad z", 1},
+        {"pad", 1},
+        {"key q", 1},
+        {"key enter space", 1},
+        {"frames 2\njump 1", 2},
+    };
+    for (const Case& c : cases) {
+        ScriptRunner runner;
+        std::string error;
+        EXPECT_FALSE(runner.parse(c.text, error)) << c.text;
+        EXPECT_NE(error.find("script line " + std::to_string(c.line) + ":"), std::string::npos)
+            << c.text << " -> " << error;
+    }
+    ScriptRunner runner;
+    std::string error;
+    ASSERT_TRUE(
+        runner.parse("seed 4294967295\nframes 0\nframes 12\ndown 1.5 2.25\nmove 3 4 "
+                     "2\nup 3 4 2\nkey ctrl+q\nkey Esc\npad rightshoulder\n",
+                     error))
+        << error;
+    ASSERT_TRUE(runner.seed().has_value());
+    EXPECT_EQ(*runner.seed(), 4294967295u);
+    ScriptRunner noSeed;
+    ASSERT_TRUE(noSeed.parse("frames 1\n", error));
+    EXPECT_FALSE(noSeed.seed().has_value());
 }
 
 }  // namespace
