@@ -34,6 +34,7 @@
 #include "host/DesktopWindow.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
+#include "host/SystemLogs.h"
 #include "host/WindowInput.h"
 
 #ifndef OMB_BUILD_ASSET_DIR
@@ -380,6 +381,9 @@ int runDesktopHost(const HostOptions& given) {
     // A replay's seed (or a recording's) joins the options the game starts with.
     HostOptions options = given;
     engine::setVerboseLogging(options.verbose);
+    if (!options.headless) {
+        quietSystemLibraries(options.verbose);
+    }
     // Device facts first: the application reads them while it starts.
     if (!options.deviceLanguage.empty()) {
         engine::Device::setDeviceLanguage(options.deviceLanguage);
