@@ -33,6 +33,34 @@ void fadeMenu(engine::Menu* menu, bool shown) {
     menu->setEnabled(shown);
 }
 
+float blankCentre(const engine::Label* label, const std::string& fontFile) {
+    static const std::string kBlank = "\u3000";
+    const std::string& text = label->getString();
+    const size_t found = text.find(kBlank);
+    if (found == std::string::npos) {
+        return 0;
+    }
+    const size_t lineStart =
+        text.rfind('\n', found) == std::string::npos ? 0 : text.rfind('\n', found) + 1;
+    const size_t lineEnd = std::min(text.find('\n', found), text.size());
+    const std::string line = text.substr(lineStart, lineEnd - lineStart);
+    const size_t start = found - lineStart;
+    size_t end = start;
+    while (line.compare(end, kBlank.size(), kBlank) == 0) {
+        end += kBlank.size();
+    }
+    auto width = [label, &fontFile](const std::string& part) {
+        return engine::Label::createWithTTF(part, fontFile, label->getFontSize())
+            ->getContentSize()
+            .width;
+    };
+    // Blanks at the end of a line are not measured: the blank's end is where the rest begins.
+    const float whole = width(line);
+    const float before = width(line.substr(0, start));
+    const float through = whole - width(line.substr(end));
+    return (before + through) / 2 - whole / 2;
+}
+
 std::unique_ptr<Sprite> screenCover(const std::string& file, float width, float height) {
     auto cover = Sprite::create(file);
     const engine::Size size = cover->getContentSize();

@@ -38,6 +38,11 @@ void showMenu(engine::Menu* menu, bool shown);
 // taps only while shown.
 void fadeMenu(engine::Menu* menu, bool shown);
 
+// Where the middle of the first run of ideographic spaces (the blank a text leaves for a
+// number drawn over it) lies, across from the centre of a centred label: 0 when the text has
+// none. Each line of a centred label is centred on its own, so the blank's line is measured.
+float blankCentre(const engine::Label* label, const std::string& fontFile);
+
 // A full-screen picture ("black.png" dims, "none.png" is clear) stretched over the screen.
 std::unique_ptr<engine::Sprite> screenCover(const std::string& file, float width, float height);
 

@@ -38,29 +38,6 @@ std::string silhouette(const char* folder, const FoodInfo* food) {
     return name;
 }
 
-// Where the middle of the first run of ideographic spaces in a centred label's text lies,
-// from the label's centre (0 when the text has none).
-float blankCentre(const Label* label, const std::string& fontFile) {
-    static const std::string kBlank = "\u3000";
-    const std::string& text = label->getString();
-    const size_t start = text.find(kBlank);
-    if (start == std::string::npos) {
-        return 0;
-    }
-    size_t end = start;
-    while (text.compare(end, kBlank.size(), kBlank) == 0) {
-        end += kBlank.size();
-    }
-    auto width = [label, &fontFile](const std::string& part) {
-        return Label::createWithTTF(part, fontFile, label->getFontSize())->getContentSize().width;
-    };
-    // Blanks at the end of a text are not measured: the blank's end is where the rest begins.
-    const float whole = label->getContentSize().width;
-    const float before = width(text.substr(0, start));
-    const float through = whole - width(text.substr(end));
-    return (before + through) / 2 - whole / 2;
-}
-
 }  // namespace
 
 TuruPowerLayer::TuruPowerLayer(Node* root, GameScene* scene)

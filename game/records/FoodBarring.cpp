@@ -40,6 +40,9 @@ void playSound(const char* name) {
     AudioManager::getInstance()->playSfx(name, false);
 }
 
+// The balance beside the badge of the bar and release dialogs (the badge's at (165, 145)).
+const Vec2 kBalanceOffset(190, 145);
+
 }  // namespace
 
 int FoodBarring::priceOf(int foodCategory) {
@@ -91,17 +94,23 @@ void FoodBarring::buildBarDialog() {
                        context_.localised("turupower/turupwr_bg.png"), C, 3);
     context_.addLabel(barDialog_, "noEatConfirmText", LocalizedString("NO_EAT_CONFIRM_DIALOG"), 28,
                       kBlack, Vec2::ANCHOR_MIDDLE, C + Vec2(50, 90), 4);
-    context_
-        .addLabel(barDialog_, "noEatCostText", LocalizedString("NO_EAT_COST_DESC"), 26, kBlack,
-                  Vec2::ANCHOR_MIDDLE, C + Vec2(0, 10), 4)
-        ->setHorizontalAlignment(engine::TextHAlignment::CENTER);
+    engine::Label* costText =
+        context_.addLabel(barDialog_, "noEatCostText", LocalizedString("NO_EAT_COST_DESC"), 26,
+                          kBlack, Vec2::ANCHOR_MIDDLE, C + Vec2(0, 10), 4);
+    costText->setHorizontalAlignment(engine::TextHAlignment::CENTER);
     dialogPrice_ = context_.addLabel(barDialog_, "noEatDialogCost", priceText(0), 26, kRed,
                                      Vec2::ANCHOR_MIDDLE, C + Vec2(chinese ? -58 : -24, 23), 4);
+    // English words are wider than the Japanese the place above is set for: there the price
+    // goes into the middle of the blank its text leaves for it.
+    if (LocaleManager::getInstance()->getLanguage() == LocaleManager::kEnglish) {
+        dialogPrice_->setPositionX(C.x + blankCentre(costText, context_.fontFile));
+    }
     dialogPrice_->setTag(111);
     context_.addSprite(barDialog_, "balancePicture",
                        context_.localised("turupower/turupwr_bg_point.png"), C + Vec2(165, 145), 4);
-    barBalance_ = context_.addLabel(barDialog_, "barBalance", "0", 30, kBlack, Vec2::ANCHOR_MIDDLE,
-                                    C + (chinese ? Vec2(191, 142) : Vec2(183, 145)), 4);
+    // Its foot on the badge's middle line, as on the Turu power panel: the badge is drawn above.
+    barBalance_ = context_.addLabel(barDialog_, "barBalance", "0", 30, kBlack,
+                                    Vec2::ANCHOR_BOTTOM_LEFT, C + kBalanceOffset, 4);
 
     engine::Menu* menu = addPanelMenu(barDialog_, "barMenu", 4);
     barCancel_ =
@@ -143,7 +152,7 @@ void FoodBarring::buildReleaseDialog() {
                        context_.localised("turupower/turupwr_bg_point.png"), C + Vec2(165, 145),
                        kZDialog);
     releaseBalance_ = context_.addLabel(releaseDialog_, "releaseBalance", "0", 30, kBlack,
-                                        Vec2::ANCHOR_MIDDLE, C + Vec2(195, 145), kZDialog);
+                                        Vec2::ANCHOR_BOTTOM_LEFT, C + kBalanceOffset, kZDialog);
     releaseMenu_ = addPanelMenu(releaseDialog_, "releaseMenu", kZDialog);
     addFrameButton(releaseMenu_, context_.localised("turupower/btn_cancel_off.png"),
                    context_.localised("turupower/btn_cancel_on.png"), C + Vec2(0, -180),
