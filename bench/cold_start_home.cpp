@@ -3,7 +3,8 @@
 // screen and takes touches, beside the time the same atlases take to load alone in the same
 // run. The designed pauses of the splash scene (1 s, 1 s) and the 0.3 s fade are stepped over
 // in a few long frames: the figure is the work, not the waiting. Counters: atlas_ms (the
-// atlases alone) and ratio (cold start / atlases).
+// atlases alone) and ratio (cold start / atlases); decode_once_ms (the same PNG files decoded
+// once, one after the other on this thread) and ratio_decode_once (cold start / that).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
+#include "engine/render/Image.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
@@ -59,6 +61,19 @@ void dropEverythingLoaded() {
     engine::TextureCache::getInstance().removeAllTextures();
 }
 
+// Decoding the PNG files of the splash scene's atlases once, one after the other on this thread.
+double decodeOnceMilliseconds() {
+    Clock::time_point start = Clock::now();
+    for (const std::string& plist : SplashScene::atlasFiles()) {
+        const std::filesystem::path png = std::filesystem::path(kAssetDir) /
+                                          std::filesystem::path(plist).replace_extension(".png");
+        engine::Image image;
+        image.initWithImageFile(png.string());
+        benchmark::DoNotOptimize(image.getData());
+    }
+    return millisecondsSince(start);
+}
+
 bool homeIsInteractive() {
     engine::Scene* running = engine::Director::getInstance().getRunningScene();
     return running != nullptr && running->getName() == "home";
@@ -88,7 +103,7 @@ void BM_ColdStartToHome(benchmark::State& state) {
     DataManager::getInstance()->saveData("FIRST_START_GAME_KEY", false, true);
     engine::UserStore::shared().setIntegerForKey(ConsentManager::kConsentKey, 1);
 
-    double atlasTotal = 0, coldTotal = 0;
+    double atlasTotal = 0, coldTotal = 0, decodeTotal = 0;
     int frames = 0;
     for (auto _ : state) {
         dropEverythingLoaded();
@@ -112,6 +127,9 @@ void BM_ColdStartToHome(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(cold / 1000.0);
+        state.PauseTiming();
+        decodeTotal += decodeOnceMilliseconds();
+        state.ResumeTiming();
         atlasTotal += atlas;
         coldTotal += cold;
     }
@@ -119,6 +137,8 @@ void BM_ColdStartToHome(benchmark::State& state) {
     if (n > 0) {
         state.counters["atlas_ms"] = atlasTotal / n;
         state.counters["ratio"] = coldTotal / atlasTotal;
+        state.counters["decode_once_ms"] = decodeTotal / n;
+        state.counters["ratio_decode_once"] = coldTotal / decodeTotal;
     }
     state.counters["frames"] = frames + 1;
 

@@ -1,7 +1,8 @@
 // The cold start and the memory of the game, each beside its reference measured in the same run:
 //  - cold start: the host started headless until its first game-scene frame (wall time of the
-//    whole process), beside decoding the PNG files of the game scene's atlases once on one
-//    thread. Aim: within 1.0x.
+//    whole process), beside decoding the PNG files of the atlases it loads (every common one,
+//    as any start does) once on one thread. Aim: within 1.0x. Also beside the game scene's
+//    own atlases only.
 //  - memory: the peak resident memory of one headless life (the e2e life script), beside the
 //    decoded pixels of the atlases it loads. Aim: within 1.5x.
 // Also reported: the texture memory of all the atlases the build makes, per language and in all.
@@ -23,6 +24,7 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
+#include "game/shell/SplashScene.h"
 
 extern char** environ;
 
@@ -42,18 +44,24 @@ const std::string kArtworks = std::string(OMB_BUILD_DIR) + "/assets/artworks/";
 const std::string kLifeScript =
     std::string(OMB_SOURCE_DIR) + "/tests/e2e_game/life_to_death.script";
 
-// The atlases the game scene loads (GameScene::loadAtlases), in the default language.
-std::vector<std::string> gameAtlases() {
-    std::vector<std::string> names = {"Death-1", "Home", "Review"};
-    for (int i = 1; i <= 8; ++i) {
-        names.push_back("Food-" + std::to_string(i));
-    }
-    for (int i = 1; i <= 5; ++i) {
-        names.push_back("Game-" + std::to_string(i));
-    }
+// The atlases a start decodes, whatever its first scene (SplashScene::atlasFiles): every common
+// atlas, and on a 640 x 960 phone no atlas of a screen shape.
+std::vector<std::string> startAtlases() {
     std::vector<std::string> files;
-    for (const std::string& n : names) {
-        files.push_back(kArtworks + n + ".png");
+    for (const std::string& plist : SplashScene::atlasFiles()) {
+        const std::string name = fs::path(plist).stem().string();
+        files.push_back(kArtworks + name + ".png");
+    }
+    return files;
+}
+
+// Of those, the ones the game scene itself asks for (GameScene::loadAtlases).
+std::vector<std::string> gameAtlases() {
+    std::vector<std::string> files;
+    for (const std::string& png : startAtlases()) {
+        if (fs::path(png).stem().string().rfind("Record-", 0) != 0) {
+            files.push_back(png);
+        }
     }
     return files;
 }
@@ -115,10 +123,10 @@ Run runHost(std::vector<std::string> args) {
     return run;
 }
 
-// Decoding the game scene's atlases once, one after the other on this thread.
-double decodeOnceSeconds() {
+// Decoding these atlases once, one after the other on this thread.
+double decodeOnceSeconds(const std::vector<std::string>& files) {
     auto start = std::chrono::steady_clock::now();
-    for (const std::string& png : gameAtlases()) {
+    for (const std::string& png : files) {
         engine::Image image;
         image.initWithImageFile(png);
         benchmark::DoNotOptimize(image.getData());
@@ -131,7 +139,9 @@ void BM_ColdStartToGameScene(benchmark::State& state) {
         state.SkipWithError("the host is not built");
         return;
     }
-    double ours = 0, reference = 0;
+    const std::vector<std::string> started = startAtlases();
+    const std::vector<std::string> game = gameAtlases();
+    double ours = 0, reference = 0, gameOnly = 0;
     for (auto _ : state) {
         Run run = runHost({"--scene", "game", "--frames", "1"});
         if (!run.ok) {
@@ -139,12 +149,16 @@ void BM_ColdStartToGameScene(benchmark::State& state) {
             return;
         }
         ours += run.seconds;
-        reference += decodeOnceSeconds();
+        reference += decodeOnceSeconds(started);
+        gameOnly += decodeOnceSeconds(game);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["start_s"] = ours / n;
     state.counters["decode_once_s"] = reference / n;
     state.counters["ratio"] = ours / reference;
+    // Beside the game scene's own atlases only (the start decodes the record scene's too).
+    state.counters["decode_game_atlases_s"] = gameOnly / n;
+    state.counters["ratio_game_atlases"] = ours / gameOnly;
 }
 BENCHMARK(BM_ColdStartToGameScene)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -162,13 +176,17 @@ void BM_HeadlessLifePeakMemory(benchmark::State& state) {
         }
         peakKb = std::max(peakKb, run.maxRssKb);
     }
-    size_t pixels = 0;
-    for (const std::string& png : gameAtlases()) {
+    size_t pixels = 0, gamePixels = 0;
+    for (const std::string& png : startAtlases()) {
         pixels += decodedBytes(png);
+    }
+    for (const std::string& png : gameAtlases()) {
+        gamePixels += decodedBytes(png);
     }
     const double mib = 1024.0 * 1024.0;
     state.counters["peak_MiB"] = static_cast<double>(peakKb) * 1024.0 / mib;
     state.counters["atlas_pixels_MiB"] = static_cast<double>(pixels) / mib;
+    state.counters["game_atlas_pixels_MiB"] = static_cast<double>(gamePixels) / mib;
     state.counters["ratio"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(pixels);
 }
 BENCHMARK(BM_HeadlessLifePeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

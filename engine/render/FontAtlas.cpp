@@ -260,6 +260,7 @@ public:
             if (font != nullptr) {
                 TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
             }
+            releaseMappedPages();
             it = faces_.emplace(index, Face{font, pixelSize}).first;
         }
         Face& face = it->second;
@@ -271,6 +272,17 @@ public:
     }
 
 private:
+    // Opening a face reads tables all through the mapped file once (the collection's faces, the
+    // character maps, the outline indexes); those pages are let go again, and what the glyphs
+    // need later is read back from the page cache when it is touched.
+    void releaseMappedPages() const {
+#ifndef __EMSCRIPTEN__
+        if (bytes_.empty() && data_ != nullptr && size_ > 0) {
+            ::madvise(const_cast<uint8_t*>(data_), size_, MADV_DONTNEED);
+        }
+#endif
+    }
+
     bool load(const std::string& path) {
 #ifndef __EMSCRIPTEN__
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -63,6 +64,26 @@ size_t TextureCache::preload(const std::vector<std::string>& names) {
         std::vector<std::string> paths;
         for (const std::string& name : todo) {
             paths.push_back(FileUtils::getInstance().fullPathForFilename(name));
+        }
+        // The largest files first: while a picture is uploaded it is held twice, and the
+        // pictures held then are fewer the earlier it comes, so the peak stays lower.
+        {
+            std::vector<std::pair<uintmax_t, size_t>> bySize;
+            for (size_t i = 0; i < todo.size(); ++i) {
+                std::error_code ec;
+                const uintmax_t bytes =
+                    paths[i].empty() ? 0 : std::filesystem::file_size(paths[i], ec);
+                bySize.push_back({ec ? 0 : bytes, i});
+            }
+            std::stable_sort(bySize.begin(), bySize.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::vector<std::string> sortedTodo, sortedPaths;
+            for (const auto& [bytes, i] : bySize) {
+                sortedTodo.push_back(std::move(todo[i]));
+                sortedPaths.push_back(std::move(paths[i]));
+            }
+            todo = std::move(sortedTodo);
+            paths = std::move(sortedPaths);
         }
         std::vector<Image> images(todo.size());
         std::vector<std::vector<uint64_t>> masks(todo.size());

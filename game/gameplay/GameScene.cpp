@@ -63,6 +63,11 @@ void GameScene::loadAtlases() {
     for (const std::string& atlas : atlases) {
         plists.push_back("artworks/" + atlas + ".plist");
     }
+    const std::string shape = GameSceneLayout::shapeAtlas(
+        GameSceneLayout::Metrics::current(CommonFunction::getInstance()->isTablet()));
+    if (!shape.empty()) {
+        plists.push_back(shape);
+    }
     frames.addSpriteFramesWithFiles(plists);
 }
 

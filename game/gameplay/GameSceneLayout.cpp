@@ -5,6 +5,7 @@
 
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/Menu.h"
 #include "game/foundation/AudioManager.h"
 #include "game/foundation/LocaleManager.h"
@@ -91,6 +92,16 @@ GameSceneLayout::Metrics GameSceneLayout::Metrics::current(bool tablet) {
     return m;
 }
 
+std::string GameSceneLayout::shapeAtlas(const Metrics& m) {
+    if (m.tablet) {
+        return "artworks/Game-Tablet.plist";
+    }
+    if (m.W > 0 && m.H * kPhoneDesignWidth / m.W + kTallBackgroundSlack >= kTallBackgroundHeight) {
+        return "artworks/Game-Tall.plist";
+    }
+    return "";
+}
+
 GameSceneLayout::GameSceneLayout(GameScene* scene, const PanelStyle& style, int language,
                                  bool tablet)
     : scene_(scene), style_(style), language_(language), m_(Metrics::current(tablet)) {}
@@ -130,11 +141,18 @@ void GameSceneLayout::buildBackdrop() {
     const Vec2& P = m_.P;
     const float T = m_.T;
     GameScenePictures& pictures = n_.pictures;
+    const std::string shape = shapeAtlas(m_);
+    if (!shape.empty()) {
+        // Loaded with the scene's atlases; a screen that changed its shape since loads it now.
+        engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
+        if (!frames.isSpriteFramesWithFileLoaded(shape)) {
+            frames.addSpriteFramesWithFile(shape);
+        }
+    }
     if (m_.tablet) {
         pictures.paper = "tablet/bg_paper_normal.png";
         pictures.deadPaper = "tablet/bg_paper_dead.png";
-    } else if (m_.W > 0 &&
-               m_.H * kPhoneDesignWidth / m_.W + kTallBackgroundSlack >= kTallBackgroundHeight) {
+    } else if (!shape.empty()) {
         pictures.background = "tall/bg_home.png";
         pictures.deadBackground = "tall/bg_die.png";
     }

@@ -107,6 +107,11 @@ public:
         static Metrics current(bool tablet);
     };
 
+    // The atlas of the pictures only this screen's shape shows, as its plist: the tablet
+    // sheets, the backgrounds drawn for 9 : 19.5 phones, or "" where the common pictures serve.
+    // Other devices never load them.
+    static std::string shapeAtlas(const Metrics& m);
+
     GameSceneLayout(GameScene* scene, const PanelStyle& style, int language, bool tablet);
 
     // Builds the whole screen (not the dialogs of the rewards, nor the panels).

@@ -6,6 +6,8 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/StoredKeys.h"
+#include "game/gameplay/GameSceneLayout.h"
+#include "game/platform/CommonFunction.h"
 #include "game/shell/ConsentManager.h"
 #include "game/shell/ConsentScene.h"
 #include "game/shell/Game.h"
@@ -31,29 +33,34 @@ SplashScene::SplashScene() {
     engine::TextureCache::getInstance().removeUnusedTextures();
 }
 
-const std::vector<std::string>& SplashScene::atlasFiles() {
-    static const std::vector<std::string> files = [] {
-        std::vector<std::string> list = {"artworks/Death-1.plist", "artworks/Home.plist",
-                                         "artworks/Review.plist"};
-        for (int i = 1; i <= 8; ++i)
-            list.push_back("artworks/Food-" + std::to_string(i) + ".plist");
-        for (int i = 1; i <= 5; ++i)
-            list.push_back("artworks/Game-" + std::to_string(i) + ".plist");
-        for (int i = 1; i <= 4; ++i)
-            list.push_back("artworks/Record-" + std::to_string(i) + ".plist");
-        return list;
-    }();
-    return files;
+std::vector<std::string> SplashScene::atlasFiles() {
+    std::vector<std::string> list = {"artworks/Death-1.plist", "artworks/Home.plist",
+                                     "artworks/Review.plist"};
+    for (int i = 1; i <= 8; ++i)
+        list.push_back("artworks/Food-" + std::to_string(i) + ".plist");
+    for (int i = 1; i <= 5; ++i)
+        list.push_back("artworks/Game-" + std::to_string(i) + ".plist");
+    for (int i = 1; i <= 4; ++i)
+        list.push_back("artworks/Record-" + std::to_string(i) + ".plist");
+    const std::string shape = GameSceneLayout::shapeAtlas(
+        GameSceneLayout::Metrics::current(CommonFunction::getInstance()->isTablet()));
+    if (!shape.empty())
+        list.push_back(shape);
+    return list;
 }
 
 int SplashScene::loadAtlases() {
     engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
-    int loaded = 0;
+    std::vector<std::string> missing;
     for (const std::string& file : atlasFiles()) {
+        if (!frames.isSpriteFramesWithFileLoaded(file))
+            missing.push_back(file);
+    }
+    frames.addSpriteFramesWithFiles(missing);
+    int loaded = 0;
+    for (const std::string& file : missing) {
         if (frames.isSpriteFramesWithFileLoaded(file))
-            continue;
-        frames.addSpriteFramesWithFile(file);
-        ++loaded;
+            ++loaded;
     }
     return loaded;
 }

@@ -20,9 +20,11 @@ public:
     static std::unique_ptr<SplashScene> create();
     SplashScene();
 
-    // The atlases loaded while the scene is built, in loading order.
-    static const std::vector<std::string>& atlasFiles();
-    // Loads those not loaded yet; returns how many it loaded.
+    // The atlases loaded while the scene is built: the common ones and the one of this
+    // screen's shape (tablet or tall phone), if any.
+    static std::vector<std::string> atlasFiles();
+    // Loads those not loaded yet, decoded together on worker threads; returns how many it
+    // loaded.
     static int loadAtlases();
 
     void onEnter() override;

@@ -67,10 +67,12 @@ const char* const kFiles[] = {"language/bg_language.png",
                               "sh/share_image.png",
                               "en/share_image.png"};
 
-const char* const kAtlases[] = {"Death-1", "Home",     "Review",   "Food-1",   "Food-2",
-                                "Food-3",  "Food-4",   "Food-5",   "Food-6",   "Food-7",
-                                "Food-8",  "Game-1",   "Game-2",   "Game-3",   "Game-4",
-                                "Game-5",  "Record-1", "Record-2", "Record-3", "Record-4"};
+const char* const kAtlases[] = {"Death-1", "Home", "Review", "Food-1", "Food-2", "Food-3", "Food-4",
+                                "Food-5", "Food-6", "Food-7", "Food-8", "Game-1", "Game-2",
+                                "Game-3", "Game-4", "Game-5", "Record-1", "Record-2", "Record-3",
+                                "Record-4",
+                                // only the screens of their shape load these
+                                "Game-Tall", "Game-Tablet"};
 
 std::string fmt(const char* f, int a, int b = 0) {
     char buf[128];

@@ -21,6 +21,10 @@ namespace {
 
 constexpr int kPad = 1;  // the repeated edge on each side of a frame
 constexpr int kMaxPage = 4096;
+// Frames larger than this (padded, in pixels) are never stored turned: the game's software
+// renderer keeps an upright copy of every turned frame it draws, which for a large picture
+// costs more memory than the page area turning saves.
+constexpr long long kMaxTurnedArea = 256LL * 256LL;
 constexpr uint8_t kInvisibleAlpha = 4;
 
 struct Trimmed {
@@ -214,7 +218,9 @@ bool packInto(const std::vector<std::pair<int, int>>& sizes, const std::vector<s
     for (size_t i : order) {
         Box at;
         bool turned = false;
-        if (!space.find(sizes[i].first, sizes[i].second, true, rule, at, turned))
+        const bool mayTurn =
+            static_cast<long long>(sizes[i].first) * sizes[i].second <= kMaxTurnedArea;
+        if (!space.find(sizes[i].first, sizes[i].second, mayTurn, rule, at, turned))
             return false;
         space.take(at);
         out.boxes[i] = at;

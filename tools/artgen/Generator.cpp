@@ -24,7 +24,7 @@ namespace artgen {
 namespace {
 
 // Bump when the drawing code changes what it draws, so every atlas is rebuilt.
-const char* const kGeneratorVersion = "artgen 6";
+const char* const kGeneratorVersion = "artgen 7";
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : s) {

@@ -66,6 +66,9 @@ protected:
             atlases.push_back("Game-" + std::to_string(i));
         for (int i = 1; i <= 4; ++i)
             atlases.push_back("Record-" + std::to_string(i));
+        // Every screen shape's pictures: the cases change the frame size as they go.
+        atlases.push_back("Game-Tall");
+        atlases.push_back("Game-Tablet");
         for (const std::string& atlas : atlases) {
             const std::string plist = "artworks/" + atlas + ".plist";
             if (!frames.isSpriteFramesWithFileLoaded(plist)) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Menu.h"
@@ -9,6 +13,7 @@
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/records/Collection.h"
 #include "game/records/CollectionManager.h"
+#include "game/shell/SplashScene.h"
 #include "tests/game/scene/GameSceneFixture.h"
 
 namespace {
@@ -145,13 +150,16 @@ TEST_F(GameSceneTest, ANameWiderThanTheLineUsesTheSmallerShrinkingLabel) {
 
 // Tall phones and tablets show more than the 640 x 960 picture: the background grows evenly
 // until it covers the screen, and on phones the header still hangs from its top edge (or from
-// the safe area's, where that is lower).
+// the safe area's, where that is lower). Only the pictures of the screen's own shape are loaded.
 TEST_F(GameSceneTest, TheBackgroundCoversTallAndWideScreens) {
     struct Case {
         int frameWidth, frameHeight;
         bool tablet;
+        std::string shapeAtlas;
     };
-    for (const Case& c : {Case{640, 960, false}, Case{1080, 2340, false}, Case{1536, 2048, true}}) {
+    for (const Case& c :
+         {Case{640, 960, false, ""}, Case{1080, 2340, false, "artworks/Game-Tall.plist"},
+          Case{1536, 2048, true, "artworks/Game-Tablet.plist"}}) {
         SCOPED_TRACE(std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight));
         view.setFrameSize(static_cast<float>(c.frameWidth), static_cast<float>(c.frameHeight));
         view.setDesignResolutionSize(640, 960,
@@ -178,6 +186,12 @@ TEST_F(GameSceneTest, TheBackgroundCoversTallAndWideScreens) {
         }
         if (c.frameWidth == 640) {
             EXPECT_FLOAT_EQ(background->getScaleX(), 1.0f);  // the design size: as drawn
+        }
+        const std::vector<std::string> loaded = SplashScene::atlasFiles();
+        for (const std::string shape : {"artworks/Game-Tall.plist", "artworks/Game-Tablet.plist"}) {
+            EXPECT_EQ(std::count(loaded.begin(), loaded.end(), shape),
+                      shape == c.shapeAtlas ? 1 : 0)
+                << shape;
         }
         engine::Director::getInstance().reset();
     }
