@@ -26,19 +26,6 @@ std::unique_ptr<HttpClient>& instanceSlot() {
     return instance;
 }
 
-// The address without query or user name, for log lines: either may carry secrets.
-std::string addressForLog(const std::string& url) {
-    std::string address = url.substr(0, url.find_first_of("?#"));
-    size_t scheme = address.find("://");
-    size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-    size_t at = address.find('@', hostStart);
-    size_t slash = address.find('/', hostStart);
-    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
-        address.erase(hostStart, at + 1 - hostStart);
-    }
-    return address;
-}
-
 // Per-transfer state the curl callbacks write into.
 struct Transfer {
     HttpResponse* response;
@@ -228,7 +215,7 @@ void HttpClient::perform(const Job& job) {
         response->setErrorText(text);
         response->mutableData().clear();
         engine::log("HttpClient: request \"%s\" to %s failed: %s", request.getTag().c_str(),
-                    addressForLog(request.getUrl()).c_str(), text.c_str());
+                    request.getUrlForLog().c_str(), text.c_str());
     }
 
     if (request.getResponseCallback()) {

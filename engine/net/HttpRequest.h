@@ -22,6 +22,18 @@ public:
 
     void setUrl(std::string url) { url_ = std::move(url); }
     const std::string& getUrl() const { return url_; }
+    // The address without query or user name, for log lines: either may carry secrets.
+    std::string getUrlForLog() const {
+        std::string address = url_.substr(0, url_.find_first_of("?#"));
+        const size_t scheme = address.find("://");
+        const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+        const size_t at = address.find('@', hostStart);
+        const size_t slash = address.find('/', hostStart);
+        if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+            address.erase(hostStart, at + 1 - hostStart);
+        }
+        return address;
+    }
 
     // Whole header lines, "Name: value".
     void setHeaders(std::vector<std::string> headers) { headers_ = std::move(headers); }

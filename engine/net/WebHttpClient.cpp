@@ -36,18 +36,6 @@ struct Pending {
     std::vector<const char*> headerPointers;
 };
 
-std::string addressForLog(const std::string& url) {
-    std::string address = url.substr(0, url.find_first_of("?#"));
-    size_t scheme = address.find("://");
-    size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-    size_t at = address.find('@', hostStart);
-    size_t slash = address.find('/', hostStart);
-    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
-        address.erase(hostStart, at + 1 - hostStart);
-    }
-    return address;
-}
-
 const char* methodName(HttpRequest::Type type) {
     switch (type) {
         case HttpRequest::Type::POST:
@@ -112,7 +100,7 @@ void finish(emscripten_fetch_t* fetch, bool transferred) {
     } else {
         response.setErrorText(error);
         engine::log("HttpClient: request \"%s\" to %s failed: %s", request.getTag().c_str(),
-                    addressForLog(request.getUrl()).c_str(), error.c_str());
+                    request.getUrlForLog().c_str(), error.c_str());
     }
     emscripten_fetch_close(fetch);
     if (request.getResponseCallback()) {
