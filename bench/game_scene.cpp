@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/OffscreenStage.h"
 #include "engine/core/Clock.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
@@ -37,12 +38,7 @@ public:
         engine::FileUtils& files = engine::FileUtils::getInstance();
         files.setAssetRoot(kAssetDir);
         files.addSearchPath("artworks");
-        view_.setFrameSize(640, 960);
-        view_.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-        renderer_ = engine::SdlRenderer::createOffscreen(640, 960);
         engine::Director& director = engine::Director::getInstance();
-        director.setView(&view_);
-        director.setRenderer(renderer_.get());
         Game::getInstance()->initInstance();
         director.runWithScene(GameScene::scene());
         director.mainLoop(engine::Director::kDefaultDt);
@@ -62,7 +58,7 @@ public:
         engine::Scene* running = engine::Director::getInstance().getRunningScene();
         return running != nullptr ? running->getChildByName<GameScene>("GameScene") : nullptr;
     }
-    bool ready() const { return renderer_ != nullptr && scene() != nullptr; }
+    bool ready() const { return stage_.ready() && scene() != nullptr; }
 
     // Starts the day-start sequence again (as a Turu power choice does).
     void replayDayStart() {
@@ -80,8 +76,7 @@ public:
 
 private:
     std::filesystem::path storeDir_;
-    engine::View view_;
-    std::unique_ptr<engine::SdlRenderer> renderer_;
+    bench::OffscreenStage stage_;
     double elapsed_ = 0.0;
 };
 

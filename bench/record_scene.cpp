@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/OffscreenStage.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
@@ -50,12 +51,6 @@ public:
         engine::FileUtils& files = engine::FileUtils::getInstance();
         files.setAssetRoot(kAssetDir);
         files.addSearchPath("artworks");
-        view_.setFrameSize(640, 960);
-        view_.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-        renderer_ = engine::SdlRenderer::createOffscreen(640, 960);
-        engine::Director& director = engine::Director::getInstance();
-        director.setView(&view_);
-        director.setRenderer(renderer_.get());
 
         engine::setLogSink([](const std::string&) {});
         Game* game = Game::getInstance();
@@ -91,12 +86,11 @@ public:
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
-    bool ready() const { return renderer_ != nullptr; }
+    bool ready() const { return stage_.ready(); }
 
 private:
     fs::path dir_;
-    engine::View view_;
-    std::unique_ptr<engine::SdlRenderer> renderer_;
+    bench::OffscreenStage stage_;
 };
 
 void BM_RecordSceneBuild(benchmark::State& state) {
