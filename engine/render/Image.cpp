@@ -100,6 +100,21 @@ bool Image::sizeWithinLimits(int width, int height) {
            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxPixels;
 }
 
+void Image::prepareForDecodingThreads() {
+    // Every layout a PNG or JPEG decodes to here, and the RGBA pictures are converted to;
+    // held until the process ends.
+    static const bool prepared = [] {
+        for (Uint32 layout :
+             {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGRA32,
+              SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_BGR24, SDL_PIXELFORMAT_RGB888,
+              SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_INDEX8}) {
+            SDL_AllocFormat(layout);
+        }
+        return true;
+    }();
+    (void)prepared;
+}
+
 Image::Image(int width, int height)
     : width_(std::max(0, width)),
       height_(std::max(0, height)),

@@ -44,6 +44,11 @@ public:
 
     // The width and height an encoded PNG or JPEG file declares, read from its header alone;
     // false for other formats and broken headers (such files are not decoded at all).
+    // Makes, once and for the whole process, the pixel-format records SDL shares between the
+    // pictures it decodes. Called on the main thread before pictures are decoded on several
+    // threads at once: SDL hands every new picture the one record of its layout, which would
+    // otherwise be made by whichever decoding thread came first.
+    static void prepareForDecodingThreads();
     static bool declaredSize(const uint8_t* data, size_t size, int& width, int& height);
     static bool sizeWithinLimits(int width, int height);
 

@@ -138,6 +138,7 @@ size_t TextureCache::preload(const std::vector<std::string>& names) {
                 ready.notify_one();
             }
         };
+        Image::prepareForDecodingThreads();
         std::vector<std::thread> threads;
         for (size_t w = 0; w < workers && !todo.empty(); ++w) {
             threads.emplace_back(work);
