@@ -393,11 +393,17 @@ int runDesktopHost(const HostOptions& given) {
     }
     engine::Device::setTablet(options.tablet);
 
-    // Fontconfig starts on the side while the store opens and the atlases load.
+    // Fontconfig starts on the side while the store opens and the window and renderer are
+    // made; it is done before the application starts, whose labels use it on this thread.
     std::thread fontWarmUp([] { engine::FontResolver::warmUp(); });
     struct Joined {
         std::thread& thread;
-        ~Joined() { thread.join(); }
+        void wait() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+        ~Joined() { wait(); }
     } joinFontWarmUp{fontWarmUp};
 
     engine::FileUtils& files = engine::FileUtils::getInstance();
@@ -532,6 +538,7 @@ int runDesktopHost(const HostOptions& given) {
 
     // Text is rendered at the view's scale so that it stays sharp on large frames.
     engine::Label::setGlyphScale(std::max(host.view.getScaleX(), host.view.getScaleY()));
+    joinFontWarmUp.wait();
     host.app = createApplication(options);
     host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
     if (host.bridge != nullptr) {
