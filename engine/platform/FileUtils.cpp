@@ -1,6 +1,7 @@
 #include "engine/platform/FileUtils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,40 +88,70 @@ bool FileUtils::isFileExist(const std::string& name) const {
     return !fullPathForFilename(name).empty();
 }
 
+namespace {
+
+// The whole file into `out` (a string or a byte vector), sized from the file first so that it
+// is read in place; false (logged) when it cannot be read.
+template <typename Bytes>
+bool readWhole(const std::string& path, Bytes& out) {
+    out.clear();
+    // Plain reads rather than a stream: a stream turns a read error (EIO from a failing disk)
+    // into an exception, and a failed read must be one logged line like a missing file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        log("FileUtils: cannot read %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    size_t expected =
+        ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    // One byte more than the size, so that the end is seen without growing (files that say
+    // nothing of their size, such as those of /proc, grow as they are read).
+    out.resize(expected + 1);
+    size_t have = 0;
+    for (;;) {
+        if (have == out.size()) {
+            out.resize(out.size() * 2 + 65536);
+        }
+        ssize_t n = ::read(fd, &out[have], out.size() - have);
+        if (n > 0) {
+            have += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            log("FileUtils: cannot read %s: %s", path.c_str(), std::strerror(errno));
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+    }
+    ::close(fd);
+    out.resize(have);
+    return true;
+}
+
+}  // namespace
+
 std::string FileUtils::getStringFromFile(const std::string& name) const {
     std::string path = fullPathForFilename(name);
     if (path.empty()) {
         log("FileUtils: file not found: %s", name.c_str());
         return {};
     }
-    // Plain reads rather than a stream: a stream turns a read error (EIO from a failing disk)
-    // into an exception, and a failed read must be one logged line like a missing file.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        log("FileUtils: cannot read %s: %s", path.c_str(), std::strerror(errno));
-        return {};
-    }
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            log("FileUtils: cannot read %s: %s", path.c_str(), std::strerror(errno));
-            text.clear();
-            break;
-        }
-    }
-    ::close(fd);
+    readWhole(path, text);
     return text;
 }
 
 std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) const {
-    std::string text = getStringFromFile(name);
-    return std::vector<uint8_t>(text.begin(), text.end());
+    std::string path = fullPathForFilename(name);
+    if (path.empty()) {
+        log("FileUtils: file not found: %s", name.c_str());
+        return {};
+    }
+    std::vector<uint8_t> data;
+    readWhole(path, data);
+    return data;
 }
 
 void FileUtils::setWritablePath(const std::string& path) {

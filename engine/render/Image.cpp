@@ -2,13 +2,19 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/MappedFile.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -95,6 +101,23 @@ bool Image::declaredSize(const uint8_t* data, size_t size, int& width, int& heig
     return true;
 }
 
+bool Image::declaredSizeOfFile(const std::string& path, int& width, int& height) {
+    width = 0;
+    height = 0;
+    uint8_t head[4096];
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, head, sizeof head);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n > 0 && declaredSize(head, static_cast<size_t>(n), width, height) &&
+           sizeWithinLimits(width, height);
+}
+
 bool Image::sizeWithinLimits(int width, int height) {
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxPixels;
@@ -127,7 +150,7 @@ bool Image::initWithImageFile(const std::string& name) {
         *this = Image();
         return false;
     }
-    std::vector<uint8_t> data = FileUtils::getInstance().getDataFromFile(path);
+    MappedFile data(path);
     int width = 0;
     int height = 0;
     if (declaredSize(data.data(), data.size(), width, height) && !sizeWithinLimits(width, height)) {
@@ -153,51 +176,86 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
         !sizeWithinLimits(declaredWidth, declaredHeight)) {
         return false;
     }
+    Image decoded;
+    decoded.width_ = declaredWidth;
+    decoded.height_ = declaredHeight;
+    decoded.pixels_.resize(static_cast<size_t>(declaredWidth) * declaredHeight * 4);
+    if (!decodeInto(data, size, decoded.pixels_.data(), declaredWidth, declaredHeight,
+                    static_cast<size_t>(declaredWidth) * 4)) {
+        return false;
+    }
+    *this = std::move(decoded);
+    return true;
+}
+
+bool Image::decodeInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
+                       size_t pitch) {
+    int declaredWidth = 0;
+    int declaredHeight = 0;
+    if (out == nullptr || !declaredSize(data, size, declaredWidth, declaredHeight) ||
+        declaredWidth != width || declaredHeight != height || !sizeWithinLimits(width, height) ||
+        pitch < static_cast<size_t>(width) * 4 || pitch > static_cast<size_t>(INT_MAX)) {
+        return false;
+    }
     // Decoded by the loader of the format the header showed, and no other: SDL_image would
     // otherwise guess again from the contents (and take a file with "<svg" in it for a
     // drawing of any size).
     uint32_t pngWidth = 0;
     uint32_t pngHeight = 0;
-    const bool png = pngSize(data, size, pngWidth, pngHeight);
-    return initWithRWops(SDL_RWFromConstMem(data, static_cast<int>(size)), png);
+    if (pngSize(data, size, pngWidth, pngHeight)) {
+        return decodePngInto(data, size, out, width, height, pitch);
+    }
+    return decodeJpegInto(data, size, out, width, height, pitch);
 }
 
-bool Image::initWithRWops(SDL_RWops* rw, bool png) {
-    *this = Image();
+bool Image::decodePngInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
+                          size_t pitch) {
+    // libpng writes the rows straight where they belong: no picture in between.
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, data, size) == 0) {
+        return false;
+    }
+    if (png.width != static_cast<png_uint_32>(width) ||
+        png.height != static_cast<png_uint_32>(height)) {
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    // The stride counts components, which are bytes at 8 bits a channel. A failed read frees
+    // the reader itself.
+    return png_image_finish_read(&png, nullptr, out, static_cast<png_int_32>(pitch), nullptr) != 0;
+}
+
+bool Image::decodeJpegInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
+                           size_t pitch) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (rw == nullptr) {
         return false;
     }
-    SDL_Surface* loaded = png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_Surface* loaded = IMG_LoadJPG_RW(rw);
     SDL_RWclose(rw);
     if (loaded == nullptr) {
         return false;
     }
-    // PNGs with alpha decode as RGBA already; only other layouts need converting.
-    SDL_Surface* rgba = loaded;
-    if (loaded->format->format != SDL_PIXELFORMAT_RGBA32) {
-        rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(loaded);
-        if (rgba == nullptr) {
-            return false;
-        }
-    }
-    if (!sizeWithinLimits(rgba->w, rgba->h)) {
-        SDL_FreeSurface(rgba);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (rgba == nullptr) {
         return false;
     }
-    width_ = rgba->w;
-    height_ = rgba->h;
-    pixels_.resize(static_cast<size_t>(width_) * height_ * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < height_; ++y) {
-        std::memcpy(
-            &pixels_[static_cast<size_t>(y) * width_ * 4],
-            static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-            static_cast<size_t>(width_) * 4);
+    const bool fits = rgba->w == width && rgba->h == height;
+    if (fits) {
+        SDL_LockSurface(rgba);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(
+                out + static_cast<size_t>(y) * pitch,
+                static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                static_cast<size_t>(width) * 4);
+        }
+        SDL_UnlockSurface(rgba);
     }
-    SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
-    return true;
+    return fits;
 }
 
 bool Image::initWithRawData(const uint8_t* rgba, int width, int height) {

@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-struct SDL_RWops;
-
 namespace engine {
 
 // Allocates bytes without clearing them first: pixels about to be overwritten (decoded or copied
@@ -50,6 +48,9 @@ public:
     // otherwise be made by whichever decoding thread came first.
     static void prepareForDecodingThreads();
     static bool declaredSize(const uint8_t* data, size_t size, int& width, int& height);
+    // The same from the first bytes of a file (full path); false also for a size beyond the
+    // limits below and a header found further in than those bytes.
+    static bool declaredSizeOfFile(const std::string& path, int& width, int& height);
     static bool sizeWithinLimits(int width, int height);
 
     Image() = default;
@@ -57,8 +58,14 @@ public:
 
     // By asset name or full path; false (logged) when missing or not an image.
     bool initWithImageFile(const std::string& name);
-    // Encoded file contents (PNG, JPEG, ...).
+    // Encoded file contents (PNG or JPEG).
     bool initWithImageData(const uint8_t* data, size_t size);
+    // Decodes encoded file contents (PNG or JPEG) into memory the caller holds: `width` x
+    // `height` RGBA pixels, rows `pitch` bytes apart, as a renderer's texture memory is. False
+    // when the file is not such a picture of exactly that size (what was written then is
+    // undefined). Any thread.
+    static bool decodeInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
+                           size_t pitch);
     bool initWithRawData(const uint8_t* rgba, int width, int height);
     // PNG; false (logged) on failure.
     bool saveToFile(const std::string& fullPath) const;
@@ -77,8 +84,10 @@ public:
     void blit(const Image& src, int x, int y);
 
 private:
-    // Decodes a PNG (else a JPEG) from rw, which it closes.
-    bool initWithRWops(SDL_RWops* rw, bool png);
+    static bool decodePngInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
+                              size_t pitch);
+    static bool decodeJpegInto(const uint8_t* data, size_t size, uint8_t* out, int width,
+                               int height, size_t pitch);
 
     int width_ = 0;
     int height_ = 0;

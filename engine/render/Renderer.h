@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/Types.h"
@@ -40,6 +43,32 @@ public:
     // Makes the renderer's copy of a texture now rather than at its first draw, so that a
     // picture that lets go of its pixels once uploaded does so at once.
     virtual void prepare(Texture& texture) { (void)texture; }
+    // The renderer's own memory for a picture about to be decoded straight into it (its
+    // width x height RGBA pixels, rows `pitch` bytes apart), which any thread may fill until
+    // `finishDirectUpload`. Null where the renderer keeps no such memory: the picture is then
+    // decoded into an Image and prepared.
+    //
+    // `memory`, when given, is a block of directUploadBytes(width, height) bytes from malloc
+    // that the renderer takes for those pixels (or frees). Made and first written on another
+    // thread, it spares the main thread the system's clearing of each fresh page, which for
+    // large pictures takes longer than decoding them.
+    virtual size_t directUploadBytes(int width, int height) const {
+        (void)width;
+        (void)height;
+        return 0;
+    }
+    virtual uint8_t* beginDirectUpload(Texture& texture, size_t& pitch, void* memory) {
+        (void)texture;
+        std::free(memory);
+        pitch = 0;
+        return nullptr;
+    }
+    // Ends what beginDirectUpload began: the pixels are written (`written`), or the renderer
+    // lets go of its copy. Main thread.
+    virtual void finishDirectUpload(Texture& texture, bool written) {
+        (void)texture;
+        (void)written;
+    }
     // Asks that the next frame be drawn where `readPixels` can read it back at the frame's own
     // size. False when every frame can be read back anyway (offscreen).
     virtual bool beginCapture() { return false; }

@@ -152,6 +152,35 @@ const char* SdlRenderer::backendName() const {
     return renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
 
+namespace {
+
+// A block of memory the texture made next on this thread is to take for its pixels (see
+// beginDirectUpload): SDL asks for at least `least` bytes then, and nothing else it allocates
+// on the way is that large.
+struct Adoption {
+    void* block = nullptr;
+    size_t least = 0;
+    size_t capacity = 0;
+};
+thread_local Adoption tAdoption;
+
+void* sdlMalloc(size_t size) {
+    Adoption& adoption = tAdoption;
+    if (adoption.block != nullptr && size >= adoption.least && size <= adoption.capacity) {
+        void* block = adoption.block;
+        adoption = Adoption();
+        return block;
+    }
+    return std::malloc(size);
+}
+
+// SDL allocates with the C library's functions as before, through the hook above. Set before
+// main(), while no other thread can be allocating through SDL.
+const bool kSdlMemoryFunctionsSet =
+    SDL_SetMemoryFunctions(sdlMalloc, std::calloc, std::realloc, std::free) == 0;
+
+}  // namespace
+
 std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
@@ -361,22 +390,10 @@ SdlRenderer::NativeTexture* SdlRenderer::nativeFor(Texture* texture) {
         if (texture->getFormat() == Texture::Format::RGBA && texture->pixels().isEmpty()) {
             return nullptr;
         }
-        auto created = std::make_unique<NativeTexture>();
-        created->owner = st.alive;
-        created->streaming = software_;
-        created->texture = SDL_CreateTexture(
-            renderer_, SDL_PIXELFORMAT_RGBA32,
-            software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
-        if (created->texture == nullptr) {
-            log("SdlRenderer: cannot create a %dx%d texture: %s", w, h, SDL_GetError());
+        native = createNative(*texture);
+        if (native == nullptr) {
             return nullptr;
         }
-        created->width = w;
-        created->height = h;
-        SDL_SetTextureBlendMode(created->texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(created->texture, SDL_ScaleModeLinear);
-        native = created.get();
-        texture->setBackendData(st.alive.get(), std::move(created));
         full = true;
     }
     // The whole picture, or only what changed since the last upload.
@@ -401,6 +418,96 @@ SdlRenderer::NativeTexture* SdlRenderer::nativeFor(Texture* texture) {
     native->version = texture->getVersion();
     texture->uploaded();
     return native;
+}
+
+SdlRenderer::NativeTexture* SdlRenderer::createNative(Texture& texture) {
+    auto& st = (*state_);
+    const int w = texture.getPixelsWide(), h = texture.getPixelsHigh();
+    auto created = std::make_unique<NativeTexture>();
+    created->owner = st.alive;
+    created->streaming = software_;
+    created->texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                          software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+    if (created->texture == nullptr) {
+        log("SdlRenderer: cannot create a %dx%d texture: %s", w, h, SDL_GetError());
+        return nullptr;
+    }
+    created->width = w;
+    created->height = h;
+    SDL_SetTextureBlendMode(created->texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(created->texture, SDL_ScaleModeLinear);
+    NativeTexture* native = created.get();
+    texture.setBackendData(st.alive.get(), std::move(created));
+    return native;
+}
+
+size_t SdlRenderer::directUploadBytes(int width, int height) const {
+    if (renderer_ == nullptr || !software_ || !kSdlMemoryFunctionsSet || width <= 0 ||
+        height <= 0) {
+        return 0;
+    }
+    // The surface's rows of four bytes a pixel, with room for SDL's alignment of them.
+    return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + 256;
+}
+
+uint8_t* SdlRenderer::beginDirectUpload(Texture& texture, size_t& pitch, void* memory) {
+    pitch = 0;
+    // The block, when given, goes to the texture made below; one that none takes is freed.
+    struct Offer {
+        void* memory;
+        bool offered = false;
+        ~Offer() {
+            const bool pending = offered && tAdoption.block == memory;
+            if (pending) {
+                tAdoption = Adoption();
+            }
+            if (memory != nullptr && (!offered || pending)) {
+                std::free(memory);
+            }
+        }
+    } offer{memory};
+    // Only the software renderer's textures are plain memory the picture can be decoded into
+    // (a GPU's streaming texture would keep a second copy of its pixels for as long as it
+    // lives); theirs are decoded into an Image and copied up.
+    const int w = texture.getPixelsWide(), h = texture.getPixelsHigh();
+    if (renderer_ == nullptr || !software_ || w <= 0 || h <= 0 ||
+        texture.getFormat() != Texture::Format::RGBA) {
+        return nullptr;
+    }
+    if (memory != nullptr) {
+        tAdoption = Adoption{memory, static_cast<size_t>(w) * static_cast<size_t>(h) * 4,
+                             directUploadBytes(w, h)};
+        offer.offered = true;
+    }
+    NativeTexture* native = createNative(texture);
+    if (native == nullptr) {
+        return nullptr;
+    }
+    void* pixels = nullptr;
+    int rowBytes = 0;
+    if (SDL_LockTexture(native->texture, nullptr, &pixels, &rowBytes) != 0 || pixels == nullptr ||
+        rowBytes < w * 4) {
+        log("SdlRenderer: cannot write a %dx%d texture: %s", w, h, SDL_GetError());
+        texture.setBackendData(nullptr, nullptr);
+        return nullptr;
+    }
+    pitch = static_cast<size_t>(rowBytes);
+    return static_cast<uint8_t*>(pixels);
+}
+
+void SdlRenderer::finishDirectUpload(Texture& texture, bool written) {
+    auto* native = static_cast<NativeTexture*>(texture.backendData(state_->alive.get()));
+    if (native == nullptr) {
+        return;
+    }
+    SDL_UnlockTexture(native->texture);
+    if (!written) {
+        texture.setBackendData(nullptr, nullptr);
+        return;
+    }
+    native->version = texture.getVersion();
+    texture.uploaded();
 }
 
 void SdlRenderer::prepare(Texture& texture) {

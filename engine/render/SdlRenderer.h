@@ -46,6 +46,9 @@ public:
     void setPixelClip(const Rect* pixelRect) override;
     bool readPixels(Image& out) override;
     void prepare(Texture& texture) override;
+    size_t directUploadBytes(int width, int height) const override;
+    uint8_t* beginDirectUpload(Texture& texture, size_t& pitch, void* memory) override;
+    void finishDirectUpload(Texture& texture, bool written) override;
 
     // A new frame size (window resize keeps the frame; --frame-size changes it).
     void setFrameSize(int width, int height);
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<State> state_;
     struct NativeTexture;
     NativeTexture* nativeFor(Texture* texture);
+    NativeTexture* createNative(Texture& texture);
     SDL_Rect letterbox() const;
     bool fillAsRect(const Vertex* vertices);
     void clearPending();

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "engine/core/Log.h"
+#include "engine/core/WorkerThreads.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/Texture.h"
@@ -18,7 +19,7 @@
 
 namespace engine {
 
-namespace {
+namespace atlas_plist {
 
 // The parts of a property list an atlas uses.
 struct PlistValue;
@@ -55,6 +56,13 @@ struct PlistValue {
         return number() != 0.0;
     }
 };
+
+}  // namespace atlas_plist
+
+namespace {
+
+using atlas_plist::PlistDict;
+using atlas_plist::PlistValue;
 
 PlistValue parseValue(const tinyxml2::XMLElement* e) {
     PlistValue v;
@@ -179,6 +187,91 @@ bool parsePlist(const std::string& text, PlistDict& root, const std::string& sou
 
 }  // namespace
 
+// An atlas read and parsed, its frames not added yet.
+struct SpriteFrameCache::Atlas {
+    std::string plist;        // as named: the key its frames are kept under
+    std::string fullPath;     // where it was found
+    std::string textureFile;  // the picture asked for, if any
+    std::string text;         // its contents, until parsed
+    std::string picture;      // the picture its frames are on
+    PlistDict root;
+    bool parsed = false;
+    bool ok = false;
+};
+
+namespace {
+
+// The text of the <string> right after <key>KEY</key> in a plist, found without parsing it;
+// empty when there is none (or it holds markup, which only a parse reads right).
+std::string scanString(const std::string& text, const std::string& key) {
+    const std::string marker = "<key>" + key + "</key>";
+    size_t at = text.find(marker);
+    if (at == std::string::npos) {
+        return {};
+    }
+    at = text.find_first_not_of(" \t\r\n", at + marker.size());
+    const std::string open = "<string>";
+    if (at == std::string::npos || text.compare(at, open.size(), open) != 0) {
+        return {};
+    }
+    at += open.size();
+    const size_t end = text.find('<', at);
+    if (end == std::string::npos || text.compare(end, 9, "</string>") != 0) {
+        return {};
+    }
+    std::string value = text.substr(at, end - at);
+    return value.find('&') == std::string::npos ? value : std::string();
+}
+
+// The picture an atlas's frames are on: the one asked for, else the one its metadata names
+// (beside the atlas), else the one of its own name beside it.
+std::string pictureOf(const std::string& fullPath, const std::string& textureFile,
+                      const std::string& named) {
+    if (!textureFile.empty()) {
+        return textureFile;
+    }
+    if (!named.empty()) {
+        return directoryOf(fullPath) + named;
+    }
+    return fullPath.substr(0, fullPath.find_last_of('.')) + ".png";
+}
+
+}  // namespace
+
+bool SpriteFrameCache::readAtlas(Atlas& atlas) {
+    atlas.text = FileUtils::getInstance().getStringFromFile(atlas.fullPath);
+    return parseAtlas(atlas);
+}
+
+bool SpriteFrameCache::parseAtlas(Atlas& atlas) {
+    atlas.parsed = true;
+    atlas.ok = parsePlist(atlas.text, atlas.root, atlas.plist);
+    atlas.text.clear();
+    atlas.text.shrink_to_fit();
+    if (!atlas.ok) {
+        return false;
+    }
+    std::string named;
+    auto meta = atlas.root.find("metadata");
+    if (meta != atlas.root.end() && meta->second.dict() != nullptr) {
+        named = get(*meta->second.dict(), "textureFileName");
+        if (named.empty()) {
+            named = get(*meta->second.dict(), "realTextureFileName");
+        }
+    }
+    atlas.picture = pictureOf(atlas.fullPath, atlas.textureFile, named);
+    return true;
+}
+
+bool SpriteFrameCache::findAtlas(Atlas& atlas) const {
+    atlas.fullPath = FileUtils::getInstance().fullPathForFilename(atlas.plist);
+    if (atlas.fullPath.empty()) {
+        log("SpriteFrameCache: atlas not found: %s", atlas.plist.c_str());
+        return false;
+    }
+    return true;
+}
+
 SpriteFrameCache& SpriteFrameCache::getInstance() {
     static SpriteFrameCache* cache = new SpriteFrameCache();
     return *cache;
@@ -193,85 +286,76 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
     if (isSpriteFramesWithFileLoaded(plist)) {
         return framesByFile_[plist].size();
     }
-    std::string text;
-    std::string texturePath = texturePathFor(plist, textureFile, text);
-    if (texturePath.empty()) {
+    Atlas atlas;
+    atlas.plist = plist;
+    atlas.textureFile = textureFile;
+    if (!findAtlas(atlas) || !readAtlas(atlas)) {
         return 0;
     }
-    std::shared_ptr<Texture> texture = TextureCache::getInstance().addImage(texturePath);
+    std::shared_ptr<Texture> texture = TextureCache::getInstance().addImage(atlas.picture);
     if (!texture) {
-        log("SpriteFrameCache: texture of %s missing: %s", plist.c_str(), texturePath.c_str());
+        log("SpriteFrameCache: texture of %s missing: %s", plist.c_str(), atlas.picture.c_str());
         return 0;
     }
-    size_t before = framesByFile_[plist].size();
-    std::string source = plist;
-    size_t added = addSpriteFramesWithContent(text, texture, source);
-    (void)before;
-    return added;
-}
-
-std::string SpriteFrameCache::texturePathFor(const std::string& plist,
-                                             const std::string& textureFile,
-                                             std::string& text) const {
-    FileUtils& files = FileUtils::getInstance();
-    std::string fullPath = files.fullPathForFilename(plist);
-    if (fullPath.empty()) {
-        log("SpriteFrameCache: atlas not found: %s", plist.c_str());
-        return {};
-    }
-    text = files.getStringFromFile(fullPath);
-    PlistDict root;
-    if (!parsePlist(text, root, plist)) {
-        return {};
-    }
-    std::string texturePath = textureFile;
-    if (texturePath.empty()) {
-        auto meta = root.find("metadata");
-        if (meta != root.end() && meta->second.dict() != nullptr) {
-            std::string name = get(*meta->second.dict(), "textureFileName");
-            if (name.empty()) {
-                name = get(*meta->second.dict(), "realTextureFileName");
-            }
-            if (!name.empty()) {
-                texturePath = directoryOf(fullPath) + name;
-            }
-        }
-    }
-    if (texturePath.empty()) {
-        size_t dot = fullPath.find_last_of('.');
-        texturePath = fullPath.substr(0, dot) + ".png";
-    }
-    return texturePath;
+    return addFrames(atlas, texture);
 }
 
 size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>& plists) {
-    std::vector<std::string> found;
-    std::vector<std::string> texts;
+    std::vector<Atlas> atlases;
     std::vector<std::string> pictures;
     for (const std::string& plist : plists) {
-        std::string text;
-        if (!isSpriteFramesWithFileLoaded(plist) &&
-            std::find(found.begin(), found.end(), plist) == found.end()) {
-            std::string picture = texturePathFor(plist, "", text);
-            if (!picture.empty()) {
-                found.push_back(plist);
-                texts.push_back(std::move(text));
-                pictures.push_back(picture);
-            }
-        }
-    }
-    TextureCache& textures = TextureCache::getInstance();
-    textures.preload(pictures);
-    size_t added = 0;
-    for (size_t i = 0; i < found.size(); ++i) {
-        std::shared_ptr<Texture> texture = textures.getTextureForKey(pictures[i]);
-        if (!texture) {
-            log("SpriteFrameCache: texture of %s missing: %s", found[i].c_str(),
-                pictures[i].c_str());
+        if (isSpriteFramesWithFileLoaded(plist) ||
+            std::any_of(atlases.begin(), atlases.end(),
+                        [&](const Atlas& a) { return a.plist == plist; })) {
             continue;
         }
-        added += addSpriteFramesWithContent(texts[i], texture, found[i]);
+        Atlas atlas;
+        atlas.plist = plist;
+        if (!findAtlas(atlas)) {
+            continue;
+        }
+        atlas.text = FileUtils::getInstance().getStringFromFile(atlas.fullPath);
+        // The picture is found in the text first, so that it decodes while the atlases are
+        // parsed; the parse checks it.
+        std::string named = scanString(atlas.text, "textureFileName");
+        if (named.empty()) {
+            named = scanString(atlas.text, "realTextureFileName");
+        }
+        pictures.push_back(pictureOf(atlas.fullPath, "", named));
+        atlases.push_back(std::move(atlas));
     }
+    // This thread parses the atlases while the workers decode the pictures.
+    size_t nextParse = 0;
+    auto parseNext = [&] {
+        if (nextParse >= atlases.size()) {
+            return false;
+        }
+        parseAtlas(atlases[nextParse++]);
+        return true;
+    };
+    TextureCache& textures = TextureCache::getInstance();
+    textures.preload(pictures, parseNext);
+    while (parseNext()) {
+    }
+    size_t added = 0;
+    for (size_t i = 0; i < atlases.size(); ++i) {
+        const Atlas& atlas = atlases[i];
+        if (!atlas.ok) {
+            continue;
+        }
+        // The picture the parse found, should the text have misled the scan.
+        std::shared_ptr<Texture> texture = atlas.picture == pictures[i]
+                                               ? textures.getTextureForKey(atlas.picture)
+                                               : textures.addImage(atlas.picture);
+        if (!texture) {
+            log("SpriteFrameCache: texture of %s missing: %s", atlas.plist.c_str(),
+                atlas.picture.c_str());
+            continue;
+        }
+        added += addFrames(atlas, texture);
+    }
+    atlases.clear();
+    releaseFreeMemory();
     return added;
 }
 
@@ -282,10 +366,17 @@ size_t SpriteFrameCache::addSpriteFramesWithContent(const std::string& plistText
         log("SpriteFrameCache: no texture for %s", source.c_str());
         return 0;
     }
-    PlistDict root;
-    if (!parsePlist(plistText, root, source)) {
+    Atlas atlas;
+    atlas.plist = source;
+    if (!parsePlist(plistText, atlas.root, source)) {
         return 0;
     }
+    return addFrames(atlas, texture);
+}
+
+size_t SpriteFrameCache::addFrames(const Atlas& atlas, const std::shared_ptr<Texture>& texture) {
+    const PlistDict& root = atlas.root;
+    const std::string& source = atlas.plist;
     auto framesIt = root.find("frames");
     if (framesIt == root.end() || framesIt->second.dict() == nullptr) {
         log("SpriteFrameCache: %s has no frames", source.c_str());

@@ -26,7 +26,8 @@ public:
     size_t addSpriteFramesWithFile(const std::string& plist);
     size_t addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
     // Several atlases at once: their pictures are decoded in parallel (see
-    // TextureCache::preload), then the frames of each are added. The number of frames added.
+    // TextureCache::preload) while this thread parses them, then the frames of each are added. The
+    // number of frames added.
     size_t addSpriteFramesWithFiles(const std::vector<std::string>& plists);
     // From the plist text and a texture already loaded.
     size_t addSpriteFramesWithContent(const std::string& plistText,
@@ -44,10 +45,15 @@ public:
     size_t getSpriteFrameCount() const { return frames_.size(); }
 
 private:
-    // The picture file an atlas names (or the one beside it); empty when the atlas is missing or
-    // broken. `text` gets the atlas's contents.
-    std::string texturePathFor(const std::string& plist, const std::string& textureFile,
-                               std::string& text) const;
+    struct Atlas;
+    // Where the atlas named by atlas.plist is; false (logged) when nowhere.
+    bool findAtlas(Atlas& atlas) const;
+    // Reads and parses the atlas found and names the picture of its frames (the one it names, or
+    // the one beside it); false (logged) when it is broken.
+    static bool readAtlas(Atlas& atlas);
+    // The same of the text already read into it.
+    static bool parseAtlas(Atlas& atlas);
+    size_t addFrames(const Atlas& atlas, const std::shared_ptr<Texture>& texture);
     std::map<std::string, std::shared_ptr<SpriteFrame>> frames_;
     std::map<std::string, std::vector<std::string>> framesByFile_;
     mutable std::set<std::string> reportedMissing_;

@@ -13,6 +13,15 @@ Texture::Texture(Image image, std::string path)
       image_(std::move(image)),
       path_(std::move(path)) {}
 
+std::shared_ptr<Texture> Texture::createHeldByRenderer(int width, int height, std::string path) {
+    std::shared_ptr<Texture> t(new Texture());
+    t->width_ = std::max(0, width);
+    t->height_ = std::max(0, height);
+    t->path_ = std::move(path);
+    t->releaseAfterUpload_ = true;
+    return t;
+}
+
 std::shared_ptr<Texture> Texture::createCoverage(int width, int height, std::string name) {
     std::shared_ptr<Texture> t(new Texture());
     t->format_ = Format::COVERAGE;
@@ -124,19 +133,24 @@ void Texture::uploaded() {
 }
 
 std::vector<uint64_t> Texture::alphaMaskOf(const Image& image) {
-    const size_t n = static_cast<size_t>(image.getWidth()) * image.getHeight();
-    std::vector<uint64_t> mask((n + 63) / 64, 0);
-    const uint8_t* alpha = image.getData() + 3;
-    for (size_t word = 0; word < mask.size(); ++word) {
-        const size_t first = word * 64;
-        const size_t count = std::min<size_t>(64, n - first);
-        uint64_t bits = 0;
-        for (size_t k = 0; k < count; ++k) {
-            bits |= static_cast<uint64_t>(alpha[(first + k) * 4] != 0) << k;
-        }
-        mask[word] = bits;
-    }
+    std::vector<uint64_t> mask;
+    alphaMaskOf(image.getData(), image.getWidth(), image.getHeight(),
+                static_cast<size_t>(image.getWidth()) * 4, mask);
     return mask;
+}
+
+void Texture::alphaMaskOf(const uint8_t* rgba, int width, int height, size_t pitch,
+                          std::vector<uint64_t>& mask) {
+    const size_t n = static_cast<size_t>(std::max(0, width)) * std::max(0, height);
+    mask.assign((n + 63) / 64, 0);
+    size_t bit = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* alpha = rgba + static_cast<size_t>(y) * pitch + 3;
+        for (int x = 0; x < width; ++x, ++bit) {
+            mask[bit / 64] |= static_cast<uint64_t>(alpha[static_cast<size_t>(x) * 4] != 0)
+                              << (bit % 64);
+        }
+    }
 }
 
 void Texture::setAlphaMask(std::vector<uint64_t> mask) {

@@ -28,6 +28,9 @@ public:
     enum class Format { RGBA, COVERAGE };
 
     explicit Texture(Image image, std::string path = "");
+    // A picture from a file whose pixels only the renderer holds (decoded straight into its
+    // memory): its size and file here, and the alpha mask once set.
+    static std::shared_ptr<Texture> createHeldByRenderer(int width, int height, std::string path);
     // A blank coverage page.
     static std::shared_ptr<Texture> createCoverage(int width, int height,
                                                    std::string name = "glyphs");
@@ -69,6 +72,10 @@ public:
     // The alpha mask kept once the pixels go (one bit a pixel, rows top to bottom); any thread.
     // A mask made ahead (where the picture was decoded) is given with setAlphaMask.
     static std::vector<uint64_t> alphaMaskOf(const Image& image);
+    // The same of RGBA pixels anywhere in memory, rows `pitch` bytes apart, into `mask` (which
+    // the caller may have sized already, so that it lives on the caller's thread's heap).
+    static void alphaMaskOf(const uint8_t* rgba, int width, int height, size_t pitch,
+                            std::vector<uint64_t>& mask);
     void setAlphaMask(std::vector<uint64_t> mask);
     // Bytes held in memory by this object (pixels, coverage and mask), not the renderer's copy.
     size_t memoryBytes() const;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/WorkerThreads.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/MappedFile.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -51,7 +54,8 @@ std::shared_ptr<Texture> TextureCache::adopt(const std::string& name, Image imag
     return texture;
 }
 
-size_t TextureCache::preload(const std::vector<std::string>& names) {
+size_t TextureCache::preload(const std::vector<std::string>& names,
+                             const std::function<bool()>& whileWaiting) {
     std::vector<std::string> todo;
     for (const std::string& name : names) {
         if (!name.empty() && textures_.count(name) == 0 &&
@@ -65,113 +69,274 @@ size_t TextureCache::preload(const std::vector<std::string>& names) {
         for (const std::string& name : todo) {
             paths.push_back(FileUtils::getInstance().fullPathForFilename(name));
         }
-        // The largest files first: while a picture is uploaded it is held twice, and the
-        // pictures held then are fewer the earlier it comes, so the peak stays lower.
-        {
-            std::vector<std::pair<uintmax_t, size_t>> bySize;
-            for (size_t i = 0; i < todo.size(); ++i) {
-                std::error_code ec;
-                const uintmax_t bytes =
-                    paths[i].empty() ? 0 : std::filesystem::file_size(paths[i], ec);
-                bySize.push_back({ec ? 0 : bytes, i});
-            }
-            std::stable_sort(bySize.begin(), bySize.end(),
-                             [](const auto& a, const auto& b) { return a.first > b.first; });
-            std::vector<std::string> sortedTodo, sortedPaths;
-            for (const auto& [bytes, i] : bySize) {
-                sortedTodo.push_back(std::move(todo[i]));
-                sortedPaths.push_back(std::move(paths[i]));
-            }
-            todo = std::move(sortedTodo);
-            paths = std::move(sortedPaths);
+        // The largest files first: the last to finish is then a small one, and while pictures
+        // wait for their upload the ones held are fewer.
+        std::vector<std::pair<uintmax_t, size_t>> bySize;
+        for (size_t i = 0; i < todo.size(); ++i) {
+            std::error_code ec;
+            const uintmax_t bytes = paths[i].empty() ? 0 : std::filesystem::file_size(paths[i], ec);
+            bySize.push_back({ec ? 0 : bytes, i});
         }
-        std::vector<Image> images(todo.size());
-        std::vector<std::vector<uint64_t>> masks(todo.size());
-        std::vector<char> decoded(todo.size(), 0);
-        std::mutex mutex;
-        std::condition_variable ready;  // a picture is decoded
-        std::condition_variable room;   // one was uploaded: a worker may decode the next
-        std::deque<size_t> finished;
-        size_t next = 0;
-        size_t waiting = 0;  // decoded, not uploaded yet
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-        const unsigned cores = 1;  // no threads in this build
-#else
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-#endif
-        const size_t workers = std::min<size_t>({todo.size(), cores, 4});
-        if (workers <= 1) {
-            // One core: each picture is decoded, then uploaded, in turn.
-            for (size_t i = 0; i < todo.size(); ++i) {
-                Image image;
-                if (!paths[i].empty() && image.initWithImageFile(paths[i])) {
-                    adopt(todo[i], std::move(image));
-                } else if (paths[i].empty()) {
-                    log("TextureCache: file not found: %s", todo[i].c_str());
-                }
-            }
-            todo.clear();
-        }
-        // At most this many decoded pictures wait for the upload at any time, so that memory
-        // stays near one picture per worker.
-        const size_t maxWaiting = workers;
-        auto work = [&] {
-            for (;;) {
-                size_t i = 0;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    room.wait(lock, [&] { return waiting < maxWaiting || next >= todo.size(); });
-                    if (next >= todo.size()) {
-                        return;
-                    }
-                    i = next++;
-                    ++waiting;
-                }
-                bool ok = !paths[i].empty() && images[i].initWithImageFile(paths[i]);
-                if (ok) {
-                    // Made here rather than on the main thread, which uploads meanwhile.
-                    masks[i] = Texture::alphaMaskOf(images[i]);
-                }
-                std::lock_guard<std::mutex> lock(mutex);
-                decoded[i] = ok ? 1 : 0;
-                finished.push_back(i);
-                ready.notify_one();
-            }
-        };
-        Image::prepareForDecodingThreads();
-        std::vector<std::thread> threads;
-        for (size_t w = 0; w < workers && !todo.empty(); ++w) {
-            threads.emplace_back(work);
-        }
-        for (size_t done = 0; done < todo.size(); ++done) {
-            size_t i = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                ready.wait(lock, [&] { return !finished.empty(); });
-                i = finished.front();
-                finished.pop_front();
-            }
-            if (decoded[i] != 0) {
-                adopt(todo[i], std::move(images[i]), std::move(masks[i]));
-            } else if (paths[i].empty()) {
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::string> sortedTodo, sortedPaths;
+        for (const auto& [bytes, i] : bySize) {
+            if (paths[i].empty()) {
                 log("TextureCache: file not found: %s", todo[i].c_str());
+                continue;
             }
-            images[i] = Image();
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                --waiting;
-            }
-            room.notify_one();
+            sortedTodo.push_back(std::move(todo[i]));
+            sortedPaths.push_back(std::move(paths[i]));
         }
-        for (std::thread& t : threads) {
-            t.join();
+        Image::prepareForDecodingThreads();
+        SideWork side{whileWaiting, static_cast<bool>(whileWaiting)};
+        std::vector<size_t> left = preloadIntoRenderer(sortedTodo, sortedPaths, side);
+        std::vector<std::string> leftNames, leftPaths;
+        for (size_t i : left) {
+            leftNames.push_back(std::move(sortedTodo[i]));
+            leftPaths.push_back(std::move(sortedPaths[i]));
         }
+        preloadAsImages(leftNames, leftPaths, side);
     }
     size_t cached = 0;
     for (const std::string& name : names) {
         cached += textures_.count(name);
     }
     return cached;
+}
+
+std::vector<size_t> TextureCache::preloadIntoRenderer(const std::vector<std::string>& names,
+                                                      const std::vector<std::string>& paths,
+                                                      SideWork& side) {
+    struct Job {
+        std::shared_ptr<Texture> texture;
+        size_t memoryBytes = 0;
+        void* memory = nullptr;  // made ahead by a worker, for the texture
+        uint8_t* pixels = nullptr;
+        size_t pitch = 0;
+        std::vector<uint64_t> mask;
+        bool ok = false;
+    };
+    std::vector<Job> jobs(names.size());
+    auto decode = [&](Job& job, const std::string& path) {
+        const int w = job.texture->getPixelsWide(), h = job.texture->getPixelsHigh();
+        MappedFile file(path);
+        job.ok = Image::decodeInto(file.data(), file.size(), job.pixels, w, h, job.pitch);
+        if (job.ok) {
+            // Made here rather than on the main thread, which makes textures meanwhile.
+            Texture::alphaMaskOf(job.pixels, w, h, job.pitch, job.mask);
+        }
+    };
+    auto makeMemory = [](Job& job) {
+        // One write a page is enough: what costs is the system handing the page over.
+        auto* bytes = static_cast<uint8_t*>(std::malloc(job.memoryBytes));
+        for (size_t at = 0; bytes != nullptr && at < job.memoryBytes; at += 4096) {
+            bytes[at] = 0;
+        }
+        job.memory = bytes;
+    };
+    // Work for the workers: memory to make for a texture (its index), or a picture to decode
+    // into its texture (its index, or'ed with kDecode).
+    constexpr size_t kDecode = size_t{1} << (sizeof(size_t) * 8 - 1);
+    std::mutex mutex;
+    std::condition_variable queuedOne, finishedOne;
+    std::deque<size_t> queued, finished;
+    bool closed = false;
+    std::vector<std::thread> threads;
+    const size_t workers = renderer_ != nullptr ? helperThreads(names.size(), 8) : 0;
+    for (size_t t = 0; t < workers; ++t) {
+        threads.emplace_back([&] {
+            for (;;) {
+                size_t task = 0;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    queuedOne.wait(lock, [&] { return !queued.empty() || closed; });
+                    if (queued.empty()) {
+                        return;
+                    }
+                    task = queued.front();
+                    queued.pop_front();
+                }
+                const size_t i = task & ~kDecode;
+                if ((task & kDecode) != 0) {
+                    decode(jobs[i], paths[i]);
+                } else {
+                    makeMemory(jobs[i]);
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                finished.push_back(task);
+                finishedOne.notify_one();
+            }
+        });
+    }
+    // The texture of a picture, in memory made ahead where a worker made it; false when the
+    // renderer has none for it.
+    auto begin = [&](size_t i) {
+        Job& job = jobs[i];
+        job.pixels = renderer_->beginDirectUpload(*job.texture, job.pitch, job.memory);
+        job.memory = nullptr;
+        return job.pixels != nullptr;
+    };
+    auto finish = [&](size_t i) {
+        Job& job = jobs[i];
+        renderer_->finishDirectUpload(*job.texture, job.ok);
+        if (job.ok) {
+            job.texture->setAlphaMask(std::move(job.mask));
+            textures_[names[i]] = job.texture;
+        }
+        job.texture.reset();
+    };
+    std::vector<size_t> left;
+    size_t pending = 0;  // tasks handed to the workers and not finished yet
+    for (size_t i = 0; i < names.size(); ++i) {
+        int w = 0, h = 0;
+        Job& job = jobs[i];
+        if (renderer_ == nullptr || !Image::declaredSizeOfFile(paths[i], w, h)) {
+            left.push_back(i);
+            continue;
+        }
+        job.texture = Texture::createHeldByRenderer(w, h, names[i]);
+        // Sized here, so that the mask the texture keeps is not left on a worker's heap.
+        job.mask.resize((static_cast<size_t>(w) * h + 63) / 64);
+        job.memoryBytes = renderer_->directUploadBytes(w, h);
+        if (workers == 0 || job.memoryBytes == 0) {
+            if (!begin(i)) {
+                left.push_back(i);
+                continue;
+            }
+            if (workers == 0) {
+                decode(job, paths[i]);
+                const bool ok = job.ok;
+                finish(i);
+                if (!ok) {
+                    left.push_back(i);
+                }
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            queued.push_back(i | kDecode);
+        } else {
+            std::lock_guard<std::mutex> lock(mutex);
+            queued.push_back(i);
+        }
+        ++pending;
+        queuedOne.notify_one();
+    }
+    while (pending > 0) {
+        size_t task = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            side.until(lock, finishedOne, [&] { return !finished.empty(); });
+            task = finished.front();
+            finished.pop_front();
+        }
+        --pending;
+        const size_t i = task & ~kDecode;
+        if ((task & kDecode) == 0) {
+            // Its memory is ready: the texture is made, and decoding it goes before the memory
+            // of the others.
+            if (!begin(i)) {
+                left.push_back(i);
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            queued.push_front(i | kDecode);
+            ++pending;
+            queuedOne.notify_one();
+            continue;
+        }
+        const bool ok = jobs[i].ok;
+        finish(i);
+        if (!ok) {
+            left.push_back(i);  // decoded again the other way, which says what is wrong
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+    }
+    queuedOne.notify_all();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+void TextureCache::preloadAsImages(const std::vector<std::string>& names,
+                                   const std::vector<std::string>& paths, SideWork& side) {
+    // Fewer here: each worker's picture waits in memory beside the renderer's copy.
+    const size_t workers = helperThreads(names.size(), 4);
+    if (workers == 0) {
+        // Each picture is decoded, then uploaded, in turn.
+        for (size_t i = 0; i < names.size(); ++i) {
+            Image image;
+            if (image.initWithImageFile(paths[i])) {
+                adopt(names[i], std::move(image));
+            }
+        }
+        return;
+    }
+    std::vector<Image> images(names.size());
+    std::vector<std::vector<uint64_t>> masks(names.size());
+    std::vector<char> decoded(names.size(), 0);
+    std::mutex mutex;
+    std::condition_variable ready;  // a picture is decoded
+    std::condition_variable room;   // one was uploaded: a worker may decode the next
+    std::deque<size_t> finished;
+    size_t next = 0;
+    size_t waiting = 0;  // decoded, not uploaded yet
+    // At most this many decoded pictures wait for the upload at any time, so that memory
+    // stays near one picture per worker.
+    const size_t maxWaiting = workers;
+    auto work = [&] {
+        for (;;) {
+            size_t i = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                room.wait(lock, [&] { return waiting < maxWaiting || next >= names.size(); });
+                if (next >= names.size()) {
+                    return;
+                }
+                i = next++;
+                ++waiting;
+            }
+            bool ok = images[i].initWithImageFile(paths[i]);
+            if (ok) {
+                // Made here rather than on the main thread, which uploads meanwhile.
+                masks[i] = Texture::alphaMaskOf(images[i]);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            decoded[i] = ok ? 1 : 0;
+            finished.push_back(i);
+            ready.notify_one();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < workers; ++w) {
+        threads.emplace_back(work);
+    }
+    for (size_t done = 0; done < names.size(); ++done) {
+        size_t i = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            side.until(lock, ready, [&] { return !finished.empty(); });
+            i = finished.front();
+            finished.pop_front();
+        }
+        if (decoded[i] != 0) {
+            adopt(names[i], std::move(images[i]), std::move(masks[i]));
+        }
+        images[i] = Image();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            --waiting;
+        }
+        room.notify_one();
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
 }
 
 size_t TextureCache::memoryBytes() const {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,9 +25,13 @@ public:
 
     // The cached texture or a fresh load; null (logged) when the file is missing or broken.
     std::shared_ptr<Texture> addImage(const std::string& name);
-    // Loads the pictures not cached yet: decoded in parallel on worker threads, each uploaded
-    // on this thread as soon as it is decoded. The number now cached of those named.
-    size_t preload(const std::vector<std::string>& names);
+    // Loads the pictures not cached yet, decoded in parallel on worker threads: straight into
+    // the renderer's memory where it has such (its textures made on this thread first), else
+    // each into an Image uploaded on this thread as soon as it is decoded. The number now
+    // cached of those named. While this thread waits for the workers it runs `whileWaiting`
+    // (when given) again and again until it returns false: other work of the caller's.
+    size_t preload(const std::vector<std::string>& names,
+                   const std::function<bool()>& whileWaiting = nullptr);
     // Where pictures are uploaded as they load (the director sets its renderer); may be null.
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }
     // Bytes held for the cached pictures: in memory here, and their renderer copies (RGBA).
@@ -37,6 +44,30 @@ public:
     size_t getTextureCount() const { return textures_.size(); }
 
 private:
+    // The caller's work that the main thread does while it waits for the workers.
+    struct SideWork {
+        const std::function<bool()>& work;
+        bool more;
+        // Waits on `cv` until `done`, doing the side work meanwhile (unlocked).
+        template <typename Predicate>
+        void until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                   Predicate done) {
+            while (!done()) {
+                if (more) {
+                    lock.unlock();
+                    more = work();
+                    lock.lock();
+                } else {
+                    cv.wait(lock, done);
+                }
+            }
+        }
+    };
+    // Those it could not load this way (by index, in order), for preloadAsImages.
+    std::vector<size_t> preloadIntoRenderer(const std::vector<std::string>& names,
+                                            const std::vector<std::string>& paths, SideWork& side);
+    void preloadAsImages(const std::vector<std::string>& names,
+                         const std::vector<std::string>& paths, SideWork& side);
     std::shared_ptr<Texture> adopt(const std::string& name, Image image,
                                    std::vector<uint64_t> mask = {});
 

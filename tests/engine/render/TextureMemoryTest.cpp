@@ -1,8 +1,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,84 @@ TEST_F(TextureMemoryTest, PicturesPreloadTogetherAndUploadAtOnce) {
         }
         return total;
     }());
+}
+
+// The software renderer's textures are plain memory: pictures are decoded straight into them,
+// and the renderer that loaded them draws them without their pixels ever being held here. A
+// picture broken past its header is decoded again the usual way, which says what is wrong;
+// this thread does the caller's side work while it waits.
+TEST_F(TextureMemoryTest, PicturesDecodeStraightIntoTheRendererThatDrawsThem) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        Image image(24, 20 + i);
+        image.fill(static_cast<uint8_t>(50 * i), 120, 30, 255);
+        image.setPixel(0, 0, 0, 0, 0, 0);  // one clear corner, for the mask
+        names.push_back((dir_ / ("direct-" + std::to_string(i) + ".png")).string());
+        ASSERT_TRUE(image.saveToFile(names.back()));
+    }
+    // A true header, then the picture cut short.
+    const std::string cut = (dir_ / "cut.png").string();
+    {
+        std::ifstream in(names.front(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(cut, std::ios::binary);
+        out << bytes.substr(0, 40);
+    }
+    std::vector<std::string> asked = names;
+    asked.push_back(cut);
+
+    auto renderer = SdlRenderer::createOffscreen(32, 32);
+    ASSERT_NE(renderer, nullptr);
+    director().setRenderer(renderer.get());
+    TextureCache& cache = TextureCache::getInstance();
+    int sideWork = 0;
+    EXPECT_EQ(cache.preload(asked, [&] { return ++sideWork < 3; }), names.size());
+    EXPECT_TRUE(logged("cut.png"));
+    EXPECT_EQ(cache.getTextureForKey(cut), nullptr);
+    EXPECT_LE(sideWork, 3) << "side work stops once it says it is done";
+
+    renderer->setDesignToPixel({1, 0, 0, -1, 0, 32.0f});
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::shared_ptr<Texture> texture = cache.getTextureForKey(names[i]);
+        ASSERT_NE(texture, nullptr) << names[i];
+        EXPECT_EQ(texture->getPixelsHigh(), 20 + static_cast<int>(i));
+        EXPECT_TRUE(texture->getImage().isEmpty());
+        EXPECT_EQ(texture->memoryBytes(), (24u * (20 + i) + 63) / 64 * 8) << "only the mask";
+        EXPECT_FALSE(texture->isOpaque(0, 0));
+        EXPECT_TRUE(texture->isOpaque(5, 5));
+        auto sprite = Sprite::createWithTexture(texture);
+        sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        renderer->beginFrame(Color4B(0, 0, 0, 255));
+        sprite->visit(*renderer, DrawState{});
+        renderer->endFrame();
+        Image drawn;
+        ASSERT_TRUE(renderer->readPixels(drawn));
+        EXPECT_EQ(drawn.getPixel(10, 28), rgba(static_cast<uint8_t>(50 * i), 120, 30)) << i;
+        EXPECT_TRUE(texture->getImage().isEmpty()) << "drawn from the renderer's memory";
+    }
+    director().setRenderer(nullptr);
+}
+
+// Decoding into memory laid out as a texture's: rows further apart than the picture is wide,
+// the bytes between them untouched; a size other than the file's is refused.
+TEST_F(TextureMemoryTest, PicturesDecodeIntoRowsOfAnyPitch) {
+    std::ifstream in(path_, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* data = reinterpret_cast<const uint8_t*>(file.data());
+    Image reference;
+    ASSERT_TRUE(reference.initWithImageData(data, file.size()));
+
+    const size_t pitch = 64 * 4 + 12;
+    std::vector<uint8_t> memory(pitch * 64, 0xAB);
+    ASSERT_TRUE(Image::decodeInto(data, file.size(), memory.data(), 64, 64, pitch));
+    for (int y = 0; y < 64; ++y) {
+        EXPECT_EQ(std::memcmp(&memory[y * pitch], reference.getData() + y * 64 * 4, 64 * 4), 0)
+            << "row " << y;
+        EXPECT_EQ(memory[y * pitch + 64 * 4], 0xAB) << "past row " << y;
+    }
+    EXPECT_FALSE(Image::decodeInto(data, file.size(), memory.data(), 63, 64, pitch));
+    EXPECT_FALSE(Image::decodeInto(data, file.size(), memory.data(), 64, 64, 64 * 4 - 1));
+    EXPECT_FALSE(Image::decodeInto(data, 30, memory.data(), 64, 64, pitch)) << "cut short";
 }
 
 }  // namespace
