@@ -125,12 +125,12 @@ bool Image::sizeWithinLimits(int width, int height) {
 
 void Image::prepareForDecodingThreads() {
     // Every layout a PNG or JPEG decodes to here, and the RGBA pictures are converted to;
-    // held until the process ends.
+    // held until the process ends. (SDL shares only the records of layouts without a palette;
+    // each paletted surface gets a record of its own, so those need nothing made here.)
     static const bool prepared = [] {
-        for (Uint32 layout :
-             {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGRA32,
-              SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_BGR24, SDL_PIXELFORMAT_RGB888,
-              SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_INDEX8}) {
+        for (Uint32 layout : {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_ARGB8888,
+                              SDL_PIXELFORMAT_BGRA32, SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_BGR24,
+                              SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGR888}) {
             SDL_AllocFormat(layout);
         }
         return true;

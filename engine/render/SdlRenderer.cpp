@@ -156,13 +156,15 @@ namespace {
 
 // A block of memory the texture made next on this thread is to take for its pixels (see
 // beginDirectUpload): SDL asks for at least `least` bytes then, and nothing else it allocates
-// on the way is that large.
+// on the way is that large (its records are a few hundred bytes; blocks are offered only for
+// pictures of kLeastAdoptedBytes or more).
 struct Adoption {
     void* block = nullptr;
     size_t least = 0;
     size_t capacity = 0;
 };
 thread_local Adoption tAdoption;
+constexpr size_t kLeastAdoptedBytes = 64 * 1024;
 
 void* sdlMalloc(size_t size) {
     Adoption& adoption = tAdoption;
@@ -447,8 +449,13 @@ size_t SdlRenderer::directUploadBytes(int width, int height) const {
         height <= 0) {
         return 0;
     }
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    // Small pictures' pages cost little to clear; they are written where SDL puts them.
+    if (bytes < kLeastAdoptedBytes) {
+        return 0;
+    }
     // The surface's rows of four bytes a pixel, with room for SDL's alignment of them.
-    return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + 256;
+    return bytes + 256;
 }
 
 uint8_t* SdlRenderer::beginDirectUpload(Texture& texture, size_t& pitch, void* memory) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/View.h"
@@ -64,6 +65,10 @@ private:
 // a fresh start of the session (false when the state could not be reached) and, where reaching
 // it changed what later states share, how to put that back once it is pictured.
 struct ShotState {
+    ShotState(std::string name, std::function<bool(ShotSession&)> reach,
+              std::function<void()> restore = {})
+        : name(std::move(name)), reach(std::move(reach)), restore(std::move(restore)) {}
+
     std::string name;
     std::function<bool(ShotSession&)> reach;
     std::function<void()> restore;

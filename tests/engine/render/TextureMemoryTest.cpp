@@ -144,9 +144,11 @@ TEST_F(TextureMemoryTest, PicturesPreloadTogetherAndUploadAtOnce) {
 // picture broken past its header is decoded again the usual way, which says what is wrong;
 // this thread does the caller's side work while it waits.
 TEST_F(TextureMemoryTest, PicturesDecodeStraightIntoTheRendererThatDrawsThem) {
+    // The last one large enough for memory made ahead on a worker.
+    auto widthOf = [](size_t i) { return i == 4 ? 720 : 24; };
     std::vector<std::string> names;
     for (int i = 0; i < 5; ++i) {
-        Image image(24, 20 + i);
+        Image image(widthOf(i), 20 + i);
         image.fill(static_cast<uint8_t>(50 * i), 120, 30, 255);
         image.setPixel(0, 0, 0, 0, 0, 0);  // one clear corner, for the mask
         names.push_back((dir_ / ("direct-" + std::to_string(i) + ".png")).string());
@@ -179,7 +181,7 @@ TEST_F(TextureMemoryTest, PicturesDecodeStraightIntoTheRendererThatDrawsThem) {
         ASSERT_NE(texture, nullptr) << names[i];
         EXPECT_EQ(texture->getPixelsHigh(), 20 + static_cast<int>(i));
         EXPECT_TRUE(texture->getImage().isEmpty());
-        EXPECT_EQ(texture->memoryBytes(), (24u * (20 + i) + 63) / 64 * 8) << "only the mask";
+        EXPECT_EQ(texture->memoryBytes(), (widthOf(i) * (20 + i) + 63) / 64 * 8) << "only the mask";
         EXPECT_FALSE(texture->isOpaque(0, 0));
         EXPECT_TRUE(texture->isOpaque(5, 5));
         auto sprite = Sprite::createWithTexture(texture);
