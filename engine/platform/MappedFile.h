@@ -24,7 +24,7 @@ public:
 private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    bool mapped_ = false;
+    [[maybe_unused]] bool mapped_ = false;  // not on the web, which reads every file
     std::vector<uint8_t> bytes_;
 };
 
