@@ -5,7 +5,9 @@
 //    is chosen where OpenGL has no GPU under it (SdlRenderer::WindowBackend::AUTO);
 //  - an idle window (nothing moving): frames that draw nothing.
 // The reference runs bench/love/main.lua with `love` when it is installed and is skipped
-// otherwise. Aim: at most 0.8x LÖVE's process CPU per drawn frame.
+// otherwise. Aim: at most 0.8x LÖVE's process CPU per drawn frame. Where OpenGL runs on the CPU
+// our renderer caps its rasterizer threads (SdlRenderer::capCpuRasterizerThreads); LÖVE runs as
+// installed, and once more on the same cap to show how much of the difference that is.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -110,9 +112,16 @@ private:
     std::string error_;
 };
 
+// LP_NUM_THREADS as this run was given it, before our window renderer caps it for itself.
+const std::string kGivenRasterizerThreads = [] {
+    const char* value = std::getenv("LP_NUM_THREADS");
+    return std::string(value != nullptr ? value : "");
+}();
+
 // Process CPU milliseconds per frame of LÖVE drawing the same load; negative when `love` is
-// not installed or fails.
-double loveMsPerFrame(Load load) {
+// not installed or fails. LÖVE runs with the rasterizer threads this run was given, or with
+// `threads` when that is not empty.
+double loveMsPerFrame(Load load, const std::string& threads = "") {
     if (std::system("command -v love > /dev/null 2>&1") != 0) {
         return -1.0;
     }
@@ -120,7 +129,21 @@ double loveMsPerFrame(Load load) {
     std::string command = std::string("timeout 300 love ") + OMB_SOURCE_DIR + "/bench/love " +
                           (load == Load::BUSY ? "busy" : "empty") + " " + std::to_string(kFrames) +
                           " '" + face.path + "' 2>/dev/null";
+    // The child inherits the variable; ours is put back after it started.
+    const char* ours = std::getenv("LP_NUM_THREADS");
+    const std::string kept = ours != nullptr ? ours : "";
+    const std::string& given = threads.empty() ? kGivenRasterizerThreads : threads;
+    if (given.empty()) {
+        unsetenv("LP_NUM_THREADS");
+    } else {
+        setenv("LP_NUM_THREADS", given.c_str(), 1);
+    }
     FILE* pipe = popen(command.c_str(), "r");
+    if (ours != nullptr) {
+        setenv("LP_NUM_THREADS", kept.c_str(), 1);
+    } else {
+        unsetenv("LP_NUM_THREADS");
+    }
     if (pipe == nullptr) {
         return -1.0;
     }
@@ -182,6 +205,13 @@ void BM_WindowFrameBesideLove(benchmark::State& state, Load load) {
     if (love > 0) {
         state.counters["love_ms"] = love;
         state.counters["ratio"] = ours / love;
+        // LÖVE on as many rasterizer threads as ours draws with (where OpenGL runs on the CPU):
+        // how much of the lead is the thread cap.
+        double capped = loveMsPerFrame(load, std::to_string(SdlRenderer::kCpuRasterizerThreads));
+        if (capped > 0) {
+            state.counters["love_capped_ms"] = capped;
+            state.counters["ratio_capped"] = ours / capped;
+        }
     }
 }
 BENCHMARK_CAPTURE(BM_WindowFrameBesideLove, busy, Load::BUSY)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -117,6 +118,18 @@ int renderDriver(const char* name) {
 
 }  // namespace
 
+// Where OpenGL runs on the CPU (Mesa's llvmpipe, on a machine without a GPU) it rasterizes on a
+// thread per core. Our frames are small: a few threads draw the busiest in a fraction of a frame,
+// and each thread more costs more CPU in wake-ups than it saves (bench/window_frame.cpp). Only
+// llvmpipe reads the variable; a value already set is kept. Set before the first OpenGL context,
+// while the window is the only thing starting.
+void SdlRenderer::capCpuRasterizerThreads() {
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+    const std::string threads = std::to_string(kCpuRasterizerThreads);
+    setenv("LP_NUM_THREADS", threads.c_str(), 0);
+#endif
+}
+
 std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, int frameWidth,
                                                           int frameHeight, bool vsync,
                                                           WindowBackend backend) {
@@ -126,6 +139,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, in
     SDL_Renderer* sdl = nullptr;
     const Uint32 syncFlag = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     if (backend != WindowBackend::SOFTWARE) {
+        capCpuRasterizerThreads();
         sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | syncFlag);
     }
     if (sdl == nullptr) {

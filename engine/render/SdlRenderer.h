@@ -27,6 +27,10 @@ public:
     enum class WindowBackend { AUTO, ACCELERATED, SOFTWARE };
     // AUTO, or what OMB_RENDERER ("gl" or "software") asks for; unknown values are logged.
     static WindowBackend backendFromEnvironment();
+    // The rasterizer threads of OpenGL on the CPU (LP_NUM_THREADS, unless already set): many-core
+    // machines without a GPU spend less CPU a frame on a few (done by createForWindow).
+    static constexpr int kCpuRasterizerThreads = 4;
+    static void capCpuRasterizerThreads();
 
     // A renderer on a window; the frame (logical) size is letterboxed into it. Null on failure
     // (logged).

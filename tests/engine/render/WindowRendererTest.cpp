@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "engine/render/Image.h"
 #include "engine/render/SdlRenderer.h"
@@ -122,6 +123,25 @@ TEST_F(WindowRendererTest, TheRendererCanBeForcedEitherWay) {
     }
     unsetenv("OMB_RENDERER");
     EXPECT_TRUE(logged("OMB_RENDERER=vulkan"));
+}
+
+// OpenGL on the CPU is given a few rasterizer threads, unless the player chose a number.
+TEST(CpuRasterizerThreads, AreCappedUnlessAlreadyChosen) {
+    const char* given = std::getenv("LP_NUM_THREADS");
+    const std::string saved = given != nullptr ? given : "";
+    unsetenv("LP_NUM_THREADS");
+    SdlRenderer::capCpuRasterizerThreads();
+    ASSERT_NE(std::getenv("LP_NUM_THREADS"), nullptr);
+    EXPECT_EQ(std::string(std::getenv("LP_NUM_THREADS")),
+              std::to_string(SdlRenderer::kCpuRasterizerThreads));
+    setenv("LP_NUM_THREADS", "12", 1);
+    SdlRenderer::capCpuRasterizerThreads();
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "12");
+    if (given != nullptr) {
+        setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    } else {
+        unsetenv("LP_NUM_THREADS");
+    }
 }
 
 }  // namespace
