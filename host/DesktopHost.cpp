@@ -393,6 +393,11 @@ int runDesktopHost(const HostOptions& given) {
     }
     engine::Device::setTablet(options.tablet);
 
+    // The environment is changed only here, before any other thread reads it (fontconfig's
+    // below); the window's renderer then finds the variable already set.
+    if (!options.headless) {
+        engine::SdlRenderer::capCpuRasterizerThreads();
+    }
     // Fontconfig starts on the side while the store opens and the window and renderer are
     // made; it is done before the application starts, whose labels use it on this thread.
     std::thread fontWarmUp([] { engine::FontResolver::warmUp(); });

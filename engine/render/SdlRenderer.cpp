@@ -121,8 +121,8 @@ int renderDriver(const char* name) {
 // Where OpenGL runs on the CPU (Mesa's llvmpipe, on a machine without a GPU) it rasterizes on a
 // thread per core. Our frames are small: a few threads draw the busiest in a fraction of a frame,
 // and each thread more costs more CPU in wake-ups than it saves (bench/window_frame.cpp). Only
-// llvmpipe reads the variable; a value already set is kept. Set before the first OpenGL context,
-// while the window is the only thing starting.
+// llvmpipe reads the variable; a value already set is kept (and then the environment is not
+// written at all). Call it before other threads start where they may read the environment.
 void SdlRenderer::capCpuRasterizerThreads() {
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)
     const std::string threads = std::to_string(kCpuRasterizerThreads);
