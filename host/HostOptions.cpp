@@ -171,8 +171,8 @@ struct Definitions {
                        "unanswered)")
             ->option_text("yes|no|none");
         app.add_option("--renderer", renderer,
-                       "the window's renderer (default: OMB_RENDERER, else the GPU's, or SDL's "
-                       "software one where there is no GPU)")
+                       "the window's renderer (default: OMB_RENDERER, else OpenGL where it can be "
+                       "made, even on the CPU, and SDL's software one where it cannot)")
             ->option_text("gl|software|auto");
         app.add_flag("--dump-store", dumpStore, "print the store as JSON and exit");
         app.add_flag("--verbose", verbose, "also print the game's development lines");

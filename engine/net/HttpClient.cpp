@@ -1,16 +1,15 @@
-// The desktop's client on libcurl; the web build has its own, on the browser's fetch
-// (WebHttpClient.cpp).
+// The desktop's client on libcurl (opened by the first request, on the client's thread: see
+// CurlLibrary.h); the web build has its own, on the browser's fetch (WebHttpClient.cpp).
 #ifndef __EMSCRIPTEN__
 
 #include "engine/net/HttpClient.h"
-
-#include <curl/curl.h>
 
 #include <memory>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/net/CurlLibrary.h"
 
 namespace engine {
 
@@ -88,7 +87,6 @@ void HttpClient::destroyInstance() {
 }
 
 HttpClient::HttpClient() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     worker_ = std::thread([this] { run(); });
 }
 
@@ -136,11 +134,16 @@ void HttpClient::perform(const Job& job) {
     Transfer transfer{response.get(), job.maxResponseBytes, false, &stopping_};
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    CURL* curl = curl_easy_init();
+    // Opened by the first request, on this thread.
+    std::string unavailable;
+    const CurlLibrary* lib = CurlLibrary::shared(unavailable);
+    CURL* curl = lib != nullptr ? lib->easy_init() : nullptr;
     if (curl == nullptr) {
-        response->setErrorText("cannot start a transfer");
-        engine::log("HttpClient: request \"%s\" failed: cannot start a transfer",
-                    request.getTag().c_str());
+        const std::string text =
+            lib == nullptr ? "HTTP is not available: " + unavailable : "cannot start a transfer";
+        response->setErrorText(text);
+        engine::log("HttpClient: request \"%s\" failed: %s", request.getTag().c_str(),
+                    text.c_str());
         if (request.getResponseCallback()) {
             MainThreadQueue::shared().post(
                 [response] { response->getHttpRequest().getResponseCallback()(*response); });
@@ -149,54 +152,54 @@ void HttpClient::perform(const Job& job) {
     }
     curl_slist* headers = nullptr;
     for (const auto& line : request.getHeaders()) {
-        headers = curl_slist_append(headers, line.c_str());
+        headers = lib->slist_append(headers, line.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_URL, request.getUrl().c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, job.connectTimeoutMillis);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, job.totalTimeoutMillis);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+    lib->easy_setopt(curl, CURLOPT_URL, request.getUrl().c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, job.connectTimeoutMillis);
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, job.totalTimeoutMillis);
+    lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(job.maxResponseBytes));
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    lib->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib->easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    lib->easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     const std::string& body = request.getRequestData();
     switch (request.getRequestType()) {
         case HttpRequest::Type::GET:
-            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            lib->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
             break;
         case HttpRequest::Type::POST:
         case HttpRequest::Type::PUT:
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+            lib->easy_setopt(curl, CURLOPT_POST, 1L);
+            lib->easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+            lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(body.size()));
             if (request.getRequestType() == HttpRequest::Type::PUT) {
-                curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+                lib->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
             }
             break;
         case HttpRequest::Type::DELETE:
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+            lib->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
             break;
     }
 
-    CURLcode rc = curl_easy_perform(curl);
+    CURLcode rc = lib->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->slist_free_all(headers);
+    lib->easy_cleanup(curl);
     if (stopping_) {
         return;
     }
@@ -209,7 +212,7 @@ void HttpClient::perform(const Job& job) {
         if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
             text = "response body larger than " + std::to_string(job.maxResponseBytes) + " bytes";
         } else {
-            text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
+            text = errorBuffer[0] != '\0' ? errorBuffer : lib->easy_strerror(rc);
         }
         response->setResponseCode(status);
         response->setErrorText(text);

@@ -143,13 +143,35 @@ void Texture::alphaMaskOf(const uint8_t* rgba, int width, int height, size_t pit
                           std::vector<uint64_t>& mask) {
     const size_t n = static_cast<size_t>(std::max(0, width)) * std::max(0, height);
     mask.assign((n + 63) / 64, 0);
-    size_t bit = 0;
+    // The bits run on from row to row; a word is gathered in a register and stored once full,
+    // and whole words of a row are gathered 64 pixels at a time.
+    uint64_t* out = mask.data();
+    uint64_t word = 0;
+    unsigned used = 0;
     for (int y = 0; y < height; ++y) {
         const uint8_t* alpha = rgba + static_cast<size_t>(y) * pitch + 3;
-        for (int x = 0; x < width; ++x, ++bit) {
-            mask[bit / 64] |= static_cast<uint64_t>(alpha[static_cast<size_t>(x) * 4] != 0)
-                              << (bit % 64);
+        int x = 0;
+        while (x < width) {
+            if (used == 0 && width - x >= 64) {
+                uint64_t whole = 0;
+                for (int k = 0; k < 64; ++k) {
+                    whole |= static_cast<uint64_t>(alpha[static_cast<size_t>(x + k) * 4] != 0) << k;
+                }
+                *out++ = whole;
+                x += 64;
+                continue;
+            }
+            word |= static_cast<uint64_t>(alpha[static_cast<size_t>(x) * 4] != 0) << used;
+            ++x;
+            if (++used == 64) {
+                *out++ = word;
+                word = 0;
+                used = 0;
+            }
         }
+    }
+    if (used != 0) {
+        *out = word;
     }
 }
 

@@ -129,7 +129,7 @@ std::vector<size_t> TextureCache::preloadIntoRenderer(const std::vector<std::str
     };
     auto makeMemory = [](Job& job) {
         // One write a page is enough: what costs is the system handing the page over.
-        auto* bytes = static_cast<uint8_t*>(std::malloc(job.memoryBytes));
+        auto* bytes = static_cast<uint8_t*>(allocateLargeBlock(job.memoryBytes));
         for (size_t at = 0; bytes != nullptr && at < job.memoryBytes; at += 4096) {
             bytes[at] = 0;
         }
@@ -234,13 +234,18 @@ std::vector<size_t> TextureCache::preloadIntoRenderer(const std::vector<std::str
         const size_t i = task & ~kDecode;
         if ((task & kDecode) == 0) {
             // Its memory is ready: the texture is made, and decoding it goes before the memory
-            // of the others.
+            // of the others, and after the decoding of larger pictures only (those with a lower
+            // index): the largest, decoded longest, must not wait behind smaller ones whose
+            // memory came later.
             if (!begin(i)) {
                 left.push_back(i);
                 continue;
             }
             std::lock_guard<std::mutex> lock(mutex);
-            queued.push_front(i | kDecode);
+            auto at = std::find_if(queued.begin(), queued.end(), [&](size_t other) {
+                return (other & kDecode) == 0 || (other & ~kDecode) > i;
+            });
+            queued.insert(at, i | kDecode);
             ++pending;
             queuedOne.notify_one();
             continue;

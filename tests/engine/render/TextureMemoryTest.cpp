@@ -219,4 +219,34 @@ TEST_F(TextureMemoryTest, PicturesDecodeIntoRowsOfAnyPitch) {
     EXPECT_FALSE(Image::decodeInto(data, 30, memory.data(), 64, 64, pitch)) << "cut short";
 }
 
+// The mask of rows of every length against the pixels it stands for: its bits run on from row
+// to row (so whole words straddle rows), rows may lie further apart than they are wide, and the
+// last word's unused bits stay clear.
+TEST(TextureAlphaMask, FollowsEveryPixelWhateverTheWidthAndPitch) {
+    struct Case {
+        int width, height, padding;
+    };
+    for (const Case c : {Case{1, 3, 0}, Case{63, 5, 0}, Case{64, 3, 8}, Case{65, 4, 4},
+                         Case{130, 7, 0}, Case{200, 3, 12}}) {
+        const size_t pitch = static_cast<size_t>(c.width) * 4 + c.padding;
+        std::vector<uint8_t> rgba(pitch * c.height, 0xFF);  // padding opaque: must not show
+        auto clear = [&](int x, int y) { return (x * 7 + y * 3) % 5 == 0 || x == c.width - 1; };
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                rgba[y * pitch + x * 4 + 3] = clear(x, y) ? 0 : static_cast<uint8_t>(1 + x % 200);
+            }
+        }
+        std::vector<uint64_t> mask;
+        Texture::alphaMaskOf(rgba.data(), c.width, c.height, pitch, mask);
+        const size_t pixels = static_cast<size_t>(c.width) * c.height;
+        ASSERT_EQ(mask.size(), (pixels + 63) / 64) << c.width << " x " << c.height;
+        for (size_t bit = 0; bit < mask.size() * 64; ++bit) {
+            const bool set = ((mask[bit / 64] >> (bit % 64)) & 1) != 0;
+            const bool expected = bit < pixels && !clear(static_cast<int>(bit % c.width),
+                                                         static_cast<int>(bit / c.width));
+            ASSERT_EQ(set, expected) << c.width << " x " << c.height << ", bit " << bit;
+        }
+    }
+}
+
 }  // namespace
