@@ -3,7 +3,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
 #endif
 
@@ -31,7 +31,7 @@ void releaseFreeMemory() {
 }
 
 void* allocateLargeBlock(size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_HUGEPAGE)
     constexpr size_t kLargePage = size_t{2} << 20;
     if (bytes >= kLargePage) {
         void* block = nullptr;
