@@ -11,7 +11,7 @@ namespace engine {
 
 class Node;
 class Animation;
-class SpriteFrame;
+struct SpriteFrame;
 
 // An action changes a node over time on the stepped frame clock. Each action runs on one target
 // and is owned by the action manager while it runs (Node::runAction hands it over). Time is kept

@@ -44,7 +44,6 @@ private:
     Color3B backgroundColor_ = Color3B::WHITE;
     uint8_t backgroundOpacity_ = 255;
     bool clipping_ = false;
-    bool layoutDirty_ = false;
     bool layingOut_ = false;
 };
 

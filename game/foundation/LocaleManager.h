@@ -10,7 +10,7 @@ class DataManager;
 
 namespace engine {
 class Sprite;
-class SpriteFrame;
+struct SpriteFrame;
 }  // namespace engine
 
 // The game's current language and its string table. Every visible text, text array and

@@ -18,6 +18,7 @@ public:
     // Decimal digits only; anything else (or an empty text) gives 0.
     explicit SmartNumber(const std::string& digits) { *this = digits; }
 
+    SmartNumber(const SmartNumber& other) = default;
     SmartNumber& operator=(const SmartNumber& other) = default;
     SmartNumber& operator=(double value);
     SmartNumber& operator=(const std::string& digits);

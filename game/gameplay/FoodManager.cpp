@@ -20,8 +20,6 @@ constexpr int kHighIncidenceWeight = 3;
 constexpr int kMiddleIncidenceWeight = 2;
 constexpr int kLowIncidenceWeight = 1;
 
-constexpr int kStatusRowCount = 3;
-constexpr int kRiskRowCount = 7;
 constexpr int kMaxDeathImage = 40;
 constexpr int kMaxFoodCategory = 6;
 

@@ -13,7 +13,7 @@ NotificationManager* NotificationManager::getInstance() {
 }
 
 NotificationManager::NotificationManager(engine::UserStore* store)
-    : store_(store), enabled_(store->getBoolForKey(kNotificationSwitchKey, true)) {}
+    : enabled_(store->getBoolForKey(kNotificationSwitchKey, true)) {}
 
 void NotificationManager::grantPermission() {
     CommonFunction::getInstance()->grantNotificationPermission();

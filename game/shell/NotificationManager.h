@@ -26,6 +26,5 @@ public:
     bool isEnabled() const { return enabled_; }
 
 private:
-    engine::UserStore* store_;
     bool enabled_;
 };
