@@ -414,15 +414,17 @@ TEST_F(GameSceneTest, ARevivedRunContinuesAndItsSecondDeathUpdatesTheSameRecord)
     ASSERT_TRUE(tap("nextDay"));
     finishDayStart();
     EXPECT_EQ(scene()->getDay(), 12);
+    // The revived life keeps the points it had and goes on earning.
+    earnPoints(3);
 
     dieByEating();
     EXPECT_EQ(records()->getTotalRecords(), 1);
-    EXPECT_EQ(records()->getRecords().back()->days, 12);
+    EXPECT_EQ(records()->getRecords().back()->days, 13);
     EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
-    // The run's points are paid out again at the second death.
-    EXPECT_EQ(player()->getAnotherFoodCount(),
-              balanceAfterFirstDeath + scene()->getRunTuruPoints());
-    EXPECT_GE(scene()->getRunTuruPoints(), points);
+    EXPECT_EQ(scene()->getRunTuruPoints(), points + 3);
+    // The whole run's points are paid out again at the second death.
+    EXPECT_EQ(player()->getAnotherFoodCount(), balanceAfterFirstDeath + points + 3);
+    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), balanceAfterFirstDeath + points + 3);
 }
 
 struct ReviveCase {

@@ -76,6 +76,7 @@ TEST_F(LaunchTest, FirstLaunchInGermanyAsksThenTheStartSceneFollowsTwoSecondsLat
 
 TEST_F(LaunchTest, WithoutASceneNamedTheLaunchStartsAtTheSplashScene) {
     EXPECT_EQ(AppDelegate::firstSceneName(""), "splash");
+    EXPECT_EQ(AppDelegate::firstSceneName("no-such-scene"), "splash");
     for (const char* name : {"splash", "consent", "start", "home", "moreApps", "game"})
         EXPECT_EQ(AppDelegate::firstSceneName(name), name);
 }
