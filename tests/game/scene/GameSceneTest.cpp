@@ -541,6 +541,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReviveRuleTest,
                                            ReviveCase{11, 1799, false},
                                            ReviveCase{11, 1800, true}));
 
+TEST_F(GameSceneTest, ARevivalRestsHalfAnHourFromTheMomentItWasTakenInEveryLaterRun) {
+    startRun();
+    finishDayStart();
+    reachDay(11);
+    dieByEating();
+    ASSERT_TRUE(tap("bonusReborn"));
+    clock.advanceSeconds(7);  // the dream page is read before OK
+    ASSERT_TRUE(tap("OK"));
+    const int64_t revivedAt = clock.nowSeconds();
+    // A later run's death after day 10 is offered no revive until half an hour has passed
+    // since that OK, whatever happened in between.
+    for (const int64_t after : {int64_t{60}, int64_t{1799}, int64_t{1800}}) {
+        SCOPED_TRACE(std::to_string(after) + " s after the revive");
+        startRun();
+        finishDayStart();
+        reachDay(11);
+        clock.setSeconds(revivedAt + after);
+        dieByEating();
+        EXPECT_EQ(scene()->getTuruRebornLayer()->isVisible(), after >= 1800);
+    }
+}
+
 TEST_F(GameSceneTest, CancellingTheReviveKeepsTheDeathScreenAndTheReviveTime) {
     startRun();
     finishDayStart();
