@@ -216,7 +216,15 @@ TEST_F(GameSceneTest, EveryButtonPlaysItsOwnSound) {
     EXPECT_EQ(soundsOfTap("rewardOk"), Sounds{"sound_eff_button"});
     EXPECT_EQ(soundsOfTap("mySound"), Sounds{});  // switched off: silent
     EXPECT_EQ(soundsOfTap("mySound"), Sounds{"sound_eff_button"});
-    EXPECT_EQ(soundsOfTap("retry"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("twitter"), Sounds{"sound_eff_button"});
+    // Each way out of the death screen clicks.
+    for (const char* way : {"retry", "record", "home"}) {
+        SCOPED_TRACE(way);
+        startRun();
+        finishDayStart();
+        dieByEating();
+        EXPECT_EQ(soundsOfTap(way), Sounds{"sound_eff_button"});
+    }
 }
 
 TEST_F(GameSceneTest, ANameWiderThanTheLineUsesTheSmallerShrinkingLabel) {
