@@ -134,6 +134,57 @@ TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     EXPECT_EQ(label("earnedPointsLabel")->getTextColor(), engine::Color4B::RED);
 }
 
+// True when the image node shows that picture of the atlases.
+bool showsPicture(engine::Node* image, const std::string& frame) {
+    auto* sprite = dynamic_cast<engine::Sprite*>(image);
+    return sprite != nullptr &&
+           sprite->getSpriteFrame() ==
+               engine::SpriteFrameCache::getInstance().getSpriteFrameByName(frame);
+}
+
+TEST_F(GameSceneTest, EachButtonShowsItsPictureAndItsPressedPicture) {
+    struct Case {
+        const char* button;
+        std::string normal, pressed;
+        bool localised = true;  // looked up in the language's own pictures
+    };
+    auto expectPictures = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.button);
+            auto* item = dynamic_cast<engine::MenuItemSprite*>(find(c.button));
+            ASSERT_NE(item, nullptr);
+            const std::string folder = c.localised ? game()->languageDirectory : "";
+            EXPECT_TRUE(showsPicture(item->getNormalImage(), folder + c.normal));
+            EXPECT_TRUE(showsPicture(item->getSelectedImage(), folder + c.pressed));
+        }
+    };
+    data()->saveData("MOVIE_COUNT_KEY", 5, true);  // this death offers the points bonus
+    startRun();
+    finishDayStart();
+    expectPictures({{"eat", "btn_eat_off.png", "btn_eat_on.png"},
+                    {"notEat", "btn_dont_eat_off.png", "btn_dont_eat_on.png"},
+                    {"turuPower", "turupwr_off.png", "turupwr_on.png"},
+                    {"home", "btn_header_home.png", "btn_header_home.png", false},
+                    {"mySound", "btn_header_sound_on.png", "btn_header_sound_on.png", false}});
+    setRisk(0);
+    scene()->getCurrentFood()->turuPowerPoint = 4;
+    ASSERT_TRUE(tap("eat"));
+    finishResult();
+    expectPictures({{"nextDay", "btn_next_off.png", "btn_next_on.png"}});
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+    dieByEating();
+    expectPictures({{"retry", "btn_retry_off.png", "btn_retry_on.png"},
+                    {"record", "btn_record_g.png", "btn_record_g.png"},
+                    {"twitter", "btn_twitter_off.png", "btn_twitter_on.png"},
+                    {"bonus", GameScene::kBonusButtonFrame, GameScene::kBonusButtonFrame}});
+    // The sound switch shows what it is set to.
+    ASSERT_TRUE(tap("mySound"));
+    expectPictures({{"mySound", "btn_header_sound_off.png", "btn_header_sound_off.png", false}});
+    ASSERT_TRUE(tap("mySound"));
+    expectPictures({{"mySound", "btn_header_sound_on.png", "btn_header_sound_on.png", false}});
+}
+
 TEST_F(GameSceneTest, AFatalMealCountsAsAnEatingOfThatFood) {
     startRun();
     finishDayStart();
