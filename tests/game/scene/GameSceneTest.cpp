@@ -98,6 +98,47 @@ TEST_F(GameSceneTest, TheGaugesShowTheOldValuesUntilOneSecondIntoTheResult) {
     EXPECT_TRUE(menu("nextDayMenu")->isEnabled());
 }
 
+TEST_F(GameSceneTest, TheResultShowsWhatTheDayDidToBothGauges) {
+    const engine::Color4B green(37, 137, 6, 255);
+    struct Case {
+        const char* what;
+        bool eat;
+        int stomach, stamina;  // before the choice
+        std::string stomachDelta, staminaDelta;
+        engine::Color4B deltaColour;
+        int stomachAfter, staminaAfter;
+    };
+    const Case cases[] = {
+        {"a meal of +12 / +7", true, 50, 100, "+12", "+7", green, 62, 107},
+        {"a skipped meal", false, 50, 100, "-40", "-40", engine::Color4B::RED, 10, 60},
+        {"a skipped meal on an empty stomach", false, 0, 100, "-40", "-80", engine::Color4B::RED, 0,
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startRun();
+        finishDayStart();
+        player()->stomach = c.stomach;
+        player()->stamina = c.stamina;
+        FoodInfo* food = scene()->getCurrentFood();
+        food->stomach = 12;
+        food->stamina = 7;
+        setRisk(0);
+        ASSERT_TRUE(tap(c.eat ? "eat" : "notEat"));
+        step(1.05);  // the gauges are refreshed one second into the result
+        EXPECT_EQ(label("stomachDeltaLabel")->getString(), c.stomachDelta);
+        EXPECT_EQ(label("staminaDeltaLabel")->getString(), c.staminaDelta);
+        EXPECT_EQ(label("stomachDeltaLabel")->getTextColor(), c.deltaColour);
+        EXPECT_EQ(label("staminaDeltaLabel")->getTextColor(), c.deltaColour);
+        EXPECT_EQ(label("stomachValueLabel")->getString(), std::to_string(c.stomachAfter));
+        EXPECT_EQ(label("staminaValueLabel")->getString(), std::to_string(c.staminaAfter));
+        EXPECT_EQ(label("staminaValueLabel")->getTextColor(),
+                  engine::Color4B(GameScene::getStringColor(c.staminaAfter)));
+        EXPECT_EQ(label("resultTitleLabel")->getString(),
+                  LocalizedString(c.eat ? "EAT" : "DID_NOT_EAT"));
+    }
+}
+
 TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     startRun();
     finishDayStart();
