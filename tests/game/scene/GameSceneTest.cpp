@@ -139,6 +139,26 @@ TEST_F(GameSceneTest, TheResultShowsWhatTheDayDidToBothGauges) {
     }
 }
 
+TEST_F(GameSceneTest, TheDeathScreenBringsInTheTagTheCauseAndTheCharacter) {
+    startRun();
+    finishDayStart();
+    setRisk(100);
+    ASSERT_TRUE(tap("eat"));
+    step(GameScene::kDeadTagAt - 0.05);
+    EXPECT_EQ(find("deadTagLabel")->getOpacity(), 0);
+    EXPECT_EQ(find("riskTextLabel")->getOpacity(), 0);
+    step(0.1);
+    EXPECT_EQ(find("deadTagLabel")->getOpacity(), 255);
+    EXPECT_EQ(find("riskTextLabel")->getOpacity(), 0);
+    finishDeath();
+    EXPECT_EQ(find("deadTagLabel")->getOpacity(), 255);
+    EXPECT_EQ(find("riskTextLabel")->getOpacity(), 255);
+    // The dead character has slid in from the right to the middle.
+    EXPECT_FLOAT_EQ(find("character")->getPosition().x, Game::SCREEN_CENTER.x);
+    EXPECT_EQ(find("resultMenu")->getOpacity(), 255);
+    EXPECT_EQ(find("shareMenu")->getOpacity(), 255);
+}
+
 TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     startRun();
     finishDayStart();
