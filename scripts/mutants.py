@@ -31,7 +31,7 @@ KINDS = ("number", "sound", "picture", "call", "compare")
 
 # A sound of the catalogue or a picture file, as the game names them in its sources.
 SOUND_NAME = re.compile(r"^sound_[A-Za-z0-9_]+$")
-PICTURE_NAME = re.compile(r"^[A-Za-z0-9_/%.-]+\.png$")
+PICTURE_NAME = re.compile(r"^[A-Za-z0-9_/.-]+\.png$")
 STRING_LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 # A whole number or a decimal one, not part of a name (k2, x1) nor of a hex literal.
 NUMBER = re.compile(r"(?<![\w.])(\d+\.\d*|\.\d+|\d+)([fFuUlL]*)(?![\w.])")

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -884,6 +885,20 @@ TEST_F(GameSceneTest, TheOtherFoodHelpTakesACandidateAndDrawsFreshOnes) {
     ASSERT_TRUE(tap("turuPower"));
     ASSERT_TRUE(tap("otherFood"));
     FoodInfo* left = scene()->getFood(1);
+    // Each side shows the silhouette of the food it gives, darker while pressed.
+    for (const auto& [side, food] :
+         {std::pair<const char*, FoodInfo*>{"eatLeft", left}, {"eatRight", scene()->getFood(2)}}) {
+        SCOPED_TRACE(side);
+        auto* choice = dynamic_cast<engine::MenuItemSprite*>(find(side));
+        ASSERT_NE(choice, nullptr);
+        char normal[64], pressed[64];
+        std::snprintf(normal, sizeof normal, "turupower/sub_silhouette/food%02d_%03d.png",
+                      food->type, food->id);
+        std::snprintf(pressed, sizeof pressed, "turupower/sub_silhouette_on/food%02d_%03d.png",
+                      food->type, food->id);
+        EXPECT_TRUE(showsPicture(choice->getNormalImage(), normal));
+        EXPECT_TRUE(showsPicture(choice->getSelectedImage(), pressed));
+    }
     ASSERT_TRUE(tap("eatLeft"));
     EXPECT_EQ(scene()->getCurrentFood(), left);
     EXPECT_FALSE(scene()->getTuruPowerLayer()->isVisible());
