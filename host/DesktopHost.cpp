@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/examples/Examples.h"
 #include "engine/platform/Device.h"
@@ -75,6 +77,18 @@ std::string absolute(const std::string& path) {
     return ec ? path : p.lexically_normal().string();
 }
 
+// "UTC+09:00": the zone of a --clock, named by its offset.
+std::string formatZone(int offsetSeconds) {
+    if (offsetSeconds == 0) {
+        return "UTC";
+    }
+    const int minutes = std::abs(offsetSeconds) / 60;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return text;
+}
+
 // The parts of the host both loops share.
 struct HostState {
     const HostOptions& options;
@@ -88,8 +102,29 @@ struct HostState {
     bool inBackground = false;
     // The stand-in for the phone's Java part, whose answers come from a worker thread.
     DesktopBridge* bridge = nullptr;
+    // With --clock (or while recording) the game reads this clock, which starts at the given
+    // time and moves with the game's frames; otherwise the machine's.
+    engine::TestClock gameClock;
+    bool steppedClock = false;
 
     explicit HostState(const HostOptions& o) : options(o) {}
+    // Puts the game on the stepped clock when the options name a start; before the game starts.
+    void startClock() {
+        if (options.clockMillis) {
+            gameClock.setMillis(*options.clockMillis);
+            gameClock.setZone(options.clockUtcOffsetSeconds,
+                              formatZone(options.clockUtcOffsetSeconds));
+            engine::Clock::setCurrent(&gameClock);
+            steppedClock = true;
+        }
+    }
+    ~HostState() {
+        if (steppedClock) {
+            engine::Clock::setCurrent(nullptr);
+        }
+    }
+    HostState(const HostState&) = delete;
+    HostState& operator=(const HostState&) = delete;
 
     // True once every limit given has been reached.
     bool finished() const {
@@ -121,6 +156,10 @@ struct HostState {
         engine::Director::getInstance().mainLoop(dt);
         ++frames;
         gameTime += dt;
+        if (steppedClock) {
+            // From the start, not by adding each frame's rounded milliseconds.
+            gameClock.setMillis(*options.clockMillis + std::llround(gameTime * 1000.0));
+        }
     }
 
     void background() {
@@ -372,6 +411,9 @@ std::string replayOptions(const HostOptions& o) {
     if (!o.scene.empty()) {
         text += " --scene " + o.scene;
     }
+    if (o.clockMillis) {
+        text += " --clock " + formatClockOption(*o.clockMillis, o.clockUtcOffsetSeconds);
+    }
     return text;
 }
 
@@ -462,6 +504,13 @@ int runDesktopHost(const HostOptions& given) {
         if (!options.seed) {
             options.seed = std::random_device{}();
         }
+        // The time of day decides the timed bonus and the revive: a recording starts its own
+        // clock at the machine's time and writes it down, so the replay lives the same hours.
+        if (!options.clockMillis) {
+            const engine::Clock& machine = engine::Clock::current();
+            options.clockMillis = machine.nowMillis();
+            options.clockUtcOffsetSeconds = machine.utcOffsetSeconds(machine.nowSeconds());
+        }
         recorder =
             std::make_unique<InputRecorder>(recordFile, *options.seed, replayOptions(options));
     }
@@ -544,6 +593,7 @@ int runDesktopHost(const HostOptions& given) {
     // Text is rendered at the view's scale so that it stays sharp on large frames.
     engine::Label::setGlyphScale(std::max(host.view.getScaleX(), host.view.getScaleY()));
     joinFontWarmUp.wait();
+    host.startClock();
     host.app = createApplication(options);
     host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
     if (host.bridge != nullptr) {

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <map>
 
@@ -94,7 +96,99 @@ bool isLanguageTag(const std::string& s) {
     return sep == std::string::npos || isCountry(s.substr(sep + 1));
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t daysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool isLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(int y, int m) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Reads exactly `width` digits at `pos` of `text`.
+bool readDigits(const std::string& text, size_t& pos, size_t width, int& out) {
+    if (pos + width > text.size()) {
+        return false;
+    }
+    int v = 0;
+    for (size_t k = 0; k < width; ++k) {
+        const char c = text[pos + k];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        v = v * 10 + (c - '0');
+    }
+    pos += width;
+    out = v;
+    return true;
+}
+
+bool readChar(const std::string& text, size_t& pos, char c) {
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool parseClockOption(const std::string& text, int64_t& epochMillis, int& utcOffsetSeconds) {
+    size_t pos = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!readDigits(text, pos, 4, year) || !readChar(text, pos, '-') ||
+        !readDigits(text, pos, 2, month) || !readChar(text, pos, '-') ||
+        !readDigits(text, pos, 2, day) || !(readChar(text, pos, 'T') || readChar(text, pos, ' ')) ||
+        !readDigits(text, pos, 2, hour) || !readChar(text, pos, ':') ||
+        !readDigits(text, pos, 2, minute)) {
+        return false;
+    }
+    if (readChar(text, pos, ':') && !readDigits(text, pos, 2, second)) {
+        return false;
+    }
+    int offset = 0;
+    if (!readChar(text, pos, 'Z') && pos < text.size()) {
+        const char sign = text[pos];
+        int offHours = 0, offMinutes = 0;
+        if ((sign != '+' && sign != '-') || !readDigits(text, ++pos, 2, offHours) ||
+            !readChar(text, pos, ':') || !readDigits(text, pos, 2, offMinutes) || offHours > 14 ||
+            offMinutes > 59) {
+            return false;
+        }
+        offset = (sign == '-' ? -1 : 1) * (offHours * 3600 + offMinutes * 60);
+    }
+    if (pos != text.size() || year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
+        return false;
+    }
+    const int64_t local =
+        daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    epochMillis = (local - offset) * 1000;
+    utcOffsetSeconds = offset;
+    return true;
+}
+
+std::string formatClockOption(int64_t epochMillis, int utcOffsetSeconds) {
+    std::time_t local = static_cast<std::time_t>(epochMillis / 1000 + utcOffsetSeconds);
+    std::tm t{};
+    gmtime_r(&local, &t);
+    const int offsetMinutes = std::abs(utcOffsetSeconds) / 60;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                  utcOffsetSeconds < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
+    return text;
+}
 
 namespace {
 
@@ -114,6 +208,7 @@ const std::map<std::string, std::string> kNeeds = {
     {"--scene", "a scene name"},
     {"--consent-answer", "yes, no or none"},
     {"--renderer", "gl, software or auto"},
+    {"--clock", "a local time YYYY-MM-DDThh:mm[:ss], with Z or +hh:mm for its zone"},
 };
 
 // Every option of the command line, defined once for the parser and for --help. Values are
@@ -123,7 +218,7 @@ struct Definitions {
     CLI::App app{"One More Bite: eat the day's food, or skip it, and see how long you last.",
                  "onemorebite"};
     std::string frames, seconds, screenshot, script, record, dataDir, seed, frameSize, insets,
-        country, deviceLanguage, scene, consentAnswer, renderer;
+        country, deviceLanguage, scene, consentAnswer, renderer, clock;
     bool headless = false, tablet = false, dumpStore = false, verbose = false, version = false;
 
     explicit Definitions(const std::vector<std::string>& scenes) {
@@ -174,6 +269,10 @@ struct Definitions {
                        "the window's renderer (default: OMB_RENDERER, else OpenGL where it can be "
                        "made, even on the CPU, and SDL's software one where it cannot)")
             ->option_text("gl|software|auto");
+        app.add_option("--clock", clock,
+                       "start the game's clock at this local time (zone Z or +hh:mm, UTC when "
+                       "left out) and move it with the game's frames")
+            ->option_text("TIME");
         app.add_flag("--dump-store", dumpStore, "print the store as JSON and exit");
         app.add_flag("--verbose", verbose, "also print the game's development lines");
         app.add_flag("--version", version, "print the version and exit");
@@ -301,6 +400,13 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
             return fail("--renderer needs gl, software or auto, got '" + d.renderer + "'");
         }
         options.renderer = d.renderer == "auto" ? "" : d.renderer;
+    }
+    if (given("--clock")) {
+        int64_t millis = 0;
+        if (!parseClockOption(d.clock, millis, options.clockUtcOffsetSeconds)) {
+            return fail("--clock needs " + kNeeds.at("--clock") + ", got '" + d.clock + "'");
+        }
+        options.clockMillis = millis;
     }
     if (!options.record.empty() && !options.script.empty()) {
         return fail("--record and --script cannot be used together");

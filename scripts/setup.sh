@@ -19,6 +19,10 @@ packages=(
 if [ "${1:-}" = "bench" ]; then
   packages+=(xvfb xauth love)
 fi
+# `setup.sh clock`: faketime, for `make test-clock` only.
+if [ "${1:-}" = "clock" ]; then
+  packages+=(faketime)
+fi
 # `setup.sh fuzz`: clang and its libFuzzer runtime, for `make fuzz` only.
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

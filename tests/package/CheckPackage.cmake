@@ -42,7 +42,7 @@ endif()
 set(program ${WORK_DIR}/root/usr/games/onemorebite)
 execute_process(
   COMMAND ${program} --headless --data-dir ${WORK_DIR}/data --seed 7 --scene game
-          --script ${SCRIPT}
+          --clock 2027-01-02T12:00:00+09:00 --script ${SCRIPT}
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
