@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -64,6 +65,38 @@ bool displayAvailable() {
         }
     }
     return false;
+}
+
+// The drivers SDL has that open no window anyone can see.
+bool isInvisibleVideoDriver(const char* driver) {
+    return driver != nullptr &&
+           (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+            std::strcmp(driver, "evdev") == 0);
+}
+
+// True when SDL's driver shows a window, or when it is the one SDL_VIDEODRIVER asked for (the
+// tests' offscreen window).
+bool realVideoDriverOrChosen(const char* driver) {
+    if (driver == nullptr) {
+        return false;
+    }
+    if (!isInvisibleVideoDriver(driver)) {
+        return true;
+    }
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    return chosen != nullptr && SDL_strcasecmp(chosen, driver) == 0;
+}
+
+// "DISPLAY=:250 cannot be reached": what the environment named, for the message.
+std::string namedDisplays() {
+    std::string text;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            text += (text.empty() ? "" : ", ") + std::string(name) + "=" + value;
+        }
+    }
+    return text.empty() ? "none is named" : text + " cannot be reached";
 }
 
 bool isDirectory(const std::string& path) {
@@ -540,6 +573,18 @@ int runDesktopHost(const HostOptions& given) {
                          "onemorebite: cannot open a window: %s\nrun with --headless to play "
                          "without a window\n",
                          SDL_GetError());
+            store.close();
+            return kExitNoDisplay;
+        }
+        // A display that is named but cannot be reached (no server at DISPLAY, a stale
+        // WAYLAND_DISPLAY) makes SDL fall back to a driver that shows nothing; the game would
+        // then play unseen. Only a driver chosen on purpose may be one of those.
+        if (!realVideoDriverOrChosen(SDL_GetCurrentVideoDriver())) {
+            std::fprintf(stderr,
+                         "onemorebite: no display to open a window on (%s)\nrun with "
+                         "--headless to play without a window\n",
+                         namedDisplays().c_str());
+            SDL_Quit();
             store.close();
             return kExitNoDisplay;
         }
