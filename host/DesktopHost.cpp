@@ -372,8 +372,9 @@ void logStoreWrites(engine::UserStore& store) {
 }  // namespace
 
 std::vector<std::string> knownSceneNames() {
+    // The game's own scenes; the framework's examples stay reachable by name but are not
+    // offered to players.
     registerGameScenes();
-    engine::examples::registerExamples();
     return engine::SceneRegistry::getInstance().names();
 }
 
@@ -385,13 +386,15 @@ std::string findAssetRoot() {
             return absolute(candidate);
         }
     }
-    // An installed program keeps its assets in ../share/onemorebite/assets beside its games/ (or
-    // bin/) folder.
+    // An installed program keeps its assets in ../share/games/onemorebite/assets beside its
+    // games/ folder (or, as installed before, ../share/onemorebite/assets).
     if (char* base = SDL_GetBasePath()) {
-        std::string installed = std::string(base) + "../share/onemorebite/assets";
+        const std::string prefix = std::string(base) + "../share/";
         SDL_free(base);
-        if (isDirectory(installed + "/artworks")) {
-            return absolute(installed);
+        for (const char* place : {"games/onemorebite/assets", "onemorebite/assets"}) {
+            if (isDirectory(prefix + place + "/artworks")) {
+                return absolute(prefix + place);
+            }
         }
     }
     std::string built = OMB_BUILD_ASSET_DIR;

@@ -13,6 +13,11 @@
 #ifndef OMB_VERSION
 #define OMB_VERSION "0.0.0"
 #endif
+// The web page builds without the tools' build information.
+#if __has_include("tools/cli/BuildInfo.h") && !defined(__EMSCRIPTEN__)
+#include "tools/cli/BuildInfo.h"
+#define OMB_HAS_BUILD_INFO 1
+#endif
 
 namespace {
 
@@ -219,7 +224,8 @@ struct Definitions {
                  "onemorebite"};
     std::string frames, seconds, screenshot, script, record, dataDir, seed, frameSize, insets,
         country, deviceLanguage, scene, consentAnswer, renderer, clock;
-    bool headless = false, tablet = false, dumpStore = false, verbose = false, version = false;
+    bool headless = false, tablet = false, dumpStore = false, verbose = false, version = false,
+         manPage = false;
 
     explicit Definitions(const std::vector<std::string>& scenes) {
         app.set_help_flag("-h,--help", "print this help and exit");
@@ -232,7 +238,8 @@ struct Definitions {
             ->option_text("FILE");
         app.add_option("--script", script,
                        "run a script, a command a line: wait S | tap NAME | tap X Y | drag X1 Y1 "
-                       "X2 Y2 S | wheel X Y N | key NAME | shot FILE | names FILE (see the README)")
+                       "X2 Y2 S | wheel X Y N | key NAME | pad NAME | down X Y [F] | move X Y [F] "
+                       "| up X Y [F] | frames N | seed N | shot FILE | names FILE (see the README)")
             ->option_text("FILE");
         app.add_option("--record", record,
                        "write the session (its seed and every input with its time) as a script "
@@ -275,7 +282,9 @@ struct Definitions {
             ->option_text("TIME");
         app.add_flag("--dump-store", dumpStore, "print the store as JSON and exit");
         app.add_flag("--verbose", verbose, "also print the game's development lines");
-        app.add_flag("--version", version, "print the version and exit");
+        app.add_flag("-v,--version", version, "print the version (and the commit) and exit");
+        // For the package's build; in neither --help nor the page itself.
+        app.add_flag("--manual-page", manPage, "print the manual page")->group("");
         app.footer(hostKeyHelp());
     }
 };
@@ -289,9 +298,124 @@ std::string hostKeyHelp() {
            "shoulder buttons skip (left) and Turu power (right).\n";
 }
 
-std::string hostUsage(const std::vector<std::string>& scenes) {
+std::string hostVersion() {
+#ifdef OMB_HAS_BUILD_INFO
+    return build_info::versionLine("onemorebite");
+#else
+    return std::string("onemorebite ") + OMB_VERSION;
+#endif
+}
+
+namespace {
+
+// Text for a troff line: backslashes and hyphens taken literally, no line read as a request.
+std::string troff(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) {
+        out = "\\&" + out;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string hostManPage(const std::vector<std::string>& scenes) {
+    Definitions d(scenes);
+    std::string page;
+    page += ".TH ONEMOREBITE 6 \"\" \"onemorebite " + std::string(OMB_VERSION) + "\" \"Games\"\n";
+    page += ".SH NAME\nonemorebite \\- " + troff(d.app.get_description()) + "\n";
+    page += ".SH SYNOPSIS\n.B onemorebite\n[\\fIOPTIONS\\fR]\n";
+    page +=
+        ".SH DESCRIPTION\n"
+        "Each day the character is offered one food: eat it (it may kill) or skip it "
+        "(hunger costs stamina). The day the character dies on is the score. Lives are kept "
+        "in a record book with a best-five ranking, every food eaten fills a collection, and "
+        "Turu power points swap a risky offer, lower its danger or bar a food.\n"
+        ".PP\nWithout options the game opens a window; the mouse is the finger.\n";
+    page += ".SH OPTIONS\n";
+    for (const CLI::Option* option : d.app.get_options()) {
+        const std::string names = option->get_name(false, true);
+        if (names.empty()) {
+            continue;
+        }
+        std::string head;
+        size_t start = 0;
+        while (start <= names.size()) {
+            const size_t comma = std::min(names.find(',', start), names.size());
+            head += (head.empty() ? "" : ", ") + std::string("\\fB") +
+                    troff(names.substr(start, comma - start)) + "\\fR";
+            start = comma + 1;
+        }
+        if (!option->get_option_text().empty()) {
+            head += " \\fI" + troff(option->get_option_text()) + "\\fR";
+        }
+        page += ".TP\n" + head + "\n" + troff(option->get_description()) + "\n";
+    }
+    page += ".SH KEYS\n";
+    std::string keys = hostKeyHelp();
+    size_t start = 0;
+    while (start < keys.size()) {
+        const size_t end = std::min(keys.find('\n', start), keys.size());
+        page += troff(keys.substr(start, end - start)) + "\n";
+        start = end + 1;
+    }
+    page +=
+        ".SH FILES\n.TP\n\\fI$XDG_DATA_HOME/onemorebite/\\fR\n"
+        "The saves: the store UserStore.sqlite and the desktop stand-ins' files "
+        "(~/.local/share/onemorebite/ when XDG_DATA_HOME is not set).\n";
+    page +=
+        ".SH EXIT STATUS\n0 when the game ends normally, 1 on an error while it runs, 2 "
+        "for a bad command line or when no window can be opened.\n";
+    return page;
+}
+
+namespace {
+
+// Breaks the lines of a help text longer than `width` at spaces; a broken line goes on under
+// its own description column (where the text after the option's name starts).
+std::string wrapHelp(const std::string& text, size_t width) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        // The column of the description: after the option's names and the run of spaces.
+        size_t indent = 0;
+        const size_t gap = line.find("  ", 2);
+        if (line.rfind("  -", 0) == 0 && gap != std::string::npos) {
+            indent = line.find_first_not_of(' ', gap);
+        }
+        if (indent == std::string::npos || indent >= width / 2) {
+            indent = 4;
+        }
+        while (line.size() > width) {
+            size_t cut = line.rfind(' ', width);
+            if (cut == std::string::npos || cut <= indent) {
+                break;
+            }
+            out += line.substr(0, cut) + "\n";
+            line = std::string(indent, ' ') + line.substr(cut + 1);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string hostUsage(const std::vector<std::string>& scenes, size_t width) {
     Definitions definitions(scenes);
-    return definitions.app.help();
+    return wrapHelp(definitions.app.help(), std::max<size_t>(width, 40));
 }
 
 ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& options,
@@ -326,7 +450,11 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
 
     if (d.version) {
         options.version = true;
-        message = std::string("onemorebite ") + OMB_VERSION + "\n";
+        message = hostVersion() + "\n";
+        return ParseResult::ExitSuccess;
+    }
+    if (d.manPage) {
+        options.manPage = true;
         return ParseResult::ExitSuccess;
     }
     options.headless = d.headless;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ struct HostOptions {
     bool verbose = false;  // development lines of the game on standard error
     bool help = false;
     bool version = false;
+    bool manPage = false;  // print the manual page (for the package's build) and exit
 };
 
 enum class ParseResult { Run, ExitSuccess, ExitFailure };
@@ -55,7 +57,12 @@ bool parseClockOption(const std::string& text, int64_t& epochMillis, int& utcOff
 // The --clock text of a start time, as parseClockOption reads it.
 std::string formatClockOption(int64_t epochMillis, int utcOffsetSeconds);
 
-// The --help text.
-std::string hostUsage(const std::vector<std::string>& scenes = {});
+// "onemorebite 0.1.0 (commit 0123456789ab)": the --version line.
+std::string hostVersion();
+// The manual page (troff, section 6), made from the same definitions as --help.
+std::string hostManPage(const std::vector<std::string>& scenes = {});
+
+// The --help text, its lines broken to fit `width` columns.
+std::string hostUsage(const std::vector<std::string>& scenes = {}, size_t width = 80);
 // The keys and game-pad buttons, for --help and the README.
 std::string hostKeyHelp();

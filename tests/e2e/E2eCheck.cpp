@@ -278,6 +278,11 @@ void commandLineErrors() {
             }
         }
     }
+    for (const char* flag : {"-v", "--version"}) {
+        Run version = run(flag);
+        expect(version.code == 0 && version.out.rfind("onemorebite ", 0) == 0,
+               std::string(flag) + " prints the version, got: " + version.out + version.err);
+    }
     Run help = run("--help");
     expect(help.code == 0 && help.out.find("--headless") != std::string::npos, "--help");
     Run version = run("--version");
