@@ -227,6 +227,8 @@ void GameScene::eatBtnCallback() {
     if (!beginChoice(kSoundYesButton)) {
         return;
     }
+    // The meal, its milestone and a death it causes are one save.
+    DataManager::Transaction meal;
     const LifeRun::DayOutcome outcome = run_->eat();
     checkMilestone();
     endChoice(true, outcome.survived, outcome.stomachWasEmpty);
@@ -282,6 +284,8 @@ void GameScene::catchUpMilestones() {
 void GameScene::die() {
     AudioManager::getInstance()->stopAll();
     AudioManager::getInstance()->playSfx(kSoundDieButton, false);
+    // The record, the collection, the balance and the death counts: one save.
+    DataManager::Transaction deathSave;
     updateFoodLabel();
     updateFoodCountLabel();
 
@@ -295,6 +299,7 @@ void GameScene::die() {
 
     rewards_->promptReviewIfDue();
     const bool offer = rewards_->offerPointsBonus();
+    deathSave.commit();
     playEatDieAnimation(offer);
     Game::getInstance()->postLeaderboardScore(kLeaderboard, run_->getDay());
 }
@@ -521,6 +526,8 @@ void GameScene::turuRebornOKBtnCallback() {
     rewards_->hideReviewPrompt();
     bonusKind_ = BonusKind::Points;
     const int now = static_cast<int>(static_cast<uint32_t>(engine::Clock::current().nowSeconds()));
+    DataManager::Transaction revive;
+    saveBalance();
     DataManager::getInstance()->saveData(kRebornTimeKey, now, true);
 }
 

@@ -228,8 +228,12 @@ void FoodBarring::noEatConfirmBtnCallback() {
     if (Node* sign = entry_->getBarredSign()) {
         sign->setVisible(true);
     }
-    setBalance(balance() - shownCost_);
-    entry_->setNoEat(true);
+    {
+        // Paid and barred together, or neither.
+        DataManager::Transaction purchase;
+        setBalance(balance() - shownCost_);
+        entry_->setNoEat(true);
+    }
     barDialog_->setVisible(false);
     showItem(barCancel_, false);
     showItem(barConfirm_, false);
@@ -260,8 +264,11 @@ void FoodBarring::eatConfirmBtnCallback() {
     if (Node* sign = entry_->getBarredSign()) {
         sign->setVisible(false);
     }
-    setBalance(balance() + shownCost_);
-    entry_->setNoEat(false);
+    {
+        DataManager::Transaction refund;
+        setBalance(balance() + shownCost_);
+        entry_->setNoEat(false);
+    }
     if (refreshBalance_) {
         refreshBalance_();
     }

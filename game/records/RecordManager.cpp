@@ -425,6 +425,7 @@ void RecordManager::loadData() {
                                                        entry.days, entry.deathIndex);
             const std::vector<int> match = getRecordForTranslation(textRecord.get());
             if (match.size() == 3) {
+                DataManager::Transaction conversion(*data());
                 data()->saveData(foodTypeKey(i), match[0], kProtected);
                 data()->saveData(foodIdKey(i), match[1], kProtected);
                 data()->saveData(causeIndexKey(i), match[2], kProtected);
@@ -483,6 +484,8 @@ void RecordManager::writeText(int i, const std::string& reason, const std::strin
 
 void RecordManager::addRecord(int foodType, int foodId, int causeIndex, const std::string& date,
                               int days, int deathIndex) {
+    // The six fields and the count go to the store together: no life is ever stored in part.
+    DataManager::Transaction life(*data());
     const int index = nextIndex_;
     writeReference(index, foodType, foodId, causeIndex, date, days, deathIndex);
     append(std::make_unique<Record>(foodType, foodId, causeIndex, date, days, deathIndex), index);
@@ -496,6 +499,7 @@ void RecordManager::updateLastRecord(int foodType, int foodId, int causeIndex,
         addRecord(foodType, foodId, causeIndex, date, days, deathIndex);
         return;
     }
+    DataManager::Transaction life(*data());
     writeReference(storedIndexes_.back(), foodType, foodId, causeIndex, date, days, deathIndex);
     records_.back() =
         std::make_unique<Record>(foodType, foodId, causeIndex, date, days, deathIndex);
@@ -503,6 +507,7 @@ void RecordManager::updateLastRecord(int foodType, int foodId, int causeIndex,
 
 void RecordManager::addRecord(const std::string& reason, const std::string& description,
                               const std::string& date, int days, int deathIndex) {
+    DataManager::Transaction life(*data());
     const int index = nextIndex_;
     writeText(index, reason, description, date, days, deathIndex);
     append(std::make_unique<Record>(reason, description, date, days, deathIndex), index);
@@ -516,6 +521,7 @@ void RecordManager::updateLastRecord(const std::string& reason, const std::strin
         addRecord(reason, description, date, days, deathIndex);
         return;
     }
+    DataManager::Transaction life(*data());
     writeText(storedIndexes_.back(), reason, description, date, days, deathIndex);
     records_.back() = std::make_unique<Record>(reason, description, date, days, deathIndex);
 }

@@ -117,6 +117,7 @@ void TimedBonus::checkBonusTimer() {
         // Midnight has passed since the rest began: the rest is over.
         player->bonusTimer = 0;
         player->bonusTimerDay = 0;
+        DataManager::Transaction group;
         DataManager::getInstance()->saveData(kMovieTimerKey, player->bonusTimer, true);
         DataManager::getInstance()->saveData(kMovieTimerDayKey, player->bonusTimerDay, true);
     }
@@ -169,10 +170,14 @@ void TimedBonus::grantBonus() {
     player->bonusTimer = timer.minute;
     player->bonusTimerDay = timer.day;
     DataManager* data = DataManager::getInstance();
-    data->saveData(kMovieTimerKey, player->bonusTimer, true);
-    data->saveData(kMovieTimerDayKey, player->bonusTimerDay, true);
-    player->anotherFoodCount += kReward;
-    data->saveData(kAnotherFoodLeftKey, player->anotherFoodCount, true);
+    {
+        // The rest begins and the reward is credited in one commit.
+        DataManager::Transaction grant(*data);
+        data->saveData(kMovieTimerKey, player->bonusTimer, true);
+        data->saveData(kMovieTimerDayKey, player->bonusTimerDay, true);
+        player->anotherFoodCount += kReward;
+        data->saveData(kAnotherFoodLeftKey, player->anotherFoodCount, true);
+    }
     scene_.collectionTab().loadFoodCount();
 
     if (dialogMenu_ != nullptr) {

@@ -40,8 +40,10 @@ bool SocialMediaPromotion::run(DataManager& data, engine::UserStore& store, Comm
         return false;
     }
 
-    data.saveData(kShowCountKey, static_cast<int>(count + 1), false);
-    data.saveData(kTimeKey, static_cast<long long>(now), false);
+    data.runInTransaction([&] {
+        data.saveData(kShowCountKey, static_cast<int>(count + 1), false);
+        data.saveData(kTimeKey, static_cast<long long>(now), false);
+    });
     bridge.showAlert(kAlertTag, LocalizedString("TEXT_APP_NAME"),
                      LocalizedString("TEXT_SOCIAL_MEDIA_PROMOTION_MESSAGE"),
                      LocalizedString("TEXT_CANCEL"), LocalizedString("TEXT_OK"),
