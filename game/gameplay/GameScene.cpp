@@ -258,18 +258,20 @@ void GameScene::logMilestone(int value) {
 
 void GameScene::checkMilestone() {
     const int sent = DataManager::getInstance()->loadData(kSentFoodCountKey, 0, true);
-    const int next = std::max(sent, 0) + kMilestoneStep;
+    const long long next = static_cast<long long>(std::max(sent, 0)) + kMilestoneStep;
     if (run_->getDistinctEatenCount() >= next) {
-        logMilestone(next);
+        logMilestone(static_cast<int>(next));
     }
 }
 
 std::vector<int> GameScene::milestonesDue(int sent, int distinctEaten) {
     std::vector<int> due;
-    // A damaged value reads as -1: count from nothing rather than from below it.
-    for (int next = std::max(sent, 0) + kMilestoneStep; next <= distinctEaten;
-         next += kMilestoneStep) {
-        due.push_back(next);
+    // A damaged value reads as -1: count from nothing rather than from below it. The
+    // milestones run up to the foods eaten, which the catalogue bounds, whatever was stored;
+    // the sums are taken wide so that no stored value can wrap them.
+    for (long long next = static_cast<long long>(std::max(sent, 0)) + kMilestoneStep;
+         next <= distinctEaten; next += kMilestoneStep) {
+        due.push_back(static_cast<int>(next));
     }
     return due;
 }

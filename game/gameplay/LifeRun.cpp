@@ -263,7 +263,7 @@ void LifeRun::grantShareReward() {
 }
 
 void LifeRun::changeBalance(int delta) {
-    player_->anotherFoodCount += delta;
+    player_->addAnotherFoodCount(delta);
 }
 
 int LifeRun::getBalance() const {

@@ -191,12 +191,13 @@ int FoodBarring::balance() const {
     return context_.player != nullptr ? context_.player->anotherFoodCount : 0;
 }
 
-void FoodBarring::setBalance(int balance) {
+void FoodBarring::setBalance(long long balance) {
     if (context_.player == nullptr) {
         return;
     }
-    context_.player->anotherFoodCount = balance;
-    DataManager::getInstance()->saveData(kAnotherFoodLeftKey, balance, true);
+    context_.player->anotherFoodCount = storedBalance(balance);
+    DataManager::getInstance()->saveData(kAnotherFoodLeftKey, context_.player->anotherFoodCount,
+                                         true);
 }
 
 // --- Barring ----------------------------------------------------------------------------------
@@ -266,7 +267,7 @@ void FoodBarring::eatConfirmBtnCallback() {
     }
     {
         DataManager::Transaction refund;
-        setBalance(balance() + shownCost_);
+        setBalance(static_cast<long long>(balance()) + shownCost_);
         entry_->setNoEat(false);
     }
     if (refreshBalance_) {

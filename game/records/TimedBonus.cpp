@@ -188,7 +188,7 @@ void TimedBonus::grantBonus() {
         DataManager::Transaction grant(*data);
         data->saveData(kMovieTimerKey, player->bonusTimer, true);
         data->saveData(kMovieTimerDayKey, player->bonusTimerDay, true);
-        player->anotherFoodCount += kReward;
+        player->addAnotherFoodCount(kReward);
         data->saveData(kAnotherFoodLeftKey, player->anotherFoodCount, true);
     }
     scene_.collectionTab().loadFoodCount();
