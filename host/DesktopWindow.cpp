@@ -76,9 +76,14 @@ bool savePlacement(const std::string& dataDir, SDL_Window* window) {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &w, &h);
-    std::ofstream out(placementPath(dataDir), std::ios::trunc);
-    out << x << ' ' << y << ' ' << w << ' ' << h << '\n';
-    return static_cast<bool>(out);
+    const std::string text = std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(w) +
+                             ' ' + std::to_string(h) + '\n';
+    std::string reason;
+    if (!engine::FileUtils::writeFileAtomically(placementPath(dataDir), text, &reason)) {
+        engine::log("window: cannot write %s: %s", placementPath(dataDir).c_str(), reason.c_str());
+        return false;
+    }
+    return true;
 }
 
 void setIcon(SDL_Window* window) {
