@@ -171,12 +171,6 @@ int runHeadless(HostState& host, InputRecorder* recorder) {
     return finish(host);
 }
 
-void toggleFullScreen(SDL_Window* window) {
-    Uint32 flags = SDL_GetWindowFlags(window);
-    bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
 // Window coordinates (points) to design units, through the letterbox.
 engine::Vec2 toDesign(HostState& host, SDL_Window* window, float wx, float wy) {
     int ww = 1, wh = 1, ow = 1, oh = 1;
@@ -240,7 +234,7 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
             }
         }
         if (input.takeFullScreen()) {
-            toggleFullScreen(window);
+            desktop_window::toggleFullScreen(window);
         }
         quit = quit || input.takeQuit();
         if (quit) {
@@ -254,7 +248,7 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
         host.step(dt);
         desktop_window::updateTitle(window);
         if (host.hasScript && host.script.takeFullScreenToggle()) {
-            toggleFullScreen(window);
+            desktop_window::toggleFullScreen(window);
         }
         if (presentAgain && director.getDrawCount() == drawsBefore) {
             // The window keeps no copy of the frame: it is drawn again.
