@@ -141,9 +141,10 @@ int finish(HostState& host) {
     engine::Director& director = engine::Director::getInstance();
     int code = 0;
     if (!host.options.screenshot.empty()) {
-        if (!director.captureScreen(host.options.screenshot)) {
-            std::fprintf(stderr, "onemorebite: cannot write screenshot %s\n",
-                         host.options.screenshot.c_str());
+        std::string reason;
+        if (!writeFrame(host.options.screenshot, reason)) {
+            std::fprintf(stderr, "onemorebite: cannot write the screenshot %s: %s\n",
+                         host.options.screenshot.c_str(), reason.c_str());
             code = 1;
         }
     }
@@ -567,6 +568,15 @@ int runDesktopHost(const HostOptions& given) {
         }
         code = options.headless ? runHeadless(host, recorder.get())
                                 : runWindowed(host, window, recorder.get());
+        // A replay that could not be written in full (a full disk, /dev/full) is no replay.
+        if (recorder != nullptr) {
+            recordFile.close();
+            if (recordFile.fail()) {
+                std::fprintf(stderr, "onemorebite: cannot write the replay %s\n",
+                             options.record.c_str());
+                code = code != 0 ? code : 1;
+            }
+        }
         desktop_window::savePlacement(dataDir, window);
     } else {
         finish(host);

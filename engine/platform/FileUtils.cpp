@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,8 @@ constexpr const char* kTemporarySuffix = ".tmp";
 // Twelve letters of 62 drawn from the system's random source: a name no one can guess ahead.
 constexpr int kTemporaryNameLetters = 12;
 constexpr int kTemporaryAttempts = 16;
+// Files the user names are for the user's other programs too.
+constexpr unsigned kOutputFileMode = 0644;
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -302,7 +305,8 @@ bool writeSafely(const std::string& path, const std::string& bytes, bool replace
                  std::string* reason) {
     std::string temporary;
     if (!writeTemporary(path, bytes, mode, temporary)) {
-        return failed(path, std::strerror(errno), reason);
+        return failed(path, errno == ENOENT ? "its folder does not exist" : std::strerror(errno),
+                      reason);
     }
     const bool placed = replace ? ::rename(temporary.c_str(), path.c_str()) == 0
                                 : placeWithoutReplacing(temporary, path);
@@ -327,6 +331,38 @@ bool FileUtils::writeFileAtomically(const std::string& path, const std::string& 
 bool FileUtils::createFileAtomically(const std::string& path, const std::string& bytes,
                                      std::string* reason, unsigned mode) {
     return writeSafely(path, bytes, false, mode, reason);
+}
+
+bool FileUtils::writeOutputFile(const std::string& path, const std::string& bytes,
+                                std::string* reason) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            return failed(path, std::strerror(errno), reason);
+        }
+        return writeSafely(path, bytes, true, kOutputFileMode, reason);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return failed(path, "it is a directory", reason);
+    }
+    if (S_ISREG(info.st_mode)) {
+        // Through the user's own link to the file it names, so that the link stays.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        const std::string target = resolved != nullptr ? resolved : path;
+        std::free(resolved);
+        return writeSafely(target, bytes, true, kOutputFileMode, reason);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return failed(path, std::strerror(errno), reason);
+    }
+    bool ok = writeAll(fd, bytes);
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok || failed(path, std::strerror(error), reason);
 }
 
 bool FileUtils::appendToFile(const std::string& path, const std::string& bytes,

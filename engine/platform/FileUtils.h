@@ -54,6 +54,12 @@ public:
     // for other programs, such as a shared picture, that must not overwrite anything.
     static bool createFileAtomically(const std::string& path, const std::string& bytes,
                                      std::string* reason = nullptr, unsigned mode = 0644);
+    // A file the user names (a screenshot, a list of names): a plain file, or a name not yet
+    // taken, is replaced whole as writeFileAtomically does, readable by all (a link the user
+    // made to one is followed to it); a device or a pipe (/dev/stdout, /dev/full) is written
+    // into. A directory is refused.
+    static bool writeOutputFile(const std::string& path, const std::string& bytes,
+                                std::string* reason = nullptr);
     // Appends `bytes` to `path` (made when missing), refusing a link or anything but a plain
     // file; a write that fails part way is cut back so that the file ends as it did.
     static bool appendToFile(const std::string& path, const std::string& bytes,

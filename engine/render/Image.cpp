@@ -272,6 +272,19 @@ bool Image::initWithRawData(const uint8_t* rgba, int width, int height) {
     return true;
 }
 
+bool Image::encodePng(std::string& png) const {
+    png.clear();
+    if (isEmpty()) {
+        return false;
+    }
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<size_t>(size));
+    };
+    return stbi_write_png_to_func(append, &png, width_, height_, 4, pixels_.data(), width_ * 4) !=
+           0;
+}
+
 bool Image::saveToFile(const std::string& fullPath) const {
     if (isEmpty()) {
         log("Image: nothing to save to %s", fullPath.c_str());
@@ -280,11 +293,7 @@ bool Image::saveToFile(const std::string& fullPath) const {
     // Encoded in memory first, then put in place whole: a full disk or a planted link never
     // leaves a broken picture, and the folder is the caller's to make.
     std::string png;
-    auto append = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                                   static_cast<size_t>(size));
-    };
-    if (stbi_write_png_to_func(append, &png, width_, height_, 4, pixels_.data(), width_ * 4) == 0) {
+    if (!encodePng(png)) {
         log("Image: cannot encode %s", fullPath.c_str());
         return false;
     }

@@ -175,4 +175,34 @@ TEST_F(SafeWriteTest, AFailedAppendIsCutBack) {
     EXPECT_EQ(readAll(log), std::string(3000, 'a'));
 }
 
+// A file the user names is written where the user pointed: through the user's own link, into
+// a device (never replacing the device itself), never into a folder or a folder not there.
+TEST_F(SafeWriteTest, OutputFilesGoWhereTheUserPointed) {
+    const fs::path shot = dir_ / "shot.png";
+    writePlain(shot, "old");
+    const fs::path link = dir_ / "latest.png";
+    fs::create_symlink(shot, link);
+    ASSERT_TRUE(FileUtils::writeOutputFile(link.string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readAll(shot), "new");
+
+    ASSERT_TRUE(FileUtils::writeOutputFile("/dev/null", "bytes"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null")) << "the device is written into, not replaced";
+    std::string reason;
+    EXPECT_FALSE(FileUtils::writeOutputFile("/dev/full", "bytes", &reason));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_NE(reason.find("space"), std::string::npos) << reason;
+
+    EXPECT_FALSE(FileUtils::writeOutputFile(dir_.string(), "bytes", &reason));
+    EXPECT_NE(reason.find("directory"), std::string::npos) << reason;
+    EXPECT_FALSE(FileUtils::writeOutputFile((dir_ / "missing" / "x.png").string(), "x", &reason));
+    EXPECT_NE(reason.find("folder does not exist"), std::string::npos) << reason;
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+
+    ASSERT_TRUE(FileUtils::writeOutputFile((dir_ / "names.txt").string(), "scene\n"));
+    struct stat info {};
+    ASSERT_EQ(::stat((dir_ / "names.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
 }  // namespace
