@@ -213,9 +213,10 @@ int finish(HostState& host) {
     engine::Director& director = engine::Director::getInstance();
     int code = 0;
     if (!host.options.screenshot.empty()) {
-        if (!director.captureScreen(host.options.screenshot)) {
-            std::fprintf(stderr, "onemorebite: cannot write screenshot %s\n",
-                         host.options.screenshot.c_str());
+        std::string reason;
+        if (!writeFrame(host.options.screenshot, reason)) {
+            std::fprintf(stderr, "onemorebite: cannot write the screenshot %s: %s\n",
+                         host.options.screenshot.c_str(), reason.c_str());
             code = 1;
         }
     }
@@ -241,12 +242,6 @@ int runHeadless(HostState& host, InputRecorder* recorder) {
         recorder->finish(host.frames);
     }
     return finish(host);
-}
-
-void toggleFullScreen(SDL_Window* window) {
-    Uint32 flags = SDL_GetWindowFlags(window);
-    bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // Window coordinates (points) to design units, through the letterbox.
@@ -312,7 +307,7 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
             }
         }
         if (input.takeFullScreen()) {
-            toggleFullScreen(window);
+            desktop_window::toggleFullScreen(window);
         }
         quit = quit || input.takeQuit();
         if (quit) {
@@ -326,7 +321,7 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
         host.step(dt);
         desktop_window::updateTitle(window);
         if (host.hasScript && host.script.takeFullScreenToggle()) {
-            toggleFullScreen(window);
+            desktop_window::toggleFullScreen(window);
         }
         if (presentAgain && director.getDrawCount() == drawsBefore) {
             // The window keeps no copy of the frame: it is drawn again.
@@ -671,6 +666,15 @@ int runDesktopHost(const HostOptions& given) {
         }
         code = options.headless ? runHeadless(host, recorder.get())
                                 : runWindowed(host, window, recorder.get());
+        // A replay that could not be written in full (a full disk, /dev/full) is no replay.
+        if (recorder != nullptr) {
+            recordFile.close();
+            if (recordFile.fail()) {
+                std::fprintf(stderr, "onemorebite: cannot write the replay %s\n",
+                             options.record.c_str());
+                code = code != 0 ? code : 1;
+            }
+        }
         desktop_window::savePlacement(dataDir, window);
     } else {
         finish(host);
