@@ -12,7 +12,7 @@ FUZZ_TARGETS ?=
 SUPPRESSIONS := $(CURDIR)/scripts/sanitizers
 SAN_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build game play test test-clock bench package screenshots format clean sanitize tsan fuzz
+.PHONY: all setup configure build game play test test-clock bench package screenshots format clean sanitize tsan fuzz mutants
 
 all: build
 
@@ -106,6 +106,13 @@ fuzz:
 	  -DOMB_FUZZ=ON > /dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	@./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Plants small faults in the game's sources one at a time (in a scratch copy under
+# build-mutants/) and lists those the suite misses; a tool for finding weak tests, never part
+# of `make test`. MUTANTS="game/records --max 0" passes arguments (see scripts/mutants.py -h).
+MUTANTS ?=
+mutants: setup
+	@/usr/bin/env python3 scripts/mutants.py -j 4 $(MUTANTS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

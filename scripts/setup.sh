@@ -13,7 +13,7 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji
   default-jdk-headless
   ca-certificates openssl clang-format
-  dpkg-dev lintian file appstream
+  dpkg-dev lintian file appstream python3
 )
 # `setup.sh bench`: also what the benchmarks' references need (a virtual display and LÖVE).
 if [ "${1:-}" = "bench" ]; then

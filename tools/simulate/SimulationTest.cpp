@@ -137,16 +137,34 @@ TEST_F(SimulationTest, TheCarefulPlayerSpendsTuruPowerWhenItMustEatARiskyFood) {
 }
 
 TEST_F(SimulationTest, TheBalanceCarriesOverAndGrowsWithEarnedPoints) {
-    Catalogue catalogue(100);
+    Catalogue certain(100);
     Options options;
     options.startBalance = 20;
-    Simulator simulator(catalogue.foods(), options);
+    Simulator simulator(certain.foods(), options);
     simulator.playRun(Strategy::AlwaysEat);
     EXPECT_EQ(simulator.balance(), 20) << "a first meal that kills earns nothing";
-    Catalogue safe(0);
-    Simulator earner(safe.foods(), options);
+
+    // Each death pays the run's points into the balance the next run starts with.
+    Catalogue even(50);
+    options.revive = false;
+    Simulator carrying(even.foods(), options);
+    int expected = 20;
+    for (int run = 0; run < 20; ++run) {
+        expected += carrying.playRun(Strategy::AlwaysEat).pointsEarned;
+        EXPECT_EQ(carrying.balance(), expected) << "after run " << run + 1;
+    }
+    EXPECT_GT(expected, 40) << "the runs earned something";
+    // Without carrying over, every run starts again from the start balance.
+    options.carryBalance = false;
+    Simulator fresh(even.foods(), options);
+    for (int run = 0; run < 5; ++run) {
+        const int earned = fresh.playRun(Strategy::AlwaysEat).pointsEarned;
+        EXPECT_EQ(fresh.balance(), 20 + earned);
+    }
+
     Options capped = options;
     capped.maxDays = 5;
+    Catalogue safe(0);
     Simulator shortRuns(safe.foods(), capped);
     const RunResult result = shortRuns.playRun(Strategy::AlwaysEat);
     EXPECT_TRUE(result.reachedMaxDays);
