@@ -15,12 +15,9 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/StoredKeys.h"
-#include "game/gameplay/GameScene.h"
 #include "game/platform/CommonFunction.h"
-#include "game/records/RecordScene.h"
 #include "game/shell/Game.h"
-#include "game/shell/MoreAppScene.h"
-#include "game/shell/StartScene.h"
+#include "game/shell/GameScenes.h"
 
 using engine::Vec2;
 using engine::ui::Button;
@@ -255,12 +252,12 @@ void HomeScene::startBtnCallback() {
         return;
     startPressed_ = true;
     engine::TextureCache::getInstance().removeUnusedTextures();
-    engine::Director::getInstance().replaceSceneWithFade(GameScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::game());
 }
 
 void HomeScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::home());
 }
 
 void HomeScene::languageBtnCallback() {
@@ -268,7 +265,7 @@ void HomeScene::languageBtnCallback() {
     if (languagePressed_)
         return;
     languagePressed_ = true;
-    engine::Director::getInstance().replaceSceneWithFade(StartScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::start());
 }
 
 void HomeScene::soundBtnCallback() {
@@ -289,7 +286,7 @@ void HomeScene::soundBtnCallback() {
 
 bool HomeScene::gotoRecordScene() {
     // The record scene opens on the tab the context's fromJumpButton names, set by the caller.
-    std::unique_ptr<engine::Scene> records = RecordScene::scene();
+    std::unique_ptr<engine::Scene> records = scenes::records();
     if (!records) {
         engine::log("HomeScene: no record scene to open");
         return false;
@@ -344,5 +341,5 @@ void HomeScene::shareBtnCallback() {
 void HomeScene::moreAppsBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     engine::Director::getInstance().pushScene(
-        engine::TransitionMoveInB::create(kMoreAppsSlideSeconds, MoreAppScene::scene()));
+        engine::TransitionMoveInB::create(kMoreAppsSlideSeconds, scenes::moreApps()));
 }

@@ -10,7 +10,7 @@
 #include "game/foundation/StoredKeys.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/Game.h"
-#include "game/shell/HomeScene.h"
+#include "game/shell/GameScenes.h"
 
 using engine::Vec2;
 
@@ -121,5 +121,5 @@ void StartScene::changeLanguageCallback(int code) {
 }
 
 void StartScene::gotoTitle(float) {
-    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::home());
 }
