@@ -11,6 +11,7 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/gameplay/GameScene.h"
 #include "game/shell/Game.h"
+#include "game/shell/SceneFrame.h"
 
 using engine::Color3B;
 using engine::Label;
@@ -39,10 +40,6 @@ constexpr float kStartRiskTextWidth = 570.0f;
 // Tablets show the character a little smaller, so that it stands clear of the food's name
 // and of the result's title below it.
 constexpr float kTabletCharacterScale = 0.8f;
-// Screens at least as tall as the tall backgrounds (640 x 1387, a 9 : 19.5 phone) show those.
-constexpr float kPhoneDesignWidth = 640.0f;
-constexpr float kTallBackgroundHeight = 1387.0f;
-constexpr float kTallBackgroundSlack = 8.0f;
 
 // The death screen's points: the number earned in front of its caption, the balance left on
 // the line below, both centred left of the share button.
@@ -93,13 +90,7 @@ GameSceneLayout::Metrics GameSceneLayout::Metrics::current(bool tablet) {
 }
 
 std::string GameSceneLayout::shapeAtlas(const Metrics& m) {
-    if (m.tablet) {
-        return "artworks/Game-Tablet.plist";
-    }
-    if (m.W > 0 && m.H * kPhoneDesignWidth / m.W + kTallBackgroundSlack >= kTallBackgroundHeight) {
-        return "artworks/Game-Tall.plist";
-    }
-    return "";
+    return sceneframe::shapeAtlas(m.tablet, engine::Size(m.W, m.H));
 }
 
 GameSceneLayout::GameSceneLayout(GameScene* scene, const PanelStyle& style, int language,
@@ -142,13 +133,8 @@ void GameSceneLayout::buildBackdrop() {
     const float T = m_.T;
     GameScenePictures& pictures = n_.pictures;
     const std::string shape = shapeAtlas(m_);
-    if (!shape.empty()) {
-        // Loaded with the scene's atlases; a screen that changed its shape since loads it now.
-        engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
-        if (!frames.isSpriteFramesWithFileLoaded(shape)) {
-            frames.addSpriteFramesWithFile(shape);
-        }
-    }
+    // Loaded with the scene's atlases; a screen that changed its shape since loads it now.
+    sceneframe::loadShapeAtlas(m_.tablet);
     if (m_.tablet) {
         pictures.paper = "tablet/bg_paper_normal.png";
         pictures.deadPaper = "tablet/bg_paper_dead.png";
@@ -162,10 +148,7 @@ void GameSceneLayout::buildBackdrop() {
     n_.background->setPosition(m_.at(C, Vec2(C.x, T)));
     // A screen wider or taller than the picture (tablets, tall phones) would show bare bands
     // beside it: the background is scaled evenly until it covers the whole screen.
-    const engine::Size picture = n_.background->getContentSize();
-    if (picture.width > 0 && picture.height > 0) {
-        n_.background->setScale(std::max({1.0f, m_.W / picture.width, m_.H / picture.height}));
-    }
+    sceneframe::coverScreen(n_.background);
 
     n_.paper = scene_->addChild(frameSprite(pictures.paper), kZPaper);
     n_.paper->setName("paper");
@@ -333,12 +316,8 @@ void GameSceneLayout::buildBonus() {
 void GameSceneLayout::buildHeader() {
     const Vec2& C = m_.C;
     const float T = m_.T;
-    const float backgroundTop =
-        n_.background->getPositionY() + (1.0f - n_.background->getAnchorPoint().y) *
-                                            n_.background->getContentSize().height *
-                                            n_.background->getScaleY();
     // A background taller than the safe area (tall phones) keeps the header inside it.
-    const float headerY = m_.tablet ? T : std::min(backgroundTop, T);
+    const float headerY = m_.tablet ? T : sceneframe::headerTop(n_.background);
     n_.headerMenu = addMenu("headerMenu", kZFood);
     MenuItem* home =
         addFrameButton(n_.headerMenu, "btn_header_home.png", "btn_header_home.png",
@@ -354,7 +333,8 @@ void GameSceneLayout::buildHeader() {
         scene_->addChild(frameSprite(localised(GameScene::kTitleLogoFrame)), kZTitleLogo);
     n_.titleLogo->setName("titleLogo");
     n_.titleLogo->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
-    n_.titleLogo->setPosition(Vec2(n_.background->getPositionX(), std::min(backgroundTop, T)));
+    n_.titleLogo->setPosition(
+        Vec2(n_.background->getPositionX(), sceneframe::headerTop(n_.background)));
 }
 
 void GameSceneLayout::buildResultMenu() {
