@@ -23,6 +23,21 @@ constexpr const char* kFromJumpButtonKey = "FROM_JUMP_BUTTON_KEY";
 
 using LaunchTest = LaunchFixture;
 
+// The frames every layout is checked on: phones, tall and notched phones and a tablet.
+struct FrameCase {
+    const char* name;
+    float width, height;
+    bool tablet;
+    float insetTop = 0, insetBottom = 0;
+};
+
+const FrameCase kFrames[] = {
+    {"phone", 640, 960, false},
+    {"tall", 1080, 2340, false},
+    {"tablet", 1536, 2048, true},
+    {"notched", 1125, 2436, false, 132, 102},
+};
+
 // --- Consent ------------------------------------------------------------------------------------
 
 struct ConsentCase {
@@ -285,6 +300,41 @@ TEST_F(LaunchTest, EnglishIsChosenFirstAndTheHomeLanguageButtonChangesIt) {
     EXPECT_EQ(data()->loadData("KEY_LANGUAGE", -1, true), LocaleManager::kTraditionalChinese);
 }
 
+// The language choice opened from home has a way back (its back button, which the back key
+// taps) that leaves the language as it was; a first start's choice has none.
+TEST_F(LaunchTest, TheLanguageChoiceFromHomeGoesBackHomeAndAFirstStartHasNoBack) {
+    launch();
+    step(2.5);
+    ASSERT_EQ(sceneName(), "start");
+    EXPECT_EQ(find("back"), nullptr);
+    ASSERT_TRUE(tap("changeLanguage0"));
+    step(1.5);
+    ASSERT_EQ(sceneName(), "home");
+
+    for (const FrameCase& c : kFrames) {
+        SCOPED_TRACE(c.name);
+        setFrame(c.width, c.height, c.tablet);
+        view.setSafeAreaInsets(c.insetTop, c.insetBottom, 0, 0);
+        launchToHome();
+        ASSERT_TRUE(tap("language"));
+        step(engine::Director::kFadeSeconds + 0.05);
+        ASSERT_EQ(sceneName(), "start");
+        const engine::Node* back = find("back");
+        ASSERT_NE(back, nullptr);
+        const engine::Rect box = back->getBoundingBox();
+        EXPECT_LE(box.getMaxY(), Game::SCREEN_SAFE_TOP);
+        EXPECT_GE(box.getMinX(), Game::SCREEN_SAFE_LEFT);
+        // Clear of the language buttons below it.
+        EXPECT_GT(box.getMinY(), find("changeLanguage10")->getBoundingBox().getMaxY());
+        ASSERT_TRUE(tap("back"));
+        ASSERT_TRUE(tap("back"));  // a second tap fades once
+        step(engine::Director::kFadeSeconds + 0.05);
+        EXPECT_EQ(sceneName(), "home");
+        EXPECT_EQ(LocaleManager::getInstance()->getLanguage(), LocaleManager::kEnglish);
+        EXPECT_FALSE(data()->loadData(kFirstStartKey, true, true));
+    }
+}
+
 TEST_F(LaunchTest, TheBackKeyDoesNothingAtHome) {
     launchToHome();
     engine::Director::getInstance().injectKey(engine::KeyCode::BACK);
@@ -303,20 +353,6 @@ public:
 
 private:
     std::string previous_;
-};
-
-struct FrameCase {
-    const char* name;
-    float width, height;
-    bool tablet;
-    float insetTop = 0, insetBottom = 0;
-};
-
-const FrameCase kFrames[] = {
-    {"phone", 640, 960, false},
-    {"tall", 1080, 2340, false},
-    {"tablet", 1536, 2048, true},
-    {"notched", 1125, 2436, false, 132, 102},
 };
 
 // Without a catalogue page there is no more-apps button, and records and share move together
