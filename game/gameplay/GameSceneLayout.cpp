@@ -35,6 +35,18 @@ constexpr int kZRank = 21;
 constexpr int kZTitleLogo = 2000;
 
 constexpr float kTuruCountWidth = 40.0f;
+
+// The name line and the gauge captions under it: the line sits this far under P (tablets this
+// much higher than T - 420), the captions 79 under P (4 lower than T - 460 on tablets).
+constexpr float kNameLineDrop = 20.0f;
+constexpr float kNameLineRaise = 13.0f;
+constexpr float kGaugeTagDrop = 79.0f;
+constexpr float kGaugeTagLower = 4.0f;
+constexpr float kRiskRight = 288.0f;
+// A name too wide for one line at 62 gets up to two lines at this size, then shrinks.
+constexpr float kWideNameSize = 36.0f;
+constexpr float kWideNameLineHeight = 38.0f;
+constexpr int kWideNameLines = 2;
 constexpr float kStartRiskTextWidth = 570.0f;
 
 // Tablets show the character a little smaller, so that it stands clear of the food's name
@@ -188,20 +200,28 @@ void GameSceneLayout::buildDayLabels() {
     const LabelRow rows[] = {
         {&n_.dayLabel, "dayLabel", "", 36, kBlack, Vec2::ANCHOR_MIDDLE, kZLabels,
          Vec2(C.x, P.y + 282), Vec2(C.x, T - 143)},
+        // The name line stands a little higher than the gauges' old spacing put it, so that a
+        // big name's descenders clear the gauge captions; the death chance keeps the same margin
+        // from the card's right edge as the name from its left.
         {&n_.foodNameLabel, "foodNameLabel", "壽司", 62, kBlack, Vec2::ANCHOR_MIDDLE_LEFT, kZLabels,
-         Vec2(C.x - 288, P.y - 33), Vec2(C.x - 288, T - 420)},
-        {&n_.foodNameWideLabel, "foodNameWideLabel", "壽司", 38, kBlack, Vec2::ANCHOR_MIDDLE_LEFT,
-         kZLabels, Vec2(C.x - 288, P.y - 33), Vec2(C.x - 288, T - 420)},
+         Vec2(C.x - 288, P.y - kNameLineDrop), Vec2(C.x - 288, T - 420 + kNameLineRaise)},
+        {&n_.foodNameWideLabel, "foodNameWideLabel", "壽司", kWideNameSize, kBlack,
+         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x - 288, P.y - kNameLineDrop),
+         Vec2(C.x - 288, T - 420 + kNameLineRaise)},
         {&n_.riskTagLabel, "riskTagLabel", LocalizedString("RISK_TAG") + ":", 24, kBlack,
-         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x + 50, P.y - 33), Vec2(C.x + 50, T - 420)},
+         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x + 50, P.y - kNameLineDrop),
+         Vec2(C.x + 50, T - 420 + kNameLineRaise)},
         {&n_.riskPercentLabel, "riskPercentLabel", "100%", 62, kRed, Vec2::ANCHOR_MIDDLE_RIGHT,
-         kZLabels, Vec2(C.x + 300, P.y - 33), Vec2(C.x + 300, T - 420)},
+         kZLabels, Vec2(C.x + kRiskRight, P.y - kNameLineDrop),
+         Vec2(C.x + kRiskRight, T - 420 + kNameLineRaise)},
         {&n_.stomachTagLabel, "stomachTagLabel", LocalizedString("STOMACH_TAG"), 28, kRed,
-         Vec2::ANCHOR_MIDDLE, kZLabels, Vec2(C.x - 170, P.y - 75), Vec2(C.x - 170, T - 460)},
+         Vec2::ANCHOR_MIDDLE, kZLabels, Vec2(C.x - 170, P.y - kGaugeTagDrop),
+         Vec2(C.x - 170, T - 460 - kGaugeTagLower)},
         {&n_.stomachValueLabel, "stomachValueLabel", "50", 48, kRed, Vec2::ANCHOR_MIDDLE, kZLabels,
          Vec2(C.x - 170, P.y - 115), Vec2(C.x - 170, T - 500)},
         {&n_.staminaTagLabel, "staminaTagLabel", LocalizedString("STAMINA_TAG"), 28, kBlack,
-         Vec2::ANCHOR_MIDDLE, kZLabels, Vec2(C.x + 150, P.y - 75), Vec2(C.x + 150, T - 460)},
+         Vec2::ANCHOR_MIDDLE, kZLabels, Vec2(C.x + 150, P.y - kGaugeTagDrop),
+         Vec2(C.x + 150, T - 460 - kGaugeTagLower)},
         {&n_.staminaValueLabel, "staminaValueLabel", "100", 48, kBlack, Vec2::ANCHOR_MIDDLE,
          kZLabels, Vec2(C.x + 150, P.y - 115), Vec2(C.x + 150, T - 500)},
         {&n_.stomachDeltaLabel, "stomachDeltaLabel", "+", 36, kBlack, Vec2::ANCHOR_MIDDLE, kZLabels,
@@ -226,9 +246,12 @@ void GameSceneLayout::buildDayLabels() {
         label->setPosition(m_.at(row.phone, row.tablet));
         *row.target = label;
     }
-    n_.foodNameWideLabel->setDimensions(kNameWidthLimit, 0);
-    n_.foodNameWideLabel->enableWrap(false);
+    // A long name takes two lines of the name's room before it is written any smaller.
+    n_.foodNameWideLabel->setLineHeight(kWideNameLineHeight);
+    n_.foodNameWideLabel->setDimensions(kNameWidthLimit, kWideNameLines * kWideNameLineHeight);
+    n_.foodNameWideLabel->enableWrap(true);
     n_.foodNameWideLabel->setOverflow(Label::Overflow::SHRINK);
+    n_.foodNameWideLabel->setVerticalAlignment(engine::TextVAlignment::CENTER);
     // Both name labels start at the same left edge, whichever is in use.
     n_.foodNameWideLabel->setHorizontalAlignment(engine::TextHAlignment::LEFT);
     n_.foodNameLabel->setHorizontalAlignment(engine::TextHAlignment::LEFT);
