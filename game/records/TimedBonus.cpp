@@ -69,7 +69,8 @@ TimedBonus::Timer TimedBonus::afterGrant(int minute, int day) {
 TimedBonus::TimedBonus(const RecordSceneContext& context, RecordScene& scene)
     : context_(context), scene_(scene) {
     const RecordSceneLayout& l = context.layout;
-    layer_ = context.addLayer(context.scene, "bonusLayer", l.tabLayerSize, Vec2::ZERO, kZLayer);
+    layer_ =
+        context.addLayer(context.scene, "bonusLayer", l.tabLayerSize, l.tabLayerOrigin, kZLayer);
     layer_->setVisible(false);
     buildRewardPopup();
 
