@@ -342,12 +342,9 @@ TEST_F(LaunchTest, StartAndRecordSayYesAndEveryOtherHomeButtonClicks) {
         Sounds sounds;
     };
     const Case cases[] = {
-        {"start", {"sound_yes_button"}},
-        {"record", {"sound_yes_button"}},
-        {"home", {"sound_eff_button"}},
-        {"noEatFeatures", {"sound_eff_button"}},
-        {"share", {"sound_eff_button"}},
-        {"sound", {}},  // switched off: silent
+        {"start", {"sound_yes_button"}}, {"record", {"sound_yes_button"}},
+        {"home", {"sound_eff_button"}},  {"noEatFeatures", {"sound_eff_button"}},
+        {"share", {"sound_eff_button"}}, {"sound", {}},  // switched off: silent
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
