@@ -325,6 +325,9 @@ bool Director::drawScene() {
     if (Scene* scene = getRunningScene()) {
         scene->visit(*renderer_, DrawState{});
     }
+    if (overlay_) {
+        overlay_(*renderer_);
+    }
     renderer_->endFrame();
     ++drawCount_;
     return true;
@@ -387,6 +390,7 @@ void Director::reset() {
     actionManager_->update(0.0f);
     eventDispatcher_->setEnabled(true);
     frameListeners_.clear();
+    overlay_ = nullptr;
     animating_ = true;
     paused_ = false;
     ending_ = false;
