@@ -153,11 +153,20 @@ bool Focus::move(engine::Scene& scene, Move move) {
         const float dx = q.x - p.x, dy = q.y - p.y;
         float along = 0, across = 0;
         switch (move) {
-            case Move::Up: along = dy, across = dx; break;
-            case Move::Down: along = -dy, across = dx; break;
-            case Move::Right: along = dx, across = dy; break;
-            case Move::Left: along = -dx, across = dy; break;
-            default: break;
+            case Move::Up:
+                along = dy, across = dx;
+                break;
+            case Move::Down:
+                along = -dy, across = dx;
+                break;
+            case Move::Right:
+                along = dx, across = dy;
+                break;
+            case Move::Left:
+                along = -dx, across = dy;
+                break;
+            default:
+                break;
         }
         if (along <= 1.0f) {
             continue;
