@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/platform/View.h"
 #include "engine/render/Label.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -13,19 +14,25 @@
 namespace {
 
 constexpr const char* kScheduleKey = "saveNotice";
-constexpr float kFontSize = 22;
-constexpr float kMargin = 12;
+constexpr float kFontSize = 20;
+constexpr float kMargin = 10;
 constexpr float kTextWidth = 560;
 constexpr engine::Color4B kBand{40, 30, 30, 220};
 
 // Seconds since the last retry; the target of the scheduled check.
 float sinceRetry = 0.0f;
 
-// A band across the top of the visible area with the text, in the language now played.
+// A band across the bottom of the usable area with the text, in the language now played:
+// below every scene's buttons, where it hides nothing the player needs.
 std::unique_ptr<engine::Node> makeNotice(int language) {
     engine::Director& director = engine::Director::getInstance();
-    const engine::Vec2 origin = director.getVisibleOrigin();
-    const engine::Size visible = director.getVisibleSize();
+    engine::Vec2 origin = director.getVisibleOrigin();
+    engine::Size visible = director.getVisibleSize();
+    if (const engine::View* view = director.getView()) {
+        const engine::Rect safe = view->getSafeAreaRect();
+        origin = safe.origin;
+        visible = safe.size;
+    }
     auto text = engine::Label::createWithTTF(
         LocalizedString(SaveNotice::kTextKey), Game::getInstance()->fontFile, kFontSize,
         engine::Size(kTextWidth, 0), engine::TextHAlignment::CENTER);
@@ -35,7 +42,7 @@ std::unique_ptr<engine::Node> makeNotice(int language) {
     auto band = engine::LayerColor::create(kBand, visible.width, height);
     band->setName(SaveNotice::kNodeName);
     band->setTag(language);
-    band->setPosition(engine::Vec2(origin.x, origin.y + visible.height - height));
+    band->setPosition(origin);
     text->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
     text->setPosition(engine::Vec2(visible.width / 2, height / 2));
     band->addChild(std::move(text));
