@@ -24,9 +24,8 @@
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/platform/CommonFunction.h"
 #include "game/records/RecordManager.h"
-#include "game/records/RecordScene.h"
 #include "game/shell/Game.h"
-#include "game/shell/HomeScene.h"
+#include "game/shell/GameScenes.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -409,14 +408,14 @@ void GameScene::retryBtnCallback() {
 
 void GameScene::recordBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    if (auto next = RecordScene::sceneOnRecordsTab()) {
+    if (auto next = scenes::recordsOnRecordsTab()) {
         engine::Director::getInstance().replaceSceneWithFade(std::move(next));
     }
 }
 
 void GameScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::home());
 }
 
 void GameScene::mySoundBtnCallback() {

@@ -73,7 +73,8 @@ int TimedBonus::timerDayOnOpening(int storedDay, int today) {
 TimedBonus::TimedBonus(const RecordSceneContext& context, RecordScene& scene)
     : context_(context), scene_(scene) {
     const RecordSceneLayout& l = context.layout;
-    layer_ = context.addLayer(context.scene, "bonusLayer", l.tabLayerSize, Vec2::ZERO, kZLayer);
+    layer_ =
+        context.addLayer(context.scene, "bonusLayer", l.tabLayerSize, l.tabLayerOrigin, kZLayer);
     layer_->setVisible(false);
     buildRewardPopup();
 

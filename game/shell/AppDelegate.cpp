@@ -20,7 +20,6 @@
 #include "game/shell/GameScenes.h"
 #include "game/shell/NotificationManager.h"
 #include "game/shell/SaveNotice.h"
-#include "game/shell/SplashScene.h"
 
 namespace {
 
@@ -156,7 +155,7 @@ void AppDelegate::runFirstScene() {
     // them loaded now.
     if (name != kSplashScene) {
         Game::getInstance()->initInstance();
-        SplashScene::loadAtlases();
+        scenes::loadAllAtlases();
         Game::getInstance()->initComponent();
     }
     std::unique_ptr<engine::Scene> scene;

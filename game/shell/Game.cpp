@@ -224,12 +224,29 @@ void Game::initComponent() {
     createMoreAppsView();
 }
 
+namespace {
+
+std::string& moreAppsPageSetting() {
+    static std::string page = OMB_MORE_APPS_PAGE;
+    return page;
+}
+
+}  // namespace
+
+const std::string& Game::moreAppsPage() {
+    return moreAppsPageSetting();
+}
+
+void Game::setMoreAppsPage(const std::string& page) {
+    moreAppsPageSetting() = page;
+}
+
 void Game::createMoreAppsView() {
     moreAppsView_ = engine::ui::WebView::create();
     moreAppsView_->setName("moreAppsView");
     moreAppsView_->setVisible(false);
     const std::string address =
-        moreAppsAddress(OMB_MORE_APPS_PAGE, LocaleManager::getInstance()->getLanguage(),
+        moreAppsAddress(moreAppsPage(), LocaleManager::getInstance()->getLanguage(),
                         CommonFunction::getInstance()->getPackageName());
     if (!address.empty())
         moreAppsView_->loadURL(address);

@@ -147,6 +147,8 @@ private:
 };
 
 constexpr const char* kRecordCountKey = "MY_TOTAL_SAVED_RECORD";
+// Every run plays at noon of one day, whenever the suite runs.
+constexpr const char* kClock = "2027-01-02T12:00:00+09:00";
 constexpr const char* kRecordFields[] = {"RECORD_DAYS_",       "RECORD_FOODTYPE_", "RECORD_FOODID_",
                                          "RECORD_CAUSEINDEX_", "RECORD_DATE_",     "DEATH_INDEX_"};
 
@@ -287,9 +289,10 @@ void randomKills(const std::string& host, const std::string& script, const fs::p
     const fs::path data = work / "data";
     const std::string writeLog = (work / "writes.log").string();
     auto life = [&](int seed) {
-        return std::vector<std::string>{"--headless", "--data-dir",         data.string(),
-                                        "--seed",     std::to_string(seed), "--scene",
-                                        "game",       "--script",           script};
+        return std::vector<std::string>{
+            "--headless", "--data-dir", data.string(), "--seed", std::to_string(seed),
+            "--scene",    "game",       "--clock",     kClock,   "--script",
+            script};
     };
     std::mt19937 random(20261224);
     std::uniform_real_distribution<double> moment(0.0, lifeSeconds);
@@ -337,8 +340,8 @@ int main(int argc, char** argv) {
     // kills, and its store is where the visit to the collection starts.
     const fs::path lived = work / "lived";
     fs::create_directories(lived / "data");
-    const std::vector<std::string> lifeArgs = {"--headless", "--seed",   "1",   "--scene",
-                                               "game",       "--script", script};
+    const std::vector<std::string> lifeArgs = {
+        "--headless", "--seed", "1", "--scene", "game", "--clock", kClock, "--script", script};
     std::vector<std::string> firstLife = lifeArgs;
     firstLife.insert(firstLife.end(), {"--data-dir", (lived / "data").string()});
     auto begin = std::chrono::steady_clock::now();

@@ -216,16 +216,23 @@ TEST_F(RecordSceneTest, TheCauseShrinksWithItsLength) {
     for (const Case& c : {Case{0, 22}, Case{54, 22}, Case{60, 19}, Case{108, 11}, Case{162, 7}}) {
         EXPECT_EQ(RecordCard::causeFontSize(std::string(c.bytes, 'a')), c.size) << c.bytes;
     }
-    // On screen: 36 kana of three bytes each.
+    // On screen, the size drawn: a short cause at the full 22; 36 kana of three bytes each
+    // would run under the death picture at the rule's 11, so the card writes them smaller
+    // still, inside the room before the picture.
     std::string cause;
     for (int i = 0; i < 36; ++i) {
         cause += "あ";
     }
     ASSERT_EQ(cause.size(), 108u);
+    records()->addRecord("短い", "ビリビリ", "2020/1/1  10:00", 8, 3);
     records()->addRecord("長い", cause, "2020/1/1  10:00", 8, 3);
     open(false);
-    Node* card = named(scene()->recordsTab().list(), "recordCard").at(0);
-    EXPECT_EQ(card->getChildByName<Label>("causeLabel")->getFontSize(), 11);
+    const std::vector<Node*> cards = named(scene()->recordsTab().list(), "recordCard");
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]->getChildByName<Label>("causeLabel")->getRenderingFontSize(), 22);
+    Label* longCause = cards[1]->getChildByName<Label>("causeLabel");
+    EXPECT_EQ(longCause->getString(), cause) << "nothing is cut off";
+    EXPECT_EQ(longCause->getRenderingFontSize(), 8);
 }
 
 TEST_F(RecordSceneTest, TheRankingShowsTheBestFiveWithTheirRanksAndThePlayersPlace) {
