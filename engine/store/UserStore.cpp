@@ -400,6 +400,7 @@ struct UserStore::Impl {
         pending.clear();
         failing = false;
         killAfterWrites = 0;
+        writesDone = 0;
         for (sqlite3_stmt** stmt : {&select, &upsert, &remove, &all}) {
             sqlite3_finalize(*stmt);
             *stmt = nullptr;

@@ -617,6 +617,7 @@ const std::vector<std::string>& requiredTextKeys() {
         "TEXT_CLOUDSAVE_ERROR_PARSE_FAILED",
         "TEXT_CLOUDSAVE_ERROR_CODE_NOT_MATCH",
         "TEXT_CLOUDSAVE_ERROR_CONNECT_FAILED",
+        "TEXT_SAVE_FAILED",
         "TEXT_SOCIAL_MEDIA_PROMOTION_MESSAGE",
         "URL_SOCIAL_MEDIA_PROMOTION_PAGE",
     };
