@@ -13,11 +13,15 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji
   default-jdk-headless
   ca-certificates openssl clang-format
-  dpkg-dev lintian file
+  dpkg-dev lintian file appstream python3
 )
 # `setup.sh bench`: also what the benchmarks' references need (a virtual display and LÖVE).
 if [ "${1:-}" = "bench" ]; then
   packages+=(xvfb xauth love)
+fi
+# `setup.sh clock`: faketime, for `make test-clock` only.
+if [ "${1:-}" = "clock" ]; then
+  packages+=(faketime)
 fi
 # `setup.sh fuzz`: clang and its libFuzzer runtime, for `make fuzz` only.
 if [ "${1:-}" = "fuzz" ]; then

@@ -263,11 +263,28 @@ void commandLineErrors() {
         expect(r.err.find("--headless") != std::string::npos &&
                    r.err.find("display") != std::string::npos,
                "no display: the message names the display and --headless, got: " + r.err);
+        // A display that is named but has no server behind it: SDL would fall back to a
+        // driver that shows nothing, and the game must not play unseen.
+        std::filesystem::remove(gWork + "/data/window.txt");
+        setenv("DISPLAY", ":250", 1);
+        Run dead = run("--frames 5");
+        unsetenv("DISPLAY");
+        expect(dead.code == 2, "dead display: exit 2, got " + std::to_string(dead.code));
+        expect(dead.err.find("DISPLAY=:250") != std::string::npos &&
+                   dead.err.find("--headless") != std::string::npos,
+               "dead display: the message names DISPLAY and --headless, got: " + dead.err);
+        expect(!std::filesystem::exists(gWork + "/data/window.txt"),
+               "dead display: no window place is written for a window never shown");
         for (int i = 0; i < 3; ++i) {
             if (had[i]) {
                 setenv(names[i], saved[i].c_str(), 1);
             }
         }
+    }
+    for (const char* flag : {"-v", "--version"}) {
+        Run version = run(flag);
+        expect(version.code == 0 && version.out.rfind("onemorebite ", 0) == 0,
+               std::string(flag) + " prints the version, got: " + version.out + version.err);
     }
     Run help = run("--help");
     expect(help.code == 0 && help.out.find("--headless") != std::string::npos, "--help");
