@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -98,6 +99,17 @@ std::string namedDisplays() {
         }
     }
     return text.empty() ? "none is named" : text + " cannot be reached";
+}
+
+// Makes the data directory and its parents; false with the system's reason when it cannot.
+bool createDataDirectory(const std::string& path, std::string& reason) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path, ec)) {
+        reason = ec ? ec.message() : std::strerror(ENOTDIR);
+        return false;
+    }
+    return true;
 }
 
 bool isDirectory(const std::string& path) {
@@ -490,21 +502,50 @@ int runDesktopHost(const HostOptions& given) {
         ~Joined() { wait(); }
     } joinFontWarmUp{fontWarmUp};
 
+    // A scene nobody registered is refused before anything is written.
+    registerGameScenes();
+    engine::examples::registerExamples();
+    engine::SceneRegistry& registry = engine::SceneRegistry::getInstance();
+    if (!options.scene.empty() && !registry.has(options.scene)) {
+        std::string names;
+        for (const std::string& n : knownSceneNames()) {
+            names += (names.empty() ? "" : ", ") + n;
+        }
+        std::fprintf(stderr, "onemorebite: no scene named '%s' (known: %s)\n",
+                     options.scene.c_str(), names.c_str());
+        return 2;
+    }
+
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(findAssetRoot());
     std::string dataDir = dataDirectoryFor(options);
-    if (!engine::FileUtils::createDirectories(dataDir)) {
-        std::fprintf(stderr, "onemorebite: cannot create the data directory %s\n", dataDir.c_str());
+    engine::UserStore& store = engine::UserStore::shared();
+    const std::string storePath = dataDir + "/" + kStoreFileName;
+    // A dump reads saves; it never makes a store where there was none.
+    if (options.dumpStore && !fs::exists(storePath)) {
+        std::fprintf(stderr, "onemorebite: no saves in %s (%s: %s)\n", dataDir.c_str(),
+                     storePath.c_str(), std::strerror(ENOENT));
+        return 1;
+    }
+    if (std::string reason; !createDataDirectory(dataDir, reason)) {
+        std::fprintf(stderr, "onemorebite: cannot create the data directory %s: %s\n",
+                     dataDir.c_str(), reason.c_str());
         return 1;
     }
     files.setWritablePath(dataDir);
-    engine::UserStore& store = engine::UserStore::shared();
-    const std::string storePath = files.getWritablePath() + kStoreFileName;
-    if (!store.open(storePath)) {
+    if (!store.open(files.getWritablePath() + kStoreFileName)) {
         std::fprintf(stderr, "onemorebite: cannot open the store %s (%s)\n", storePath.c_str(),
                      store.lastOpenReason().c_str());
         if (store.lastOpenError() == engine::UserStore::OpenError::Locked) {
-            std::fprintf(stderr, "onemorebite: is another copy of the game running?\n");
+            const char* text =
+                "Another copy of One More Bite is already playing with these saves. Close it "
+                "first, or play this one with other saves (--data-dir).";
+            std::fprintf(stderr, "onemorebite: another copy of the game is using %s\n",
+                         dataDir.c_str());
+            // Started from a desktop menu, nobody reads standard error: say it in a window too.
+            if (!options.headless && displayAvailable()) {
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "One More Bite", text, nullptr);
+            }
         }
         return 1;
     }
@@ -533,8 +574,8 @@ int runDesktopHost(const HostOptions& given) {
     if (!options.record.empty()) {
         recordFile.open(options.record, std::ios::binary | std::ios::trunc);
         if (!recordFile) {
-            std::fprintf(stderr, "onemorebite: cannot write the replay %s\n",
-                         options.record.c_str());
+            std::fprintf(stderr, "onemorebite: cannot write the replay %s: %s\n",
+                         options.record.c_str(), std::strerror(errno));
             store.close();
             return 1;
         }
@@ -551,7 +592,6 @@ int runDesktopHost(const HostOptions& given) {
         recorder =
             std::make_unique<InputRecorder>(recordFile, *options.seed, replayOptions(options));
     }
-    engine::examples::registerExamples();
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_Window* window = nullptr;
@@ -653,18 +693,6 @@ int runDesktopHost(const HostOptions& given) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         code = 1;
     } else {
-        // The application starts the scene --scene names (it knows when its context is
-        // ready); the host only refuses a name nobody registered.
-        engine::SceneRegistry& registry = engine::SceneRegistry::getInstance();
-        if (!options.scene.empty() && !registry.has(options.scene)) {
-            std::string names;
-            for (const auto& n : registry.names()) {
-                names += " " + n;
-            }
-            std::fprintf(stderr, "onemorebite: no scene named '%s' (known:%s)\n",
-                         options.scene.c_str(), names.c_str());
-            code = 2;
-        }
     }
     if (code == 0) {
         if (window != nullptr) {

@@ -434,6 +434,20 @@ void recordReplay() {
 }
 
 void dumpStore() {
+    namespace fs = std::filesystem;
+    // Where there are no saves a dump says so and makes none; a scene that does not exist is
+    // refused before anything is written.
+    fs::remove_all(gWork + "/data");
+    Run none = run("--dump-store");
+    expect(none.code == 1 && none.err.find("no saves in") != std::string::npos &&
+               none.err.find("No such file or directory") != std::string::npos,
+           "--dump-store without saves exits 1 and says why: " + none.err);
+    Run unknown = run("--headless --scene no-such-scene");
+    expect(unknown.code == 2 && unknown.err.find("known: ") != std::string::npos,
+           "an unknown scene is refused with the names known: " + unknown.err);
+    expect(!fs::exists(gWork + "/data"), "neither made the data folder");
+    Run first = run("--headless --frames 2");
+    expect(first.code == 0, "a first run makes the store: " + first.err);
     Run r = run("--dump-store");
     expect(r.code == 0, "--dump-store exits 0: " + r.err);
     expect(r.out.find('{') != std::string::npos && r.out.find('}') != std::string::npos,
