@@ -354,7 +354,11 @@ void DesktopBridge::showGameShare() {
                                    "The picture could not be saved in %s, so nothing was shared.");
     std::string::size_type at = note.find("%s");
     if (at != std::string::npos) {
-        note.replace(at, 2, saved ? target.string() : folder.empty() ? kPicturesFallback : folder);
+        std::string shownFolder = folder.empty() ? std::string(kPicturesFallback) : folder;
+        if (shownFolder.size() > 1 && shownFolder.back() == '/') {
+            shownFolder.pop_back();
+        }
+        note.replace(at, 2, saved ? target.string() : shownFolder);
     }
     ask(LocaleManager::getInstance()->getString("TEXT_APP_NAME", "One More Bite"), note, "OK", "");
     send("GameShare", saved ? "1" : "0");
@@ -462,10 +466,13 @@ namespace {
 
 rapidjson::Document readNotifications(const std::string& path) {
     rapidjson::Document document;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string json = text.str();
+    std::string json;
+    std::string reason;
+    if (!engine::FileUtils::readSideFile(path, engine::FileUtils::kLargestSideFile, json, reason) &&
+        !reason.empty()) {
+        engine::log("DesktopBridge: cannot read %s (%s); starting it afresh", path.c_str(),
+                    reason.c_str());
+    }
     if (json.empty() || !engine::parseJson(document, json) || !document.IsObject()) {
         document.SetObject();
     }

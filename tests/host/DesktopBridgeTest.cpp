@@ -319,6 +319,13 @@ TEST_F(DesktopBridgeTest, NotificationsFileSurvivesAFullDiskAndALink) {
     EXPECT_EQ(readAll(victim), "precious");
     EXPECT_FALSE(fs::is_symlink(bridge->notificationsPath()));
     EXPECT_NE(readAll(bridge->notificationsPath()).find("DAY_5"), std::string::npos);
+
+    // Nor is a link to an endless device read: the file starts afresh.
+    fs::remove(bridge->notificationsPath());
+    fs::create_symlink("/dev/zero", bridge->notificationsPath());
+    bridge->cancelAllNotifications();
+    EXPECT_FALSE(fs::is_symlink(bridge->notificationsPath()));
+    EXPECT_NE(readAll(bridge->notificationsPath()).find("\"cancelled\""), std::string::npos);
 }
 
 // However many cancellations an old file holds, cancelling keeps the latest 20, the new one
