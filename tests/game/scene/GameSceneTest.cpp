@@ -770,6 +770,40 @@ TEST_F(GameSceneTest, MilestonesMissedEarlierAreCaughtUpAtTheStartOfARun) {
     EXPECT_EQ(stored("SENT_FOOD_COUNT"), count / 100 * 100);
 }
 
+// "All gone!" shows an empty plate: the picture of an eaten meal fades before the title
+// appears; a skipped meal stays on the plate.
+TEST_F(GameSceneTest, AnEatenMealLeavesAnEmptyPlateASkippedOneStays) {
+    startRun();
+    finishDayStart();
+    EXPECT_EQ(find("foodImage")->getOpacity(), 255);
+    setRisk(0);
+    ASSERT_TRUE(tap("eat"));
+    step(GameScene::kFoodFadeSeconds + 0.05);
+    EXPECT_EQ(find("foodImage")->getOpacity(), 0);
+    finishResult();
+    EXPECT_EQ(label("resultTitleLabel")->getString(), LocalizedString("EAT"));
+    EXPECT_EQ(find("foodImage")->getOpacity(), 0);
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+    EXPECT_EQ(find("foodImage")->getOpacity(), 255);
+    ASSERT_TRUE(tap("notEat"));
+    finishResult();
+    EXPECT_EQ(find("foodImage")->getOpacity(), 255);
+}
+
+// The panels and dialogs dim the whole screen, the title plate of the header too: it is drawn
+// under each of them.
+TEST_F(GameSceneTest, ThePanelsAndDialogsCoverTheTitlePlate) {
+    startRun();
+    const int logo = find("titleLogo")->getLocalZOrder();
+    for (const char* overlay :
+         {"turuPowerLayer", "turuRebornLayer", "rewardDialog", "bonusConfirmDialog"}) {
+        engine::Node* node = scene()->getChildByName(overlay);
+        ASSERT_NE(node, nullptr) << overlay;
+        EXPECT_GT(node->getLocalZOrder(), logo) << overlay;
+    }
+}
+
 TEST_F(GameSceneTest, ADayWithNothingToEatUsesTheSmallTitleInChinese) {
     game()->setLanguage(LocaleManager::kTraditionalChinese);
     for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
@@ -784,6 +818,11 @@ TEST_F(GameSceneTest, ADayWithNothingToEatUsesTheSmallTitleInChinese) {
     EXPECT_EQ(label("resultTitleLabel")->getString(), LocalizedString("NO_FOOD_TO_EAT"));
     EXPECT_EQ(find("foodImage")->getOpacity(), 0);
     EXPECT_TRUE(menu("nextDayMenu")->isEnabled());
+    // Neither gauge changed: the changes say so, not "-0".
+    for (const char* change : {"stomachDeltaLabel", "staminaDeltaLabel"}) {
+        EXPECT_EQ(label(change)->getString(), "\u00b10") << change;
+        EXPECT_EQ(label(change)->getTextColor(), engine::Color4B::BLACK) << change;
+    }
 
     for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
         for (Collection* entry : row) {
@@ -838,6 +877,7 @@ TEST(GameSceneRules, GaugeColoursCharacterPicturesAndTexts) {
 
     EXPECT_EQ(GameScene::deltaText(12), "+12");
     EXPECT_EQ(GameScene::deltaText(-30), "-30");
+    EXPECT_EQ(GameScene::deltaText(0), "\u00b10");
     EXPECT_EQ(GameScene::formatLocalised("%d days eating %s", 12, "sushi"), "12 days eating sushi");
     EXPECT_EQ(GameScene::formatLocalised("%s %s %n %x 100%%", 1, "a"), "a %s %n %x 100%");
 }
