@@ -389,7 +389,26 @@ TEST_F(GameSceneTest, ADeathByHungerRecordsNoFoodAndOffersNoRevive) {
     EXPECT_FALSE(scene()->gameCanReborn());
     EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
     EXPECT_EQ(label("riskTextLabel")->getString(),
-              LocalizedString("DEATH_REASON_TAG") + ":" + LocalizedString("HUNGRY_DIE"));
+              LocalizedString("DEATH_REASON_TAG") + ": " + LocalizedString("HUNGRY_DIE"));
+}
+
+// "死因:窒息" but "Cause: Choked": English sets a space after the colon.
+TEST_F(GameSceneTest, TheDeathReasonFollowsTheColonAsEachLanguageWritesIt) {
+    const std::pair<int, const char*> cases[] = {{LocaleManager::kJapanese, ":"},
+                                                 {LocaleManager::kTraditionalChinese, ":"},
+                                                 {LocaleManager::kEnglish, ": "}};
+    for (const auto& [language, separator] : cases) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(game()->setLanguage(language));
+        startRun();
+        finishDayStart();
+        dieByEating();
+        const std::string reason = label("riskTextLabel")->getString();
+        const std::string lead = LocalizedString("DEATH_REASON_TAG") + separator;
+        EXPECT_EQ(reason.compare(0, lead.size(), lead), 0) << reason;
+        EXPECT_NE(reason.substr(lead.size(), 1), " ") << reason;
+        engine::Director::getInstance().reset();
+    }
 }
 
 TEST_F(GameSceneTest, ARevivedRunContinuesAndItsSecondDeathUpdatesTheSameRecord) {

@@ -428,6 +428,20 @@ TEST_F(LaunchTest, TheHomeHeaderAndCardStayInsideTheSafeArea) {
     }
 }
 
+// Each language shares its own picture, and the picture is there in every build.
+TEST_F(LaunchTest, EveryLanguageSharesThePictureOfItsOwnDirectory) {
+    for (const int language : {LocaleManager::kJapanese, LocaleManager::kTraditionalChinese,
+                               LocaleManager::kSimplifiedChinese, LocaleManager::kEnglish}) {
+        SCOPED_TRACE(language);
+        launchToHome(language);
+        const std::string picture = LocalizedString("IMAGE_SHARE");
+        EXPECT_EQ(picture, game()->languageDirectory + "share_image.png");
+        EXPECT_TRUE(engine::FileUtils::getInstance().isFileExist(picture)) << picture;
+        // Next launch: a first start again, to choose the next language.
+        data()->saveData(kFirstStartKey, true, true);
+    }
+}
+
 TEST_F(LaunchTest, ShareHandsTheSavedPictureToTheJavaPart) {
     launchToHome(LocaleManager::kTraditionalChinese);
     bridge->clearCalls();
