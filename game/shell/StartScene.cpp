@@ -156,6 +156,7 @@ void StartScene::changeLanguageCallback(int code) {
         return;
     chosen_ = true;
     DataManager* data = DataManager::getInstance();
+    DataManager::Transaction group(*data);
     data->saveData(kFirstStartAfterUpdateKey, false, true);
     data->saveData(kFirstStartGameKey, false, true);
     scheduleOnce([this](float dt) { gotoTitle(dt); }, kLeaveDelay, kLeaveKey);

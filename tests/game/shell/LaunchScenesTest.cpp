@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Device.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/render/Label.h"
 #include "engine/scene/SceneRegistry.h"
@@ -15,6 +16,7 @@
 #include "game/shell/MoreAppScene.h"
 #include "game/shell/StartScene.h"
 #include "tests/game/shell/LaunchFixture.h"
+#include "tests/support/SoundsStarted.h"
 
 namespace {
 
@@ -89,8 +91,41 @@ TEST_F(LaunchTest, FirstLaunchInGermanyAsksThenTheStartSceneFollowsTwoSecondsLat
     EXPECT_EQ(sceneName(), "start");
 }
 
+TEST_F(LaunchTest, TheConsentQuestionSpeaksTheDevicesLanguageWhateverTheGamesIs) {
+    struct Case {
+        const char* device;
+        int gameLanguage;
+        std::string title, why, yes;
+    };
+    const Case cases[] = {
+        {"en-US", LocaleManager::kJapanese, "Notice", "To make the game better", "I agree"},
+        {"ja-JP", LocaleManager::kEnglish, "お知らせ", "ゲームをより良くするため", "同意する"},
+        {"zh-TW", LocaleManager::kJapanese, "通知", "為了讓遊戲變得更好", "同意"},
+        {"zh-CN", LocaleManager::kJapanese, "通知", "为了让游戏变得更好", "同意"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        engine::Device::setDeviceLanguage(c.device);
+        engine::UserStore::shared().deleteValueForKey(ConsentManager::kConsentKey);
+        data()->saveData("KEY_LANGUAGE", c.gameLanguage, true);
+        bridge->countryCode = "DE";
+        bridge->clearCalls();
+        launch();
+        ASSERT_EQ(sceneName(), "consent");
+        std::string dialog;
+        for (const std::string& call : bridge->calls()) {
+            if (call.rfind("showUserConsentDialog(", 0) == 0)
+                dialog = call;
+        }
+        EXPECT_EQ(dialog.rfind("showUserConsentDialog(" + c.title + "|" + c.why, 0), 0u) << dialog;
+        EXPECT_NE(dialog.find("|" + c.yes + "|"), std::string::npos) << dialog;
+    }
+    engine::Device::resetFromEnvironment();
+}
+
 TEST_F(LaunchTest, WithoutASceneNamedTheLaunchStartsAtTheSplashScene) {
     EXPECT_EQ(AppDelegate::firstSceneName(""), "splash");
+    EXPECT_EQ(AppDelegate::firstSceneName("no-such-scene"), "splash");
     for (const char* name : {"splash", "consent", "start", "home", "moreApps", "game"})
         EXPECT_EQ(AppDelegate::firstSceneName(name), name);
 }
@@ -298,6 +333,42 @@ TEST_F(LaunchTest, EnglishIsChosenFirstAndTheHomeLanguageButtonChangesIt) {
     EXPECT_EQ(LocaleManager::getInstance()->getLanguage(), LocaleManager::kTraditionalChinese);
     EXPECT_EQ(game()->languageDirectory, "zh/");
     EXPECT_EQ(data()->loadData("KEY_LANGUAGE", -1, true), LocaleManager::kTraditionalChinese);
+}
+
+TEST_F(LaunchTest, StartAndRecordSayYesAndEveryOtherHomeButtonClicks) {
+    using Sounds = std::vector<std::string>;
+    struct Case {
+        const char* button;
+        Sounds sounds;
+    };
+    const Case cases[] = {
+        {"start", {"sound_yes_button"}}, {"record", {"sound_yes_button"}},
+        {"home", {"sound_eff_button"}},  {"noEatFeatures", {"sound_eff_button"}},
+        {"share", {"sound_eff_button"}}, {"sound", {}},  // switched off: silent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        launchToHome();
+        EXPECT_EQ(effectsStartedBy([&] { ASSERT_TRUE(tap(c.button)); }), c.sounds);
+    }
+    // Switched on again, the sound button clicks.
+    EXPECT_EQ(effectsStartedBy([&] { ASSERT_TRUE(tap("sound")); }), Sounds{"sound_eff_button"});
+}
+
+TEST_F(LaunchTest, TheHomeDescriptionIsDrawnAsLaidOut) {
+    for (const bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet)
+            setFrame(1536, 2048, true);
+        launchToHome();
+        auto* description = dynamic_cast<engine::Label*>(find("description"));
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(description->getString(), LocalizedString("TITLE_DESC"));
+        EXPECT_EQ(description->getRenderingFontSize(), 26);
+        EXPECT_EQ(description->getLineHeight(), 34);
+        EXPECT_EQ(description->getTextColor(), engine::Color4B(106, 15, 6, 255));
+        EXPECT_EQ(description->getFontFile(), game()->fontFile);
+    }
 }
 
 // The language choice opened from home has a way back (its back button, which the back key
