@@ -166,7 +166,7 @@ TEST_F(GameSceneTest, EachOfTheFoodsThreeCausesKillsOverRunsAndIsShownAsRecorded
         ASSERT_LT(life->causeIndex, 3);
         causes.insert(life->causeIndex);
         // The cause on screen, the death picture and the record all tell the same death.
-        EXPECT_EQ(label("riskTextLabel")->getString(), LocalizedString("DEATH_REASON_TAG") + ":" +
+        EXPECT_EQ(label("riskTextLabel")->getString(), LocalizedString("DEATH_REASON_TAG") + ": " +
                                                            food->causesOfDeath[life->causeIndex]);
         const int image = food->deathImages[life->causeIndex];
         EXPECT_EQ(life->deathIndex, image);
