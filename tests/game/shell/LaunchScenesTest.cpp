@@ -524,8 +524,8 @@ TEST_F(LaunchTest, TheHomeHeaderAndCardStayInsideTheSafeArea) {
         EXPECT_GT(centreY("title"), centreY("start"));
         EXPECT_GT(centreY("start"), centreY("record"));
         // The tagline and the collection button above it do not meet.
-        EXPECT_GE(find("noEatFeatures")->getBoundingBox().getMinY(),
-                  find("description")->getBoundingBox().getMaxY() - 8);
+        EXPECT_GT(find("noEatFeatures")->getBoundingBox().getMinY(),
+                  find("description")->getBoundingBox().getMaxY());
     }
 }
 
