@@ -6,9 +6,14 @@
 
 #include "engine/render/Label.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/ScrollView.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/gameplay/FoodManager.h"
+#include "game/records/RankingTab.h"
+#include "game/records/RecordCard.h"
 #include "game/records/RecordScene.h"
 #include "game/records/RecordSceneLayout.h"
+#include "game/records/RecordsTab.h"
 #include "game/records/TimedBonus.h"
 #include "tests/game/scene/GameSceneFixture.h"
 
@@ -54,9 +59,16 @@ protected:
         Game::destroyInstance();
         Game::getInstance()->initInstance();
         ASSERT_TRUE(game()->setLanguage(GetParam().second));
-        for (int days : {3, 12, 45, 7, 99, 21}) {
-            game()->getRecordManager()->addRecord(1, 1, 0, "2026/12/1  10:00", days, 1);
+        // Lives lost to foods of every group, by each of their causes, the longest ones too.
+        int days = 3;
+        for (int type = 1; type <= FoodManager::kRegularGroupCount; ++type) {
+            for (int cause = 0; cause < 3; ++cause) {
+                game()->getRecordManager()->addRecord(type, 1 + cause, cause, "2026/12/1  10:00",
+                                                      days, 1);
+                days = days * 7 % 120;
+            }
         }
+        game()->getRecordManager()->addRecord(-1, -1, -1, "2026/12/1  11:00", 101, -1);
         game()->firstStart = false;
         RecordScene::loadAtlases();
     }
@@ -87,6 +99,56 @@ protected:
         return a.getMinX() + kHair < b.getMaxX() && b.getMinX() + kHair < a.getMaxX() &&
                a.getMinY() + kHair < b.getMaxY() && b.getMinY() + kHair < a.getMaxY();
     }
+    // A text's box less the leading above and below its letters.
+    static Rect inkOf(engine::Label* label) {
+        Rect b = boxOf(label);
+        const float scale = b.size.height / std::max(1.0f, label->getContentSize().height);
+        const float leading = (label->getLineHeight() - label->getRenderingFontSize()) / 2 * scale;
+        b.origin.y += leading;
+        b.size.height -= 2 * leading;
+        return b;
+    }
+    static std::vector<Node*> named(Node* root, const std::string& name) {
+        std::vector<Node*> found;
+        for (Node* child : root->getChildren()) {
+            if (child->getName() == name) {
+                found.push_back(child);
+            }
+            for (Node* inner : named(child, name)) {
+                found.push_back(inner);
+            }
+        }
+        return found;
+    }
+    // Every text of a card inside the card, apart from the others; the cause at the size its
+    // length gives it; the days inside their circle.
+    static void expectCardReadable(Node* card) {
+        auto* days = card->getChildByName<engine::Label>("daysLabel");
+        auto* name = card->getChildByName<engine::Label>("nameLabel");
+        auto* cause = card->getChildByName<engine::Label>("causeLabel");
+        ASSERT_TRUE(days != nullptr && name != nullptr && cause != nullptr);
+        const std::string what = name->getString() + " / " + cause->getString();
+        const Rect frame = boxOf(card);
+        const float scale = frame.size.width / card->getContentSize().width;
+        for (engine::Label* text : {days, name, cause}) {
+            const Rect ink = inkOf(text);
+            EXPECT_GE(ink.getMinX(), frame.getMinX()) << what;
+            EXPECT_LE(ink.getMaxX(), frame.getMaxX()) << what;
+            EXPECT_GE(ink.getMinY(), frame.getMinY() + 5 * scale) << what;
+            EXPECT_LE(ink.getMaxY(), frame.getMaxY() - 3 * scale) << what;
+        }
+        EXPECT_FALSE(overlap(inkOf(name), inkOf(cause))) << what;
+        EXPECT_FALSE(overlap(inkOf(days), inkOf(name))) << what;
+        EXPECT_FLOAT_EQ(cause->getRenderingFontSize(),
+                        static_cast<float>(RecordCard::causeFontSize(cause->getString())))
+            << what;
+        EXPECT_LE(cause->getStringNumLines(), 2) << what;
+        // The circle: 40 from the card's left, 33 round, its ring 3 wide.
+        const Rect digits = inkOf(days);
+        EXPECT_LE(digits.size.width, 2 * 30 * scale) << days->getString();
+        EXPECT_NEAR(digits.getMidX(), frame.getMinX() + 40 * scale, 1.5f) << days->getString();
+    }
+
     void expectApart(const std::vector<std::string>& names) const {
         for (size_t i = 0; i < names.size(); ++i) {
             for (size_t j = i + 1; j < names.size(); ++j) {
@@ -135,6 +197,43 @@ TEST_P(RecordSceneLayoutTest, TheSheetFillsTheScreenDownToTheSafeBottom) {
     }
     EXPECT_GE(paper.getMinY(), Game::SCREEN_SAFE_BOTTOM - 0.5f);
     EXPECT_LE(list.getMinY() - Game::SCREEN_SAFE_BOTTOM, safeHeight / 10) << s.name;
+}
+
+TEST_P(RecordSceneLayoutTest, RecordRowsKeepTheirTextsInsideTheirCards) {
+    open(false);
+    const std::vector<Node*> cards =
+        named(RecordScene::getInstance()->recordsTab().list(), "recordCard");
+    ASSERT_EQ(cards.size(), 17u);
+    for (Node* card : cards) {
+        expectCardReadable(card);
+    }
+}
+
+TEST_P(RecordSceneLayoutTest, RanksStandApartFromTheirCardsInAGroupCentredOnTheSheet) {
+    open(false);
+    ASSERT_TRUE(tap("ranking"));
+    Node* layer = RecordScene::getInstance()->rankingTab().layer();
+    const Rect sheet = boxOf(layer);
+    const std::vector<Node*> rows = named(layer, "rankingRow");
+    ASSERT_EQ(rows.size(), 5u);
+    const Rect title = inkOf(dynamic_cast<engine::Label*>(find("bestTitle")));
+    for (Node* row : rows) {
+        Node* card = row->getChildByName("recordCard");
+        const Rect rank = inkOf(row->getChildByName<engine::Label>("rankNumber"));
+        const Rect cardBox = boxOf(card);
+        EXPECT_FALSE(overlap(rank, cardBox));
+        EXPECT_FALSE(overlap(title, cardBox));
+        EXPECT_LT(rank.getMaxX(), cardBox.getMinX());
+        // The same margin at either side of the group, and some margin.
+        EXPECT_NEAR(rank.getMinX() - sheet.getMinX(), sheet.getMaxX() - cardBox.getMaxX(), 12);
+        EXPECT_GE(rank.getMinX() - sheet.getMinX(), 15);
+        EXPECT_GE(sheet.getMaxX() - cardBox.getMaxX(), 15);
+        expectCardReadable(card);
+    }
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_FALSE(overlap(boxOf(rows[i - 1]->getChildByName("recordCard")),
+                             boxOf(rows[i]->getChildByName("recordCard"))));
+    }
 }
 
 TEST_P(RecordSceneLayoutTest, TheTuruPowerHeaderAndTheBonusSignLieOnTheSheetUnderTheTabs) {
