@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,7 +9,11 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/ScrollView.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/FoodManager.h"
+#include "game/records/Collection.h"
+#include "game/records/CollectionManager.h"
+#include "game/records/CollectionTab.h"
 #include "game/records/RankingTab.h"
 #include "game/records/RecordCard.h"
 #include "game/records/RecordScene.h"
@@ -69,9 +74,24 @@ protected:
             }
         }
         game()->getRecordManager()->addRecord(-1, -1, -1, "2026/12/1  11:00", 101, -1);
+        // A known food of category 2 (price 70) to open.
+        for (const FoodGroup& group : game()->foodManager->getAllFoods()) {
+            for (FoodInfo* food : group) {
+                if (known_ == nullptr && food->foodCategory == 2) {
+                    known_ = food;
+                }
+            }
+        }
+        ASSERT_NE(known_, nullptr);
+        Collection* entry =
+            game()->getCollectionManager()->getCollection(known_->type - 1, known_->id - 1);
+        entry->unlock();
+        entry->addEat();
         game()->firstStart = false;
         RecordScene::loadAtlases();
     }
+
+    FoodInfo* known_ = nullptr;
 
     void open(bool collectionTab) {
         engine::Director::getInstance().runWithScene(
@@ -255,6 +275,94 @@ TEST_P(RecordSceneLayoutTest, TheTuruPowerHeaderAndTheBonusSignLieOnTheSheetUnde
     const Rect count = box("turuPowerCount");
     EXPECT_GE(count.getMinY(), header.getMinY());
     EXPECT_LE(count.getMaxY(), header.getMaxY());
+}
+
+// The bar and release dialogs dim all that lies behind them, the title plate too; their
+// question is centred, their text clear of the confirm button and the price in the blank its
+// text leaves for it. After barring, the release dialog knows the balance left.
+TEST_P(RecordSceneLayoutTest, TheFoodDialogsDimWhatIsBehindAndReadClearly) {
+    open(true);
+    Player* p = player();
+    p->anotherFoodCount = 100;
+    RecordScene* scene = RecordScene::getInstance();
+    scene->collectionTab().loadFoodCount();
+    scene->collectionTab().foodBtnCallback(known_->type - 1, known_->id - 1);
+    ASSERT_TRUE(tap("toggleNoEat"));
+    Node* dialog = find("barDialog");
+    ASSERT_NE(dialog, nullptr);
+    const Rect screen(0, 0, Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
+    Node* dim = dialog->getChildByName("dim");
+    ASSERT_NE(dim, nullptr);
+    const Rect dimmed = boxOf(dim);
+    EXPECT_LE(dimmed.getMinX(), 0.5f);
+    EXPECT_LE(dimmed.getMinY(), 0.5f);
+    EXPECT_GE(dimmed.getMaxX(), screen.getMaxX() - 0.5f);
+    EXPECT_GE(dimmed.getMaxY(), screen.getMaxY() - 0.5f);
+    // Drawn over the title plate: both on the scene's layer, the dialog later in order.
+    EXPECT_LT(find("titleLogo")->getLocalZOrder(), dialog->getLocalZOrder());
+
+    const Rect title = inkOf(dynamic_cast<engine::Label*>(find("noEatConfirmText")));
+    EXPECT_NEAR(title.getMidX(), Game::SCREEN_CENTER.x, 1);
+    auto* text = dynamic_cast<engine::Label*>(find("noEatCostText"));
+    EXPECT_GT(inkOf(text).getMinY(), box("noEatConfirm").getMaxY());
+    EXPECT_FALSE(overlap(title, inkOf(text)));
+
+    // The blank: where the text's first run of ideographic spaces lies on its line.
+    auto* price = dynamic_cast<engine::Label*>(find("noEatDialogCost"));
+    EXPECT_EQ(price->getString(), "70");
+    const std::string& words = text->getString();
+    const size_t blank = words.find("\u3000");
+    ASSERT_NE(blank, std::string::npos);
+    const size_t lineStart =
+        words.rfind('\n', blank) == std::string::npos ? 0 : words.rfind('\n', blank) + 1;
+    const std::string line = words.substr(lineStart, words.find('\n', blank) - lineStart);
+    auto width = [&](const std::string& part) {
+        return engine::Label::createWithTTF(part, text->getFontFile(), text->getFontSize())
+            ->getContentSize()
+            .width;
+    };
+    size_t blankEnd = blank - lineStart;
+    while (line.compare(blankEnd, 3, "\u3000") == 0) {
+        blankEnd += 3;
+    }
+    const Rect textBox = boxOf(text);
+    const float lineLeft = textBox.getMidX() - width(line) / 2;
+    const float blankLeft = lineLeft + width(line.substr(0, blank - lineStart));
+    const float blankRight = lineLeft + width(line) - width(line.substr(blankEnd));
+    const Rect priceInk = inkOf(price);
+    EXPECT_NEAR(priceInk.getMidX(), (blankLeft + blankRight) / 2, 1) << line;
+    const int lineIndex =
+        static_cast<int>(std::count(words.begin(), words.begin() + static_cast<long>(blank), '\n'));
+    const float lineHeight = textBox.size.height / std::max(1, text->getStringNumLines());
+    const float lineMid = textBox.getMaxY() - lineHeight * (static_cast<float>(lineIndex) + 0.5f);
+    EXPECT_NEAR(priceInk.getMidY(), lineMid, 2) << line;
+
+    ASSERT_TRUE(tap("noEatConfirm"));
+    EXPECT_EQ(p->anotherFoodCount, 30);
+    ASSERT_TRUE(tap("toggleEat"));
+    Node* release = find("releaseDialog");
+    ASSERT_NE(release, nullptr);
+    ASSERT_NE(release->getChildByName("dim"), nullptr);
+    EXPECT_EQ(dynamic_cast<engine::Label*>(find("releaseBalance"))->getString(), "30");
+    EXPECT_NEAR(inkOf(dynamic_cast<engine::Label*>(find("eatConfirmText"))).getMidX(),
+                Game::SCREEN_CENTER.x, 1);
+    EXPECT_GT(inkOf(dynamic_cast<engine::Label*>(find("eatConfirmCostText"))).getMinY(),
+              box("eatConfirm").getMaxY());
+}
+
+// Every overlay of the scene is drawn over the title plate, so that its dimming covers it.
+TEST_P(RecordSceneLayoutTest, TheTitlePlateLiesUnderEveryOverlay) {
+    clock.setLocal(2026, 12, 23, 10, 0);
+    game()->firstStart = true;
+    open(true);
+    RecordScene::getInstance()->timedBonus().bonusBtnCallback();
+    const int plate = find("titleLogo")->getLocalZOrder();
+    for (const char* name :
+         {"tutorialNode", "bonusDialog", "rewardPopup", "barDialog", "releaseDialog"}) {
+        Node* overlay = RecordScene::getInstance()->getChildByName(name);
+        ASSERT_NE(overlay, nullptr) << name;
+        EXPECT_GT(overlay->getLocalZOrder(), plate) << name;
+    }
 }
 
 std::string paramName(const ::testing::TestParamInfo<Param>& info) {
