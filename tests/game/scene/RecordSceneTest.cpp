@@ -352,6 +352,7 @@ TEST_F(RecordSceneTest, OpeningAFoodClearsItsNewMarkOnScreenAndInTheStore) {
 }
 
 TEST_F(RecordSceneTest, TheDetailPageShowsOnlyTheCausesSeenAndSaysSoForHarmlessFoods) {
+    ASSERT_TRUE(game()->setLanguage(LocaleManager::kJapanese));
     FoodInfo* killer =
         firstFood([](const FoodInfo& f) { return canKill(f) && f.causesOfDeath.size() >= 3; });
     FoodInfo* harmless = firstFood([](const FoodInfo& f) { return !canKill(f); });
@@ -382,6 +383,28 @@ TEST_F(RecordSceneTest, TheDetailPageShowsOnlyTheCausesSeenAndSaysSoForHarmlessF
     // Another killer brings the hidden rows back.
     openFood(killer);
     EXPECT_TRUE(shown("causeHeading3"));
+}
+
+TEST_F(RecordSceneTest, TheDetailPageSpeaksEachLanguagesOwnWords) {
+    struct Case {
+        int language;
+        const char* heading;
+        const char* unknown;
+    };
+    for (const Case& c : {Case{LocaleManager::kJapanese, "死因1", "????????"},
+                          Case{LocaleManager::kTraditionalChinese, "死因1", "????????"},
+                          Case{LocaleManager::kEnglish, "Cause 1", "Not seen yet"}}) {
+        SCOPED_TRACE(c.heading);
+        ASSERT_TRUE(game()->setLanguage(c.language));
+        FoodInfo* killer = firstFood([](const FoodInfo& f) { return canKill(f); });
+        ASSERT_NE(killer, nullptr);
+        entry(killer)->unlock();
+        open(true);
+        openFood(killer);
+        EXPECT_EQ(label("causeHeading1")->getString(), c.heading);
+        EXPECT_EQ(label("cause1")->getString(), c.unknown);
+        engine::Director::getInstance().reset();
+    }
 }
 
 TEST_F(RecordSceneTest, PricesFollowTheCategory) {
