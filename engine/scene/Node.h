@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -183,6 +184,9 @@ public:
 
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
+    // A number no other node of the process had or will have: tells a node from a later one
+    // that happens to reuse its address.
+    uint64_t getSerial() const { return serial_; }
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
     void setName(const std::string& name) { name_ = name; }
@@ -283,6 +287,11 @@ private:
     bool cascadeColor_ = false;
 
     int localZOrder_ = 0;
+    uint64_t serial_ = nextSerial();
+    static uint64_t nextSerial() {
+        static uint64_t last = 0;
+        return ++last;
+    }
     int tag_ = kInvalidTag;
     std::string name_;
     bool running_ = false;
