@@ -23,6 +23,13 @@ struct DrawState {
     Color3B color = Color3B::WHITE;
 };
 
+// How a layout check reads a node where it meets others on screen; set by the code that lays
+// the node out. COVER: drawn over what was drawn before it on purpose (a dialog's dimming, a
+// touch blocker, a panel's own backdrop): nothing drawn before it is compared with it or with
+// what is drawn after it. ATTACHED: meant to sit on whatever it overlaps (a badge on its button,
+// a sign on a cell), so its overlaps are not findings; its place on screen still is.
+enum class LayoutRole : uint8_t { NORMAL, COVER, ATTACHED };
+
 // The base of everything on screen: a node in the scene tree with a position (design units,
 // y up), anchor point, content size, scale, rotation, opacity, colour, visibility, tag, name and
 // z-order. A parent owns its children: `addChild` takes a std::unique_ptr and returns a plain
@@ -187,6 +194,9 @@ public:
 
     static constexpr int kInvalidTag = -1;
 
+    void setLayoutRole(LayoutRole role) { layoutRole_ = role; }
+    LayoutRole getLayoutRole() const { return layoutRole_; }
+
     // --- Lifecycle --------------------------------------------------------------------------
     // Called when the node enters / leaves a running scene; overrides must call the base.
     virtual void onEnter();
@@ -285,6 +295,7 @@ private:
     int tag_ = kInvalidTag;
     std::string name_;
     bool running_ = false;
+    LayoutRole layoutRole_ = LayoutRole::NORMAL;
 };
 
 }  // namespace engine
