@@ -80,8 +80,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const std::vector<std::string> home = {"start",  "home",  "sound",   "noEatFeatures",
-                                           "record", "share", "moreApps"};
+    // The build names no catalogue page, so the home scene offers no more-apps button.
+    const std::vector<std::string> home = {"start",         "home",   "sound",
+                                           "noEatFeatures", "record", "share"};
 
     expectScene(dir, "01-start.txt", "start",
                 {"changeLanguage10", "changeLanguage2", "changeLanguage1"});

@@ -15,10 +15,11 @@ function(run_host name)
 endfunction()
 
 # A German device, so the consent dialog comes first; it is answered yes on the command line.
+# The game's clock is set, so the session is the same at any hour.
 run_host("first session" --headless --data-dir ${WORK_DIR}/data --seed 7 --country DE
-  --consent-answer yes --script ${SCRIPT})
+  --consent-answer yes --clock 2027-01-02T12:00:00+09:00 --script ${SCRIPT})
 run_host("second launch" --headless --data-dir ${WORK_DIR}/data --country DE
-  --script ${SECOND_SCRIPT})
+  --clock 2027-01-02T12:10:00+09:00 --script ${SECOND_SCRIPT})
 
 execute_process(COMMAND ${HOST} --headless --data-dir ${WORK_DIR}/data --dump-store
   RESULT_VARIABLE dump_result OUTPUT_FILE ${WORK_DIR}/store.json ERROR_VARIABLE dump_err)

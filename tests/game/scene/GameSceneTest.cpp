@@ -279,7 +279,7 @@ TEST_F(GameSceneTest, EachOfTheFoodsThreeCausesKillsOverRunsAndIsShownAsRecorded
         ASSERT_LT(life->causeIndex, 3);
         causes.insert(life->causeIndex);
         // The cause on screen, the death picture and the record all tell the same death.
-        EXPECT_EQ(label("riskTextLabel")->getString(), LocalizedString("DEATH_REASON_TAG") + ":" +
+        EXPECT_EQ(label("riskTextLabel")->getString(), LocalizedString("DEATH_REASON_TAG") + ": " +
                                                            food->causesOfDeath[life->causeIndex]);
         const int image = food->deathImages[life->causeIndex];
         EXPECT_EQ(life->deathIndex, image);
@@ -598,7 +598,26 @@ TEST_F(GameSceneTest, ADeathByHungerRecordsNoFoodAndOffersNoRevive) {
     EXPECT_FALSE(scene()->gameCanReborn());
     EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
     EXPECT_EQ(label("riskTextLabel")->getString(),
-              LocalizedString("DEATH_REASON_TAG") + ":" + LocalizedString("HUNGRY_DIE"));
+              LocalizedString("DEATH_REASON_TAG") + ": " + LocalizedString("HUNGRY_DIE"));
+}
+
+// "死因:窒息" but "Cause: Choked": English sets a space after the colon.
+TEST_F(GameSceneTest, TheDeathReasonFollowsTheColonAsEachLanguageWritesIt) {
+    const std::pair<int, const char*> cases[] = {{LocaleManager::kJapanese, ":"},
+                                                 {LocaleManager::kTraditionalChinese, ":"},
+                                                 {LocaleManager::kEnglish, ": "}};
+    for (const auto& [language, separator] : cases) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(game()->setLanguage(language));
+        startRun();
+        finishDayStart();
+        dieByEating();
+        const std::string reason = label("riskTextLabel")->getString();
+        const std::string lead = LocalizedString("DEATH_REASON_TAG") + separator;
+        EXPECT_EQ(reason.compare(0, lead.size(), lead), 0) << reason;
+        EXPECT_NE(reason.substr(lead.size(), 1), " ") << reason;
+        engine::Director::getInstance().reset();
+    }
 }
 
 TEST_F(GameSceneTest, ARevivedRunContinuesAndItsSecondDeathUpdatesTheSameRecord) {
@@ -1017,6 +1036,40 @@ TEST_F(GameSceneTest, MilestonesMissedEarlierAreCaughtUpAtTheStartOfARun) {
     EXPECT_EQ(stored("SENT_FOOD_COUNT"), count / 100 * 100);
 }
 
+// "All gone!" shows an empty plate: the picture of an eaten meal fades before the title
+// appears; a skipped meal stays on the plate.
+TEST_F(GameSceneTest, AnEatenMealLeavesAnEmptyPlateASkippedOneStays) {
+    startRun();
+    finishDayStart();
+    EXPECT_EQ(find("foodImage")->getOpacity(), 255);
+    setRisk(0);
+    ASSERT_TRUE(tap("eat"));
+    step(GameScene::kFoodFadeSeconds + 0.05);
+    EXPECT_EQ(find("foodImage")->getOpacity(), 0);
+    finishResult();
+    EXPECT_EQ(label("resultTitleLabel")->getString(), LocalizedString("EAT"));
+    EXPECT_EQ(find("foodImage")->getOpacity(), 0);
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+    EXPECT_EQ(find("foodImage")->getOpacity(), 255);
+    ASSERT_TRUE(tap("notEat"));
+    finishResult();
+    EXPECT_EQ(find("foodImage")->getOpacity(), 255);
+}
+
+// The panels and dialogs dim the whole screen, the title plate of the header too: it is drawn
+// under each of them.
+TEST_F(GameSceneTest, ThePanelsAndDialogsCoverTheTitlePlate) {
+    startRun();
+    const int logo = find("titleLogo")->getLocalZOrder();
+    for (const char* overlay :
+         {"turuPowerLayer", "turuRebornLayer", "rewardDialog", "bonusConfirmDialog"}) {
+        engine::Node* node = scene()->getChildByName(overlay);
+        ASSERT_NE(node, nullptr) << overlay;
+        EXPECT_GT(node->getLocalZOrder(), logo) << overlay;
+    }
+}
+
 TEST_F(GameSceneTest, ADayWithNothingToEatUsesTheSmallTitleInChinese) {
     game()->setLanguage(LocaleManager::kTraditionalChinese);
     for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
@@ -1031,6 +1084,11 @@ TEST_F(GameSceneTest, ADayWithNothingToEatUsesTheSmallTitleInChinese) {
     EXPECT_EQ(label("resultTitleLabel")->getString(), LocalizedString("NO_FOOD_TO_EAT"));
     EXPECT_EQ(find("foodImage")->getOpacity(), 0);
     EXPECT_TRUE(menu("nextDayMenu")->isEnabled());
+    // Neither gauge changed: the changes say so, not "-0".
+    for (const char* change : {"stomachDeltaLabel", "staminaDeltaLabel"}) {
+        EXPECT_EQ(label(change)->getString(), "\u00b10") << change;
+        EXPECT_EQ(label(change)->getTextColor(), engine::Color4B::BLACK) << change;
+    }
 
     for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
         for (Collection* entry : row) {
@@ -1085,6 +1143,7 @@ TEST(GameSceneRules, GaugeColoursCharacterPicturesAndTexts) {
 
     EXPECT_EQ(GameScene::deltaText(12), "+12");
     EXPECT_EQ(GameScene::deltaText(-30), "-30");
+    EXPECT_EQ(GameScene::deltaText(0), "\u00b10");
     EXPECT_EQ(GameScene::formatLocalised("%d days eating %s", 12, "sushi"), "12 days eating sushi");
     EXPECT_EQ(GameScene::formatLocalised("%s %s %n %x 100%%", 1, "a"), "a %s %n %x 100%");
 }
