@@ -40,6 +40,7 @@ import serve  # noqa: E402
 
 import browser  # noqa: E402
 import page_checks  # noqa: E402
+import start_figures  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FRAME = (640, 960)
@@ -430,13 +431,19 @@ def main():
 
     http_cases = run_http_check(args, work) if args.http_check else 0
     checks = run_page_checks(args, work)
+    starts = {}
+    for name in start_figures.PROFILES if not args.only else ():
+        try:
+            starts[name] = start_figures.measure(args.chromium, args.site, name)
+        except browser.BrowserError as e:
+            print("test-web: the %s start could not be measured: %s" % (name, e))
 
     timing1 = json.load(open(os.path.join(phase1, "timing.json")))
     timing2 = json.load(open(os.path.join(phase2, "timing.json")))
     size = json.load(open(os.path.join(os.path.dirname(os.path.abspath(args.site)),
                                        "site-size.json")))
     mb = 1024.0 * 1024.0
-    print("test-web: passed in %.0f s" % elapsed)
+    print("test-web: the life in the page and on the desktop match (%.0f s)" % elapsed)
     if http_cases:
         print("  HTTP client in the page: %d cases passed" % http_cases)
     print("  shots: mean difference %.2f per channel, %.2f%% of pixels differ"
@@ -455,8 +462,11 @@ def main():
         print("  game scene, %s (%d): mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms"
               % (label, t["frames"], t["meanMs"], t["medianMs"], t["p95Ms"], t["maxMs"]))
     with open(os.path.join(work, "figures.json"), "w") as f:
-        json.dump({"site": size, "firstLaunch": timing1, "reload": timing2,
+        json.dump({"site": size, "firstLaunch": timing1, "reload": timing2, "starts": starts,
                    "shotMeanDifference": mean, "shotDifferingShare": share}, f, indent=1)
+    if starts:
+        print("  the page's start (phone: 412 x 915 at 2.6, CPU 4x slower, 9 Mbit/s, 40 ms):")
+        print(start_figures.report(starts))
     for name, passed, detail in checks:
         print("  page check %s: %s" % (name, "passed, " + detail if passed else "FAILED"))
     if marks.get("audio") != "running":
@@ -464,6 +474,7 @@ def main():
     failed = [(name, detail) for name, passed, detail in checks if not passed]
     if failed:
         fail("page checks failed:\n" + "\n".join("  %s: %s" % f for f in failed))
+    print("test-web: passed")
     return 0
 
 
