@@ -469,7 +469,9 @@ TEST_F(UserStoreTest, StoreOfAnotherUserIsNeverSetAside) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
         names.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(names, std::vector<std::string>{"store.db"});
+    // The note of the healthy store's clean close stays: the refused open touched nothing.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"store.db", "store.db-closed"}));
     UserStore store;
     ASSERT_TRUE(store.open(file()));
     EXPECT_EQ(store.getIntegerForKey("KEPT"), 7);
