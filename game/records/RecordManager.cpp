@@ -747,6 +747,8 @@ void RecordManager::loadData() {
     }
     // No summary, or one that disagrees with the entries: one pass over every entry.
     loadFromLists(scanEntries(stored, kBestKept));
+    engine::log("records: read all %d stored entries for the summary of %d lives", stored,
+                totalRecords_);
     writeSummary();
 }
 
