@@ -46,10 +46,9 @@ struct Run {
 };
 
 Run runHost(const fs::path& dataDir, const std::string& scene) {
-    std::vector<std::string> args = {kHost,         "--headless",   "--data-dir",
-                                     dataDir.string(), "--device-language", "en",
-                                     "--scene",     scene,          "--frames",
-                                     "1"};
+    std::vector<std::string> args = {
+        kHost, "--headless", "--data-dir", dataDir.string(), "--device-language",
+        "en",  "--scene",    scene,        "--frames",       "1"};
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -82,7 +83,130 @@ bool jpegSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& heigh
     return false;
 }
 
+// The chunks of a PNG: the header's fields and the total length of the picture data.
+struct PngLayout {
+    uint32_t width = 0, height = 0;
+    int bitDepth = 0, colourType = 0, interlace = 0;
+    uint64_t dataBytes = 0;
+    std::vector<std::pair<const uint8_t*, size_t>> data;  // each IDAT chunk's contents
+};
+
+bool pngLayout(const uint8_t* bytes, size_t size, PngLayout& layout) {
+    if (!pngSize(bytes, size, layout.width, layout.height) || size < 33) {
+        return false;
+    }
+    layout.bitDepth = bytes[24];
+    layout.colourType = bytes[25];
+    layout.interlace = bytes[28];
+    size_t at = 8;
+    while (at + 12 <= size) {
+        const uint32_t length = bigEndian(bytes + at, 4);
+        if (length > size - at - 12) {
+            break;  // a cut file: what it holds so far
+        }
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) {
+            layout.data.emplace_back(bytes + at + 8, length);
+            layout.dataBytes += length;
+        } else if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
+// The bytes the picture data of such a PNG inflates to: each row of each pass, and the filter
+// byte before it.
+uint64_t pngRawBytes(const PngLayout& layout) {
+    int channels = 1;
+    switch (layout.colourType) {
+        case 2:
+            channels = 3;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            channels = 1;
+    }
+    const uint64_t bitsPerPixel = static_cast<uint64_t>(channels) * std::max(1, layout.bitDepth);
+    auto rows = [&](uint64_t width, uint64_t height) {
+        return width == 0 || height == 0 ? 0 : height * (1 + (width * bitsPerPixel + 7) / 8);
+    };
+    if (layout.interlace == 0) {
+        return rows(layout.width, layout.height);
+    }
+    // Adam7: where each of the seven passes starts and how far apart its pixels are.
+    static const int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    uint64_t total = 0;
+    for (const auto& pass : kPass) {
+        const uint64_t w = (layout.width + pass[2] - 1 - pass[0]) / pass[2];
+        const uint64_t h = (layout.height + pass[3] - 1 - pass[1]) / pass[3];
+        total += rows(layout.width > static_cast<uint32_t>(pass[0]) ? w : 0,
+                      layout.height > static_cast<uint32_t>(pass[1]) ? h : 0);
+    }
+    return total;
+}
+
+// Deflate gives at most about 1032 bytes for one it reads; a margin for the stream's framing.
+constexpr uint64_t kMostInflatedPerByte = 1033;
+constexpr uint64_t kInflateSlack = 4096;
+// Pictures compress by far less than this; one declared to inflate further is tried first.
+constexpr uint64_t kLikelyInflatedPerByte = 64;
+// Below this a declared size is taken at its word: the memory it costs is small.
+constexpr uint64_t kTrustedRawBytes = 8ull << 20;
+
+// Whether the picture data inflates to at least `wanted` bytes, found by inflating it into a
+// small buffer that is thrown away as it fills.
+bool inflatesToAtLeast(const PngLayout& layout, uint64_t wanted) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return false;
+    }
+    std::vector<uint8_t> scratch(64 * 1024);
+    uint64_t produced = 0;
+    bool ended = false;
+    for (size_t chunk = 0; chunk < layout.data.size() && !ended && produced < wanted; ++chunk) {
+        stream.next_in = const_cast<Bytef*>(layout.data[chunk].first);
+        stream.avail_in = static_cast<uInt>(layout.data[chunk].second);
+        while (stream.avail_in > 0 && produced < wanted) {
+            stream.next_out = scratch.data();
+            stream.avail_out = static_cast<uInt>(scratch.size());
+            const int rc = inflate(&stream, Z_NO_FLUSH);
+            produced += scratch.size() - stream.avail_out;
+            if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) {
+                ended = true;
+                break;
+            }
+            if (rc == Z_BUF_ERROR && stream.avail_out != 0) {
+                break;  // nothing more to be had from this chunk
+            }
+        }
+    }
+    inflateEnd(&stream);
+    return produced >= wanted;
+}
+
 }  // namespace
+
+bool Image::dataCanHoldDeclaredSize(const uint8_t* data, size_t size) {
+    PngLayout layout;
+    if (data == nullptr || !pngLayout(data, size, layout)) {
+        return true;
+    }
+    const uint64_t raw = pngRawBytes(layout);
+    if (raw > layout.dataBytes * kMostInflatedPerByte + kInflateSlack) {
+        return false;
+    }
+    if (raw <= kTrustedRawBytes || raw <= layout.dataBytes * kLikelyInflatedPerByte) {
+        return true;
+    }
+    return inflatesToAtLeast(layout, raw);
+}
 
 bool Image::declaredSize(const uint8_t* data, size_t size, int& width, int& height) {
     width = 0;
@@ -160,6 +284,12 @@ bool Image::initWithImageFile(const std::string& name) {
         *this = Image();
         return false;
     }
+    if (width > 0 && !dataCanHoldDeclaredSize(data.data(), data.size())) {
+        log("Image: %s declares %d x %d pixels, more than its data holds", name.c_str(), width,
+            height);
+        *this = Image();
+        return false;
+    }
     if (!initWithImageData(data.data(), data.size())) {
         log("Image: not a readable image: %s", name.c_str());
         return false;
@@ -173,7 +303,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     int declaredHeight = 0;
     // The size is checked before decoding: a small file may declare a picture of gigabytes.
     if (!declaredSize(data, size, declaredWidth, declaredHeight) ||
-        !sizeWithinLimits(declaredWidth, declaredHeight)) {
+        !sizeWithinLimits(declaredWidth, declaredHeight) || !dataCanHoldDeclaredSize(data, size)) {
         return false;
     }
     Image decoded;
