@@ -338,9 +338,102 @@ bool Image::decodeInto(const uint8_t* data, size_t size, uint8_t* out, int width
     return decodeJpegInto(data, size, out, width, height, pitch);
 }
 
+namespace {
+
+// libpng reading from memory; its errors come back here as a jump out of the read.
+struct PngSource {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+void readPngBytes(png_structp png, png_bytep out, size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->at) {
+        png_error(png, "the file ends early");
+    }
+    std::memcpy(out, source->data + source->at, length);
+    source->at += length;
+}
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+enum class PngRead { Done, Failed, NotPlain };
+
+// Reads an 8-bit picture without colour management into RGBA rows at `out`. Every chunk's CRC
+// is checked as it is read; the zlib stream's own checksum, which proves the same bytes a
+// second time, is not computed. NotPlain for pictures of 16 bits a channel or with a colour
+// space of their own (gamma, a profile), which libpng's full conversion reads instead.
+PngRead readPlainPng(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
+                     size_t pitch) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+    if (png == nullptr) {
+        return PngRead::Failed;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return PngRead::Failed;
+    }
+    PngSource source{data, size, 0};
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        rows[static_cast<size_t>(y)] = out + static_cast<size_t>(y) * pitch;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRead::Failed;
+    }
+    png_set_read_fn(png, &source, readPngBytes);
+#if defined(PNG_IGNORE_ADLER32) && defined(PNG_OPTION_ON)
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    png_read_info(png, info);
+    const int colour = png_get_color_type(png, info);
+    if (png_get_image_width(png, info) != static_cast<png_uint_32>(width) ||
+        png_get_image_height(png, info) != static_cast<png_uint_32>(height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRead::Failed;
+    }
+    if (png_get_bit_depth(png, info) > 8 ||
+        png_get_valid(png, info, PNG_INFO_gAMA | PNG_INFO_sRGB | PNG_INFO_iCCP | PNG_INFO_cHRM) !=
+            0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRead::NotPlain;
+    }
+    // Palettes, grey and fewer bits to 8-bit RGB, transparency to alpha, opaque alpha added.
+    png_set_expand(png);
+    if ((colour & PNG_COLOR_MASK_COLOR) == 0) {
+        png_set_gray_to_rgb(png);
+    }
+    if ((colour & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0) {
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRead::Failed;
+    }
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return PngRead::Done;
+}
+
+}  // namespace
+
 bool Image::decodePngInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
                           size_t pitch) {
     // libpng writes the rows straight where they belong: no picture in between.
+    const PngRead plain = readPlainPng(data, size, out, width, height, pitch);
+    if (plain != PngRead::NotPlain) {
+        return plain == PngRead::Done;
+    }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&png, data, size) == 0) {
