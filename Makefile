@@ -12,7 +12,7 @@ FUZZ_TARGETS ?=
 SUPPRESSIONS := $(CURDIR)/scripts/sanitizers
 SAN_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build game play test bench package screenshots format clean sanitize tsan fuzz
+.PHONY: all setup configure build game play test test-clock bench package screenshots format clean sanitize tsan fuzz mutants
 
 all: build
 
@@ -34,6 +34,18 @@ play: game
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The suite at the hours and in the zones where clock faults show: just before midnight, at the
+# turn of the year, and in the zones furthest ahead of and behind UTC.
+CLOCK_TIMES ?= 2027-01-02@23:45:00 2027-01-02@23:59:50 2026-12-31@23:58:00
+CLOCK_ZONES ?= Pacific/Kiritimati America/Adak
+test-clock: build
+	@./scripts/setup.sh clock
+	@for t in $(CLOCK_TIMES); do echo "== at $$t"; \
+	  faketime "$$(echo $$t | tr @ ' ')" ctest --test-dir $(BUILD_DIR) -j $(JOBS) \
+	    --output-on-failure || exit 1; done
+	@for z in $(CLOCK_ZONES); do echo "== in $$z"; \
+	  TZ=$$z ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure || exit 1; done
 
 # Window benchmarks need a display: a virtual one (Xvfb) where there is none.
 bench: configure
@@ -94,6 +106,13 @@ fuzz:
 	  -DOMB_FUZZ=ON > /dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	@./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Plants small faults in the game's sources one at a time (in a scratch copy under
+# build-mutants/) and lists those the suite misses; a tool for finding weak tests, never part
+# of `make test`. MUTANTS="game/records --max 0" passes arguments (see scripts/mutants.py -h).
+MUTANTS ?=
+mutants: setup
+	@/usr/bin/env python3 scripts/mutants.py -j 4 $(MUTANTS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,10 @@ namespace {
 // A frame whose long side is less than 1.5 times its short side is tablet-shaped (4:3, 16:10
 // is not); phones are 3:2 or longer.
 constexpr float kTabletRatio = 1.5f;
+// How many of the latest cancellations notifications.json keeps.
+constexpr rapidjson::SizeType kKeptCancellations = 20;
+// The pictures folder as the player knows it, for a note when none could be found.
+const char* kPicturesFallback = "~/Pictures";
 
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/')
@@ -48,12 +53,16 @@ std::string readFirstLine(const std::string& path) {
     return line;
 }
 
+// Replaces the file whole (FileUtils::writeFileAtomically): a full disk keeps the old one.
 bool writeText(const fs::path& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
+    std::string reason;
+    if (!engine::FileUtils::writeFileAtomically(path.string(), text, &reason)) {
+        engine::log("DesktopBridge: cannot write %s: %s", path.c_str(), reason.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -153,13 +162,29 @@ std::string picturesFromUserDirs(const std::string& home) {
     return {};
 }
 
-// A file name that does not overwrite an earlier share: "onemorebite-YYYYMMDD-HHMMSS.png".
-std::string sharedPictureName() {
+// The share's picture among the user's pictures: "onemorebite-YYYYMMDD-HHMMSS.png", or with
+// "-2", "-3" … when that name is taken. Nothing already there is replaced, be it an earlier
+// share or a link planted under the name; false (with the reason) when it cannot be written.
+constexpr int kSharedNameTries = 100;
+
+bool saveSharedPicture(const std::string& bytes, const std::string& folder, fs::path& saved,
+                       std::string& reason) {
     std::tm t = engine::Clock::current().localNow();
-    char name[64];
-    std::snprintf(name, sizeof name, "onemorebite-%04d%02d%02d-%02d%02d%02d.png", t.tm_year + 1900,
+    char stem[64];
+    std::snprintf(stem, sizeof stem, "onemorebite-%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900,
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    return name;
+    for (int n = 1; n <= kSharedNameTries; ++n) {
+        const std::string name =
+            std::string(stem) + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".png";
+        saved = fs::path(folder) / name;
+        if (engine::FileUtils::createFileAtomically(saved.string(), bytes, &reason)) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -210,7 +235,7 @@ void DesktopBridge::showGameShare() {
     }
     std::error_code ec;
     const std::string folder = picturesDirectory();
-    const fs::path target = fs::path(folder) / sharedPictureName();
+    fs::path target;
     bool saved = false;
     if (source.empty() || !fs::is_regular_file(source, ec)) {
         engine::log("DesktopBridge: share picture %s not found", shareImage_.c_str());
@@ -218,24 +243,26 @@ void DesktopBridge::showGameShare() {
         engine::log("DesktopBridge: no pictures folder to save the share picture in");
     } else {
         fs::create_directories(folder, ec);
-        ec.clear();
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-        saved = !ec;
-        if (ec) {
+        const std::string bytes = engine::FileUtils::getInstance().getStringFromFile(source);
+        std::string reason = "cannot read " + source;
+        saved = !bytes.empty() && saveSharedPicture(bytes, folder, target, reason);
+        if (!saved) {
             engine::log("DesktopBridge: cannot save the share picture in %s (%s)", folder.c_str(),
-                        ec.message().c_str());
+                        reason.c_str());
         }
     }
-    if (saved) {
-        std::string note = LocaleManager::getInstance()->getString(
-            "TEXT_SHARE_DESKTOP_DONE", "The text is on the clipboard and the picture is in %s.");
-        std::string::size_type at = note.find("%s");
-        if (at != std::string::npos) {
-            note.replace(at, 2, target.string());
-        }
-        ask(LocaleManager::getInstance()->getString("TEXT_APP_NAME", "One More Bite"), note, "OK",
-            "");
+    // The player pressed share: what became of it is told either way, not only logged.
+    std::string note = saved ? LocaleManager::getInstance()->getString(
+                                   "TEXT_SHARE_DESKTOP_DONE",
+                                   "The text is on the clipboard and the picture is in %s.")
+                             : LocaleManager::getInstance()->getString(
+                                   "TEXT_SHARE_DESKTOP_FAILED",
+                                   "The picture could not be saved in %s, so nothing was shared.");
+    std::string::size_type at = note.find("%s");
+    if (at != std::string::npos) {
+        note.replace(at, 2, saved ? target.string() : folder.empty() ? kPicturesFallback : folder);
     }
+    ask(LocaleManager::getInstance()->getString("TEXT_APP_NAME", "One More Bite"), note, "OK", "");
     send("GameShare", saved ? "1" : "0");
 }
 
@@ -364,9 +391,7 @@ void writeNotifications(const std::string& path, const rapidjson::Document& docu
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     document.Accept(writer);
-    if (!writeText(path, std::string(buffer.GetString(), buffer.GetSize()) + "\n")) {
-        engine::log("DesktopBridge: cannot write %s", path.c_str());
-    }
+    writeText(path, std::string(buffer.GetString(), buffer.GetSize()) + "\n");
 }
 
 }  // namespace
@@ -405,9 +430,11 @@ void DesktopBridge::cancelAllNotifications() {
     auto& a = document.GetAllocator();
     document["scheduled"].Clear();
     document["cancelled"].PushBack(engine::Clock::current().nowSeconds(), a);
-    // Only the latest cancellations are of interest.
-    while (document["cancelled"].Size() > 20)
-        document["cancelled"].Erase(document["cancelled"].Begin());
+    // Only the latest cancellations are of interest; the older ones go in one erase, however
+    // many a file holds.
+    rapidjson::Value& cancelled = document["cancelled"];
+    if (cancelled.Size() > kKeptCancellations)
+        cancelled.Erase(cancelled.Begin(), cancelled.End() - kKeptCancellations);
     writeNotifications(notificationsPath(), document);
 }
 

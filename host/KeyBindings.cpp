@@ -87,6 +87,8 @@ const std::map<std::string, SceneTable>& table() {
          }},
         {"home", {{Action::Primary, {"start"}}}},
         {"moreApps", {{Action::Back, {"back"}}}},
+        // The language choice opened from home; a first start has no back button.
+        {"start", {{Action::Back, {"back"}}}},
     };
     return scenes;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/ScrollView.h"
@@ -111,6 +112,7 @@ InputRecorder::InputRecorder(std::ostream& out, uint32_t seed, const std::string
             "seed "
          << seed << "\n";
     out_.flush();
+    noteFailure();
 }
 
 void InputRecorder::add(int frame, const std::string& line) {
@@ -121,6 +123,14 @@ void InputRecorder::add(int frame, const std::string& line) {
     out_ << line << "\n";
     // A session that crashes still leaves its replay.
     out_.flush();
+    noteFailure();
+}
+
+void InputRecorder::noteFailure() {
+    if (!out_ && !failureNoted_) {
+        failureNoted_ = true;
+        engine::log("the replay cannot be written any more: the session goes on unrecorded");
+    }
 }
 
 void InputRecorder::finish(int frames) {
@@ -131,6 +141,7 @@ void InputRecorder::finish(int frames) {
         lastFrame_ = frames - 1;
     }
     out_.flush();
+    noteFailure();
 }
 
 WindowInput::WindowInput(Geometry geometry, InputRecorder* recorder)

@@ -23,8 +23,12 @@ public:
     void finish(int frames);
 
 private:
+    // Says once that the stream failed; the host reports it again at exit.
+    void noteFailure();
+
     std::ostream& out_;
     int lastFrame_ = 0;
+    bool failureNoted_ = false;
 };
 
 // The window's input: mouse, fingers, wheel, keys and game pads, turned into the game's

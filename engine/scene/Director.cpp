@@ -330,21 +330,25 @@ bool Director::drawScene() {
     return true;
 }
 
-bool Director::captureScreen(const std::string& path) {
+bool Director::captureFrame(Image& image) {
     if (renderer_ == nullptr) {
-        log("Director: no renderer to capture %s from", path.c_str());
+        log("Director: no renderer to capture the frame from");
         return false;
     }
     // A window keeps no frame to read: the frame is drawn again where it can be read back.
     if (renderer_->beginCapture() || dirty_ || drawCount_ == 0) {
         drawScene();
     }
-    Image image;
     if (!renderer_->readPixels(image)) {
-        log("Director: cannot read the frame for %s", path.c_str());
+        log("Director: cannot read the frame");
         return false;
     }
-    return image.saveToFile(path);
+    return true;
+}
+
+bool Director::captureScreen(const std::string& path) {
+    Image image;
+    return captureFrame(image) && image.saveToFile(path);
 }
 
 // --- Input ------------------------------------------------------------------------------------

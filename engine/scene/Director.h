@@ -11,6 +11,7 @@
 namespace engine {
 
 class ActionManager;
+class Image;
 class Node;
 class Renderer;
 class Scene;
@@ -98,6 +99,8 @@ public:
     void setClearColor(const Color4B& color) { clearColor_ = color; }
     // Writes the last drawn frame to a PNG file; false (logged) on failure.
     bool captureScreen(const std::string& path);
+    // The last drawn frame as a picture; false (logged) when there is none to read.
+    bool captureFrame(Image& image);
 
     // --- Input ------------------------------------------------------------------------------
     // Design-unit locations; `tap` is a touch that begins and ends at one point.

@@ -153,6 +153,8 @@ public:
     // --- State, for the tests, the panels and the host's script --------------------------------
     int getDay() const;
     bool isBusy() const { return busy_; }
+    // The name label the day shows: the big one-line label, or the smaller one of long names.
+    engine::Label* foodNameInUse() const;
     FoodInfo* getCurrentFood() const;
     int getRunTuruPoints() const;
     int getShownEarnedPoints() const;
@@ -204,7 +206,6 @@ private:
     void setCharacterByStomach();
     void setDeathLook();
     void setLivingLook();
-    engine::Label* foodNameInUse() const;
     void setRiskTextWidth();
 
     // The context's objects (not owned).

@@ -332,6 +332,7 @@ struct RecordManager::Lists {
     std::vector<int> text;                  // ascending, all of them
     bool stoppedEarly = false;              // a long run of empty indexes ended the pass
     int firstEmpty = -1;                    // the first index with no entry, if any met
+    int nextIndex = 0;  // where the next life goes after a pass that stopped early
 };
 
 RecordManager::Lists RecordManager::scanEntries(int limit, size_t bestWanted) const {
@@ -418,6 +419,7 @@ RecordManager::Lists RecordManager::scanEntries(int limit, size_t bestWanted) co
                 engine::log("records: no entries from index %d on, stopped reading",
                             i + 1 - emptyRun);
                 lists.stoppedEarly = true;
+                lists.nextIndex = i + 1 - emptyRun;
                 break;
             }
             continue;
@@ -488,6 +490,7 @@ std::unique_ptr<Record> RecordManager::buildRecord(int i, Entry entry, bool writ
         const std::vector<int> match = getRecordForTranslation(textRecord.get());
         if (match.size() == 3) {
             if (writeBack) {
+                DataManager::Transaction conversion(*data());
                 data()->saveData(foodTypeKey(i), match[0], kProtected);
                 data()->saveData(foodIdKey(i), match[1], kProtected);
                 data()->saveData(causeIndexKey(i), match[2], kProtected);
@@ -746,7 +749,13 @@ void RecordManager::loadData() {
         return;
     }
     // No summary, or one that disagrees with the entries: one pass over every entry.
-    loadFromLists(scanEntries(stored, kBestKept));
+    const Lists lists = scanEntries(stored, kBestKept);
+    if (lists.stoppedEarly) {
+        // The next life goes right after the last one found: a count near the top of the
+        // range would leave no index for it.
+        nextIndex_ = lists.nextIndex;
+    }
+    loadFromLists(lists);
     engine::log("records: read all %d stored entries for the summary of %d lives", stored,
                 totalRecords_);
     writeSummary();
@@ -803,6 +812,16 @@ void addIndex(std::vector<int>& indexes, int index) {
 
 void RecordManager::addRecord(int foodType, int foodId, int causeIndex, const std::string& date,
                               int days, int deathIndex) {
+    // The six fields and the count go to the store together: no life is ever stored in part.
+    DataManager::Transaction life(*data());
+    if (nextIndex_ == std::numeric_limits<int>::max()) {
+        // No index is left (every index up to the top of the range in use): the life takes
+        // the newest one's place rather than wrapping the count.
+        if (totalRecords_ > 0) {
+            updateLastRecord(foodType, foodId, causeIndex, date, days, deathIndex);
+        }
+        return;
+    }
     const int index = nextIndex_;
     writeReference(index, foodType, foodId, causeIndex, date, days, deathIndex);
     keep(index, std::make_unique<Record>(foodType, foodId, causeIndex, date, days, deathIndex));
@@ -813,6 +832,13 @@ void RecordManager::addRecord(int foodType, int foodId, int causeIndex, const st
 
 void RecordManager::addRecord(const std::string& reason, const std::string& description,
                               const std::string& date, int days, int deathIndex) {
+    DataManager::Transaction life(*data());
+    if (nextIndex_ == std::numeric_limits<int>::max()) {
+        if (totalRecords_ > 0) {
+            updateLastRecord(reason, description, date, days, deathIndex);
+        }
+        return;
+    }
     const int index = nextIndex_;
     writeText(index, reason, description, date, days, deathIndex);
     keep(index, std::make_unique<Record>(reason, description, date, days, deathIndex));
@@ -865,6 +891,7 @@ void RecordManager::updateLastRecord(int foodType, int foodId, int causeIndex,
         addRecord(foodType, foodId, causeIndex, date, days, deathIndex);
         return;
     }
+    DataManager::Transaction life(*data());
     writeReference(recent_.back(), foodType, foodId, causeIndex, date, days, deathIndex);
     replaceNewest(std::make_unique<Record>(foodType, foodId, causeIndex, date, days, deathIndex),
                   false);
@@ -876,6 +903,7 @@ void RecordManager::updateLastRecord(const std::string& reason, const std::strin
         addRecord(reason, description, date, days, deathIndex);
         return;
     }
+    DataManager::Transaction life(*data());
     writeText(recent_.back(), reason, description, date, days, deathIndex);
     replaceNewest(std::make_unique<Record>(reason, description, date, days, deathIndex), true);
 }

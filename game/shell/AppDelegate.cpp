@@ -18,7 +18,6 @@
 #include "game/shell/Game.h"
 #include "game/shell/GameScenes.h"
 #include "game/shell/NotificationManager.h"
-#include "game/shell/SplashScene.h"
 
 namespace {
 
@@ -153,7 +152,7 @@ void AppDelegate::runFirstScene() {
     // them loaded now.
     if (name != kSplashScene) {
         Game::getInstance()->initInstance();
-        SplashScene::loadAtlases();
+        scenes::loadAllAtlases();
         Game::getInstance()->initComponent();
     }
     std::unique_ptr<engine::Scene> scene;

@@ -9,11 +9,9 @@
 #include "game/gameplay/GameSceneLayout.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/ConsentManager.h"
-#include "game/shell/ConsentScene.h"
 #include "game/shell/Game.h"
-#include "game/shell/HomeScene.h"
+#include "game/shell/GameScenes.h"
 #include "game/shell/NotificationManager.h"
-#include "game/shell/StartScene.h"
 
 namespace {
 
@@ -74,7 +72,7 @@ void SplashScene::onEnter() {
         if (consent->requestUserConsent()) {
             // The dialog speaks the device's language, whatever the game's is.
             LocaleManager::getInstance()->setLanguage(LocaleManager::getDeviceLanguage());
-            engine::Director::getInstance().pushScene(ConsentScene::create());
+            engine::Director::getInstance().pushScene(scenes::consent());
             return;
         }
         scheduleOnce([this](float dt) { startGame(dt); }, kStartGameDelay, kStartGameKey);
@@ -92,9 +90,9 @@ void SplashScene::startGame(float) {
 }
 
 void SplashScene::gotoStart(float) {
-    engine::Director::getInstance().replaceSceneWithFade(StartScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::start());
 }
 
 void SplashScene::gotoTitle(float) {
-    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::home());
 }

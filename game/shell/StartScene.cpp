@@ -10,7 +10,7 @@
 #include "game/foundation/StoredKeys.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/Game.h"
-#include "game/shell/HomeScene.h"
+#include "game/shell/GameScenes.h"
 
 using engine::Vec2;
 
@@ -24,6 +24,11 @@ constexpr const char* kPrompt = "言語を選択してください\n请选择语
 // Four lines in the background's speech bubble, centred on it.
 constexpr float kPromptSize = 20.0f;
 const Vec2 kPromptOffset(80.0f, 119.0f);
+
+// The back button stands where the home scene's home button does.
+constexpr const char* kBackOff = "language/btn_back_off.png";
+constexpr const char* kBackOn = "language/btn_back_on.png";
+const Vec2 kBackOffset(-314.0f, -10.0f);  // from (centre x, safe top)
 
 constexpr const char* kFirstStartAfterUpdateKey = "FIRST_START_AFTER_UPDATE";
 constexpr const char* kLeaveKey = "start-leave";
@@ -86,6 +91,16 @@ bool StartScene::init() {
         traditional->setPosition(second);
         japanese->setPosition(third);
     }
+
+    // A first start has no home to go back to.
+    if (!DataManager::getInstance()->loadData(kFirstStartGameKey, true, true)) {
+        auto back = SmartButton::create(kBackOff, kBackOn);
+        back->setName("back");
+        back->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
+        back->setPosition(Vec2(Game::SCREEN_CENTER.x, Game::SCREEN_SAFE_TOP) + kBackOffset);
+        back->addClickEventListener([this](engine::Node*) { backBtnCallback(); });
+        backButton_ = addChild(std::move(back), 0);
+    }
     return true;
 }
 
@@ -115,11 +130,20 @@ void StartScene::changeLanguageCallback(int code) {
         return;
     chosen_ = true;
     DataManager* data = DataManager::getInstance();
+    DataManager::Transaction group(*data);
     data->saveData(kFirstStartAfterUpdateKey, false, true);
     data->saveData(kFirstStartGameKey, false, true);
     scheduleOnce([this](float dt) { gotoTitle(dt); }, kLeaveDelay, kLeaveKey);
 }
 
+void StartScene::backBtnCallback() {
+    AudioManager::getInstance()->playSfx(kSoundEffButton, false);
+    if (chosen_)
+        return;
+    chosen_ = true;
+    engine::Director::getInstance().replaceSceneWithFade(scenes::home());
+}
+
 void StartScene::gotoTitle(float) {
-    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::home());
 }

@@ -111,9 +111,17 @@ int main(int argc, char** argv) {
     const std::string data = (work / "data").string();
     const std::string writeLog = (work / "writes.log").string();
     auto life = [&](int seed) {
-        return std::vector<std::string>{"--headless", "--data-dir",         data,
-                                        "--seed",     std::to_string(seed), "--scene",
-                                        "game",       "--script",           script};
+        return std::vector<std::string>{"--headless",
+                                        "--data-dir",
+                                        data,
+                                        "--seed",
+                                        std::to_string(seed),
+                                        "--scene",
+                                        "game",
+                                        "--clock",
+                                        "2027-01-02T12:00:00+09:00",
+                                        "--script",
+                                        script};
     };
 
     // One whole life first: it must pass, and its length bounds the kill moments.

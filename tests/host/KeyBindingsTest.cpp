@@ -110,6 +110,8 @@ TEST_F(KeyBindingsTest, EachInputTapsItsButtonInTheRunningScene) {
         {"home", {"start", "record"}, key("enter"), {"start"}},
         {"home", {"start", "record"}, key("esc"), {}},
         {"moreApps", {"back"}, key("esc"), {"back"}},
+        {"start", {"back", "changeLanguage10"}, key("esc"), {"back"}},
+        {"start", {"changeLanguage10"}, key("esc"), {}},
         {"record", {"home", "foodClose"}, key("esc"), {"foodClose"}},
         {"record", {"home", "foodClose", "noEatConfirmCancel"}, key("esc"), {"noEatConfirmCancel"}},
         {"record",

@@ -53,10 +53,25 @@ TEST(ConsentAnswerOption, TakesYesNoOrNoneAndRefusesAnythingElse) {
 }
 
 TEST(HostUsage, ListsTheSceneNames) {
-    const std::string usage = hostUsage({"home", "splash", "start"});
+    const std::string usage = hostUsage({"home", "splash", "start"}, 400);
     EXPECT_NE(usage.find("(home, splash, start)"), std::string::npos) << usage;
     EXPECT_NE(usage.find("--consent-answer"), std::string::npos);
     EXPECT_NE(usage.find("names FILE"), std::string::npos);
+}
+
+// Every line of --help fits the terminal; a broken line goes on under its description.
+TEST(HostUsage, FitsTheWidthGiven) {
+    for (size_t width : {80u, 60u}) {
+        const std::string usage = hostUsage({"collection", "consent", "game", "home"}, width);
+        std::istringstream lines(usage);
+        int continued = 0;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), width) << line;
+            continued += line.rfind(std::string(30, ' '), 0) == 0 ? 1 : 0;
+        }
+        EXPECT_GT(continued, 0) << "long descriptions go on in their column:\n" << usage;
+        EXPECT_NE(usage.find("--dump-store"), std::string::npos);
+    }
 }
 
 // The headless answers of the desktop's consent dialog, and a dialog closed without one.

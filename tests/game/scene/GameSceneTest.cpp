@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <set>
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/Menu.h"
+#include "game/foundation/GameRandom.h"
 #include "game/gameplay/FoodManager.h"
 #include "game/gameplay/LifeRun.h"
 #include "game/gameplay/TuruPowerLayer.h"
@@ -129,6 +132,91 @@ TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     }
     EXPECT_EQ(find("earnedPointsLabel")->getColor(), engine::Color3B::WHITE);
     EXPECT_EQ(label("earnedPointsLabel")->getTextColor(), engine::Color4B::RED);
+}
+
+TEST_F(GameSceneTest, AFatalMealCountsAsAnEatingOfThatFood) {
+    startRun();
+    finishDayStart();
+    FoodInfo* food = scene()->getCurrentFood();
+    const int eatenBefore = game()->getCollectionManager()->getFoodAteCount();
+    dieByEating();
+    EXPECT_EQ(entryOf(food)->getEat(), 1);
+    EXPECT_EQ(entryOf(food)->getDeath(), 1);
+    EXPECT_TRUE(entryOf(food)->isUnlock());
+    EXPECT_EQ(game()->getCollectionManager()->getFoodAteCount(), eatenBefore + 1);
+    // What the store holds, as the next start reads it.
+    CollectionManager reloaded(game()->getFoodManager());
+    Collection* stored = reloaded.getCollection(food->type - 1, food->id - 1);
+    EXPECT_EQ(stored->getEat(), 1);
+    EXPECT_EQ(stored->getDeath(), 1);
+    EXPECT_TRUE(stored->isNew());
+}
+
+TEST_F(GameSceneTest, EachOfTheFoodsThreeCausesKillsOverRunsAndIsShownAsRecorded) {
+    std::set<int> causes;
+    for (uint32_t seed = 1; seed <= 40 && causes.size() < 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        GameRandom::seed(seed);
+        startRun();
+        finishDayStart();
+        FoodInfo* food = scene()->getCurrentFood();
+        dieByEating();
+        const Record* life = records()->getCanReadRecord().front();
+        ASSERT_GE(life->causeIndex, 0);
+        ASSERT_LT(life->causeIndex, 3);
+        causes.insert(life->causeIndex);
+        // The cause on screen, the death picture and the record all tell the same death.
+        EXPECT_EQ(label("riskTextLabel")->getString(), LocalizedString("DEATH_REASON_TAG") + ":" +
+                                                           food->causesOfDeath[life->causeIndex]);
+        const int image = food->deathImages[life->causeIndex];
+        EXPECT_EQ(life->deathIndex, image);
+        EXPECT_EQ(dynamic_cast<engine::Sprite*>(find("character"))->getSpriteFrame(),
+                  engine::SpriteFrameCache::getInstance().getSpriteFrameByName(
+                      LifeRun::deathPictureName(image)));
+        EXPECT_TRUE(entryOf(food)->isUnlockDeathCause(life->causeIndex));
+    }
+    EXPECT_EQ(causes, (std::set<int>{0, 1, 2}));
+}
+
+TEST_F(GameSceneTest, EveryButtonPlaysItsOwnSound) {
+    using Sounds = std::vector<std::string>;
+    data()->saveData("MOVIE_COUNT_KEY", 5, true);  // this death offers the points bonus
+    startRun();
+    finishDayStart();
+    setRisk(0);
+    scene()->getCurrentFood()->turuPowerPoint = 4;  // a bonus worth taking
+    EXPECT_EQ(soundsOfTap("eat"), (Sounds{"sound_yes_button", "sound_success_button"}));
+    finishResult();
+    EXPECT_EQ(soundsOfTap("nextDay"), Sounds{"sound_eff_button"});
+    finishDayStart();
+    EXPECT_EQ(soundsOfTap("notEat"), (Sounds{"sound_no_button", "sound_after_not_eat_button"}));
+    finishResult();
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+
+    EXPECT_EQ(soundsOfTap("turuPower"), Sounds{"sound_turu_button"});
+    EXPECT_EQ(soundsOfTap("cancel"), Sounds{"sound_no_button"});
+    ASSERT_TRUE(tap("turuPower"));
+    EXPECT_EQ(soundsOfTap("sameFood"), Sounds{"sound_turu_button"});
+    EXPECT_EQ(soundsOfTap("ok"), Sounds{"sound_turu_button"});
+    finishDayStart();
+    ASSERT_TRUE(tap("turuPower"));
+    EXPECT_EQ(soundsOfTap("otherFood"), Sounds{"sound_turu_button"});
+    EXPECT_EQ(soundsOfTap("eatLeft"), Sounds{"sound_turu_button"});
+    finishDayStart();
+
+    // A death silences everything else.
+    setRisk(100);
+    EXPECT_EQ(soundsOfTap("eat"), Sounds{"sound_die_button"});
+    finishDeath();
+    EXPECT_EQ(soundsOfTap("bonus"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("bonusCancel"), Sounds{"sound_no_button"});
+    ASSERT_TRUE(tap("bonus"));
+    EXPECT_EQ(soundsOfTap("bonusAccept"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("rewardOk"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("mySound"), Sounds{});  // switched off: silent
+    EXPECT_EQ(soundsOfTap("mySound"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("retry"), Sounds{"sound_eff_button"});
 }
 
 TEST_F(GameSceneTest, ANameWiderThanTheLineUsesTheSmallerShrinkingLabel) {
@@ -414,15 +502,17 @@ TEST_F(GameSceneTest, ARevivedRunContinuesAndItsSecondDeathUpdatesTheSameRecord)
     ASSERT_TRUE(tap("nextDay"));
     finishDayStart();
     EXPECT_EQ(scene()->getDay(), 12);
+    // The revived life keeps the points it had and goes on earning.
+    earnPoints(3);
 
     dieByEating();
     EXPECT_EQ(records()->getTotalRecords(), 1);
-    EXPECT_EQ(records()->readAllRecords().back()->days, 12);
+    EXPECT_EQ(records()->readAllRecords().back()->days, 13);
     EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
-    // The run's points are paid out again at the second death.
-    EXPECT_EQ(player()->getAnotherFoodCount(),
-              balanceAfterFirstDeath + scene()->getRunTuruPoints());
-    EXPECT_GE(scene()->getRunTuruPoints(), points);
+    EXPECT_EQ(scene()->getRunTuruPoints(), points + 3);
+    // The whole run's points are paid out again at the second death.
+    EXPECT_EQ(player()->getAnotherFoodCount(), balanceAfterFirstDeath + points + 3);
+    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), balanceAfterFirstDeath + points + 3);
 }
 
 struct ReviveCase {
@@ -450,6 +540,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReviveRuleTest,
                          ::testing::Values(ReviveCase{10, 0, false}, ReviveCase{11, 0, true},
                                            ReviveCase{11, 1799, false},
                                            ReviveCase{11, 1800, true}));
+
+TEST_F(GameSceneTest, ARevivalRestsHalfAnHourFromTheMomentItWasTakenInEveryLaterRun) {
+    startRun();
+    finishDayStart();
+    reachDay(11);
+    dieByEating();
+    ASSERT_TRUE(tap("bonusReborn"));
+    clock.advanceSeconds(7);  // the dream page is read before OK
+    ASSERT_TRUE(tap("OK"));
+    const int64_t revivedAt = clock.nowSeconds();
+    // A later run's death after day 10 is offered no revive until half an hour has passed
+    // since that OK, whatever happened in between.
+    for (const int64_t after : {int64_t{60}, int64_t{1799}, int64_t{1800}}) {
+        SCOPED_TRACE(std::to_string(after) + " s after the revive");
+        startRun();
+        finishDayStart();
+        reachDay(11);
+        clock.setSeconds(revivedAt + after);
+        dieByEating();
+        EXPECT_EQ(scene()->getTuruRebornLayer()->isVisible(), after >= 1800);
+    }
+}
 
 TEST_F(GameSceneTest, CancellingTheReviveKeepsTheDeathScreenAndTheReviveTime) {
     startRun();
