@@ -368,14 +368,15 @@ TEST_F(LaunchTest, TheHomeDescriptionIsDrawnAsLaidOut) {
         EXPECT_EQ(description->getLineHeight(), 34);
         EXPECT_EQ(description->getTextColor(), engine::Color4B(106, 15, 6, 255));
         EXPECT_EQ(description->getFontFile(), game()->fontFile);
-        // Centred under the top of the paper (its top on a tablet, where the paper hangs).
+        // Centred on the card, 208 under its top, on every screen.
         const engine::Node* paper = find("paper");
         ASSERT_NE(paper, nullptr);
         EXPECT_EQ(description->getAnchorPoint(), engine::Vec2::ANCHOR_MIDDLE);
-        const float paperTop =
-            paper->getPosition().y + (tablet ? 0.0f : paper->getContentSize().height / 2);
+        const float paperTop = paper->getPosition().y + (1 - paper->getAnchorPoint().y) *
+                                                            paper->getContentSize().height *
+                                                            paper->getScaleY();
         EXPECT_FLOAT_EQ(description->getPosition().x, Game::SCREEN_CENTER.x);
-        EXPECT_FLOAT_EQ(description->getPosition().y, paperTop - (tablet ? 134 : 208));
+        EXPECT_FLOAT_EQ(description->getPosition().y, paperTop - 208);
     }
 }
 
