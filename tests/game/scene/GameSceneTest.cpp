@@ -898,6 +898,25 @@ TEST_F(GameSceneTest, TheSameFoodHelpLowersTheDeathChanceNotBelowZero) {
     EXPECT_EQ(scene()->getDay(), 1);
 }
 
+TEST_F(GameSceneTest, TheSameFoodHelpDrawsEveryStepFromTenToEightyAndTakesOffWhatItShows) {
+    std::set<int> drawn;
+    for (uint32_t seed = 1; seed <= 200 && drawn.size() < 8; ++seed) {
+        GameRandom::seed(seed);
+        startRun();
+        finishDayStart();
+        setRisk(95);
+        ASSERT_TRUE(tap("turuPower"));
+        ASSERT_TRUE(tap("sameFood"));
+        const std::string shown = label("reductionLabel")->getString();
+        ASSERT_TRUE(tap("ok"));
+        const int taken = 95 - scene()->getCurrentFood()->currentRisk;
+        EXPECT_EQ(shown, std::to_string(taken) + "%") << "seed " << seed;
+        drawn.insert(taken);
+        player()->anotherFoodCount = 20;
+    }
+    EXPECT_EQ(drawn, (std::set<int>{10, 20, 30, 40, 50, 60, 70, 80}));
+}
+
 TEST_F(GameSceneTest, TheOtherFoodHelpTakesACandidateAndDrawsFreshOnes) {
     startRun();
     finishDayStart();
