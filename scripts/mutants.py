@@ -422,6 +422,16 @@ def main(argv=None):
         ok, out = run([str(program), "--gtest_brief=1"], build, timeout=1800, log=log)
         if not ok:
             sys.exit(f"mutants: {program.name} fails on the unchanged copy; fix that first")
+    # A suite that fails unchanged would count every mutant as caught.
+    suite = ["ctest", "--test-dir", str(build), "-j", str(args.jobs), "--timeout",
+             str(args.test_timeout), "-E", "source_formatting", *args.ctest_args.split()]
+    if not args.fast_only:
+        ok, out = run(suite, root, log=log)
+        if not ok:
+            failed = [line.strip() for line in out.splitlines() if "(Failed)" in line
+                      or "(Timeout)" in line]
+            sys.exit("mutants: the suite fails on the unchanged copy; fix that first (or leave "
+                     "those tests out with --ctest-args \"-E NAME\"):\n  " + "\n  ".join(failed))
 
     survivors, killed, unbuilt = [], 0, 0
     started = time.time()
@@ -445,9 +455,7 @@ def main(argv=None):
                     break
             if caught is None and not args.fast_only:
                 # The formatting check is left out: a planted change need not be formatted.
-                ok, _ = run(["ctest", "--test-dir", str(build), "-j", str(args.jobs),
-                             "--timeout", str(args.test_timeout), "--stop-on-failure",
-                             "-E", "source_formatting", *args.ctest_args.split()], root, log=log)
+                ok, _ = run(suite + ["--stop-on-failure"], root, log=log)
                 caught = None if ok else "ctest"
             if caught:
                 killed += 1
