@@ -878,6 +878,24 @@ TEST_F(GameSceneTest, ALargeBalanceIsWrittenSmallerToStayInTheButtonsSlot) {
     EXPECT_LE(count->getContentSize().width, 40.0f);
 }
 
+TEST_F(GameSceneTest, LargePointsOnTheDeathScreenAreWrittenSmallerOnOneLine) {
+    startRun();
+    finishDayStart();
+    player()->anotherFoodCount = 1234567;
+    earnPoints(98765);
+    dieByEating();
+    for (const char* name : {"earnedPointsLabel", "remainingPointsLabel"}) {
+        SCOPED_TRACE(name);
+        Label* points = label(name);
+        ASSERT_NE(points, nullptr);
+        EXPECT_EQ(points->getString(), name == std::string("earnedPointsLabel")
+                                           ? "98765"
+                                           : std::to_string(1234567 + 98765));
+        EXPECT_LT(points->getRenderingFontSize(), points->getFontSize());
+        EXPECT_EQ(points->getStringNumLines(), 1);
+    }
+}
+
 TEST_F(GameSceneTest, TheSameFoodHelpLowersTheDeathChanceNotBelowZero) {
     startRun();
     finishDayStart();
