@@ -37,6 +37,7 @@
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
 #include "host/DesktopWindow.h"
+#include "host/KeyBindings.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
 #include "host/SystemLogs.h"
@@ -684,6 +685,7 @@ int runDesktopHost(const HostOptions& given) {
     joinFontWarmUp.wait();
     host.startClock();
     host.app = createApplication(options);
+    key_bindings::installFocusRing();
     host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
     if (host.bridge != nullptr) {
         host.bridge->setParentWindow(window);
