@@ -49,6 +49,8 @@ constexpr float kRiskRight = 288.0f;
 constexpr float kWideNameSize = 36.0f;
 constexpr float kWideNameLineHeight = 38.0f;
 constexpr int kWideNameLines = 2;
+// Two lines reach lower than one: their block stands a little higher on the name line.
+constexpr float kWideNameRaise = 6.0f;
 constexpr float kStartRiskTextWidth = 570.0f;
 
 // Tablets show the character a little smaller, so that it stands clear of the food's name
@@ -208,8 +210,8 @@ void GameSceneLayout::buildDayLabels() {
         {&n_.foodNameLabel, "foodNameLabel", "壽司", 62, kBlack, Vec2::ANCHOR_MIDDLE_LEFT, kZLabels,
          Vec2(C.x - 288, P.y - kNameLineDrop), Vec2(C.x - 288, T - 420 + kNameLineRaise)},
         {&n_.foodNameWideLabel, "foodNameWideLabel", "壽司", kWideNameSize, kBlack,
-         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x - 288, P.y - kNameLineDrop),
-         Vec2(C.x - 288, T - 420 + kNameLineRaise)},
+         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x - 288, P.y - kNameLineDrop + kWideNameRaise),
+         Vec2(C.x - 288, T - 420 + kNameLineRaise + kWideNameRaise)},
         {&n_.riskTagLabel, "riskTagLabel", LocalizedString("RISK_TAG") + ":", 24, kBlack,
          Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x + 50, P.y - kNameLineDrop),
          Vec2(C.x + 50, T - 420 + kNameLineRaise)},
