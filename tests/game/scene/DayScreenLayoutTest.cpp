@@ -138,6 +138,20 @@ TEST_F(DayScreenLayoutTest, EveryFoodNameStandsClearOfTheGaugesAndTheDeathChance
                     }
                 }
             }
+            // The result's title stands where the name stood, over the same captions.
+            Label* title = label("resultTitleLabel");
+            const std::string shownTitle = title->getString();
+            for (const char* key : {"EAT", "DID_NOT_EAT", "NO_FOOD_TO_EAT"}) {
+                SCOPED_TRACE(key);
+                title->setString(LocalizedString(key));
+                const Rect ink = inkOf(title);
+                EXPECT_TRUE(card.containsPoint(ink.origin) &&
+                            card.containsPoint(engine::Vec2(ink.getMaxX(), ink.getMaxY())));
+                for (const char* caption : {"stomachTagLabel", "staminaTagLabel"}) {
+                    EXPECT_FALSE(ink.intersectsRect(inkOf(label(caption)))) << caption;
+                }
+            }
+            title->setString(shownTitle);
             const Rect risk = inkOf(label("riskPercentLabel"));
             EXPECT_LE(risk.getMaxX(), card.getMaxX());
             EXPECT_FALSE(risk.intersectsRect(inkOf(label("staminaTagLabel"))));
