@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,67 @@ TEST_F(GameSceneTest, TheGaugesShowTheOldValuesUntilOneSecondIntoTheResult) {
     EXPECT_TRUE(menu("nextDayMenu")->isEnabled());
 }
 
+TEST_F(GameSceneTest, TheResultShowsWhatTheDayDidToBothGauges) {
+    const engine::Color4B green(37, 137, 6, 255);
+    struct Case {
+        const char* what;
+        bool eat;
+        int stomach, stamina;  // before the choice
+        std::string stomachDelta, staminaDelta;
+        engine::Color4B deltaColour;
+        int stomachAfter, staminaAfter;
+    };
+    const Case cases[] = {
+        {"a meal of +12 / +7", true, 50, 100, "+12", "+7", green, 62, 107},
+        {"a skipped meal", false, 50, 100, "-40", "-40", engine::Color4B::RED, 10, 60},
+        {"a skipped meal on an empty stomach", false, 0, 100, "-40", "-80", engine::Color4B::RED, 0,
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startRun();
+        finishDayStart();
+        player()->stomach = c.stomach;
+        player()->stamina = c.stamina;
+        FoodInfo* food = scene()->getCurrentFood();
+        food->stomach = 12;
+        food->stamina = 7;
+        setRisk(0);
+        ASSERT_TRUE(tap(c.eat ? "eat" : "notEat"));
+        step(1.05);  // the gauges are refreshed one second into the result
+        EXPECT_EQ(label("stomachDeltaLabel")->getString(), c.stomachDelta);
+        EXPECT_EQ(label("staminaDeltaLabel")->getString(), c.staminaDelta);
+        EXPECT_EQ(label("stomachDeltaLabel")->getTextColor(), c.deltaColour);
+        EXPECT_EQ(label("staminaDeltaLabel")->getTextColor(), c.deltaColour);
+        EXPECT_EQ(label("stomachValueLabel")->getString(), std::to_string(c.stomachAfter));
+        EXPECT_EQ(label("staminaValueLabel")->getString(), std::to_string(c.staminaAfter));
+        EXPECT_EQ(label("staminaValueLabel")->getTextColor(),
+                  engine::Color4B(GameScene::getStringColor(c.staminaAfter)));
+        EXPECT_EQ(label("resultTitleLabel")->getString(),
+                  LocalizedString(c.eat ? "EAT" : "DID_NOT_EAT"));
+    }
+}
+
+TEST_F(GameSceneTest, TheDeathScreenBringsInTheTagTheCauseAndTheCharacter) {
+    startRun();
+    finishDayStart();
+    setRisk(100);
+    ASSERT_TRUE(tap("eat"));
+    step(GameScene::kDeadTagAt - 0.05);
+    EXPECT_EQ(find("deadTagLabel")->getOpacity(), 0);
+    EXPECT_EQ(find("riskTextLabel")->getOpacity(), 0);
+    step(0.1);
+    EXPECT_EQ(find("deadTagLabel")->getOpacity(), 255);
+    EXPECT_EQ(find("riskTextLabel")->getOpacity(), 0);
+    finishDeath();
+    EXPECT_EQ(find("deadTagLabel")->getOpacity(), 255);
+    EXPECT_EQ(find("riskTextLabel")->getOpacity(), 255);
+    // The dead character has slid in from the right to the middle.
+    EXPECT_FLOAT_EQ(find("character")->getPosition().x, Game::SCREEN_CENTER.x);
+    EXPECT_EQ(find("resultMenu")->getOpacity(), 255);
+    EXPECT_EQ(find("shareMenu")->getOpacity(), 255);
+}
+
 TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     startRun();
     finishDayStart();
@@ -132,6 +194,57 @@ TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     }
     EXPECT_EQ(find("earnedPointsLabel")->getColor(), engine::Color3B::WHITE);
     EXPECT_EQ(label("earnedPointsLabel")->getTextColor(), engine::Color4B::RED);
+}
+
+// True when the image node shows that picture of the atlases.
+bool showsPicture(engine::Node* image, const std::string& frame) {
+    auto* sprite = dynamic_cast<engine::Sprite*>(image);
+    return sprite != nullptr &&
+           sprite->getSpriteFrame() ==
+               engine::SpriteFrameCache::getInstance().getSpriteFrameByName(frame);
+}
+
+TEST_F(GameSceneTest, EachButtonShowsItsPictureAndItsPressedPicture) {
+    struct Case {
+        const char* button;
+        std::string normal, pressed;
+        bool localised = true;  // looked up in the language's own pictures
+    };
+    auto expectPictures = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.button);
+            auto* item = dynamic_cast<engine::MenuItemSprite*>(find(c.button));
+            ASSERT_NE(item, nullptr);
+            const std::string folder = c.localised ? game()->languageDirectory : "";
+            EXPECT_TRUE(showsPicture(item->getNormalImage(), folder + c.normal));
+            EXPECT_TRUE(showsPicture(item->getSelectedImage(), folder + c.pressed));
+        }
+    };
+    data()->saveData("MOVIE_COUNT_KEY", 5, true);  // this death offers the points bonus
+    startRun();
+    finishDayStart();
+    expectPictures({{"eat", "btn_eat_off.png", "btn_eat_on.png"},
+                    {"notEat", "btn_dont_eat_off.png", "btn_dont_eat_on.png"},
+                    {"turuPower", "turupwr_off.png", "turupwr_on.png"},
+                    {"home", "btn_header_home.png", "btn_header_home.png", false},
+                    {"mySound", "btn_header_sound_on.png", "btn_header_sound_on.png", false}});
+    setRisk(0);
+    scene()->getCurrentFood()->turuPowerPoint = 4;
+    ASSERT_TRUE(tap("eat"));
+    finishResult();
+    expectPictures({{"nextDay", "btn_next_off.png", "btn_next_on.png"}});
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+    dieByEating();
+    expectPictures({{"retry", "btn_retry_off.png", "btn_retry_on.png"},
+                    {"record", "btn_record_g.png", "btn_record_g.png"},
+                    {"twitter", "btn_twitter_off.png", "btn_twitter_on.png"},
+                    {"bonus", GameScene::kBonusButtonFrame, GameScene::kBonusButtonFrame}});
+    // The sound switch shows what it is set to.
+    ASSERT_TRUE(tap("mySound"));
+    expectPictures({{"mySound", "btn_header_sound_off.png", "btn_header_sound_off.png", false}});
+    ASSERT_TRUE(tap("mySound"));
+    expectPictures({{"mySound", "btn_header_sound_on.png", "btn_header_sound_on.png", false}});
 }
 
 TEST_F(GameSceneTest, AFatalMealCountsAsAnEatingOfThatFood) {
@@ -216,7 +329,15 @@ TEST_F(GameSceneTest, EveryButtonPlaysItsOwnSound) {
     EXPECT_EQ(soundsOfTap("rewardOk"), Sounds{"sound_eff_button"});
     EXPECT_EQ(soundsOfTap("mySound"), Sounds{});  // switched off: silent
     EXPECT_EQ(soundsOfTap("mySound"), Sounds{"sound_eff_button"});
-    EXPECT_EQ(soundsOfTap("retry"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("twitter"), Sounds{"sound_eff_button"});
+    // Each way out of the death screen clicks.
+    for (const char* way : {"retry", "record", "home"}) {
+        SCOPED_TRACE(way);
+        startRun();
+        finishDayStart();
+        dieByEating();
+        EXPECT_EQ(soundsOfTap(way), Sounds{"sound_eff_button"});
+    }
 }
 
 TEST_F(GameSceneTest, ANameWiderThanTheLineUsesTheSmallerShrinkingLabel) {
@@ -783,6 +904,20 @@ TEST_F(GameSceneTest, TheOtherFoodHelpTakesACandidateAndDrawsFreshOnes) {
     ASSERT_TRUE(tap("turuPower"));
     ASSERT_TRUE(tap("otherFood"));
     FoodInfo* left = scene()->getFood(1);
+    // Each side shows the silhouette of the food it gives, darker while pressed.
+    for (const auto& [side, food] :
+         {std::pair<const char*, FoodInfo*>{"eatLeft", left}, {"eatRight", scene()->getFood(2)}}) {
+        SCOPED_TRACE(side);
+        auto* choice = dynamic_cast<engine::MenuItemSprite*>(find(side));
+        ASSERT_NE(choice, nullptr);
+        char normal[64], pressed[64];
+        std::snprintf(normal, sizeof normal, "turupower/sub_silhouette/food%02d_%03d.png",
+                      food->type, food->id);
+        std::snprintf(pressed, sizeof pressed, "turupower/sub_silhouette_on/food%02d_%03d.png",
+                      food->type, food->id);
+        EXPECT_TRUE(showsPicture(choice->getNormalImage(), normal));
+        EXPECT_TRUE(showsPicture(choice->getSelectedImage(), pressed));
+    }
     ASSERT_TRUE(tap("eatLeft"));
     EXPECT_EQ(scene()->getCurrentFood(), left);
     EXPECT_FALSE(scene()->getTuruPowerLayer()->isVisible());
