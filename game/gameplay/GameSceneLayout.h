@@ -113,7 +113,7 @@ public:
     // Other devices never load them.
     static std::string shapeAtlas(const Metrics& m);
 
-    GameSceneLayout(GameScene* scene, const PanelStyle& style, int language, bool tablet);
+    GameSceneLayout(GameScene* scene, const PanelStyle& style, bool tablet);
 
     // Builds the whole screen (not the dialogs of the rewards, nor the panels).
     GameSceneNodes build();
@@ -140,7 +140,6 @@ private:
 
     GameScene* scene_;
     PanelStyle style_;
-    int language_;
     Metrics m_;
     GameSceneNodes n_;
 };
