@@ -56,6 +56,9 @@ constexpr float kStartRiskTextWidth = 570.0f;
 // Tablets show the character a little smaller, so that it stands clear of the food's name
 // and of the result's title below it.
 constexpr float kTabletCharacterScale = 0.8f;
+// On phones the character stands this far above P, its feet and shadow clear of the name line
+// below (the food stays at P + 111 beside it).
+constexpr float kPhoneCharacterRise = 120.0f;
 
 // The death screen's points: the number earned in front of its caption, the balance left on
 // the line below, both centred left of the share button.
@@ -66,7 +69,7 @@ constexpr float kRemainSize = 24.0f;
 constexpr float kRemainSlot = 64.0f;
 constexpr float kPointsGap = 8.0f;
 constexpr float kPointsLineRaise = 4.0f;
-constexpr float kRemainLineRaise = -2.0f;
+constexpr float kRemainLineRaise = -8.0f;
 constexpr float kPointsGroupLeft = -300.0f;  // from the centre
 constexpr float kPointsGroupRight = 122.0f;  // the share button's left edge, less a margin
 
@@ -177,7 +180,7 @@ void GameSceneLayout::buildBackdrop() {
     n_.character = scene_->addChild(frameSprite("human_1.png"), kZCharacter);
     n_.character->setName("character");
     n_.character->setAnchorPoint(m_.tablet ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
-    n_.characterPosition = m_.at(Vec2(C.x, P.y + 96), Vec2(C.x, T - 180));
+    n_.characterPosition = m_.at(Vec2(C.x, P.y + kPhoneCharacterRise), Vec2(C.x, T - 180));
     n_.character->setPosition(n_.characterPosition);
     if (m_.tablet) {
         n_.character->setScale(kTabletCharacterScale);
