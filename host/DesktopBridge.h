@@ -1,8 +1,11 @@
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "game/platform/Bridge.h"
@@ -75,8 +78,18 @@ public:
     std::string picturesDirectory() const;
     // The clipboard the share text goes to; true when it took the text. Replaceable so tests
     // can see what was copied or make it fail (the default is SDL's, which needs a window).
+    // The default gives the text to the desktop's clipboard program (wl-copy, xclip or xsel,
+    // see handToClipboardProgram), else to SDL's clipboard.
     using Clipboard = std::function<bool(const std::string& text)>;
     void setClipboard(Clipboard clipboard) { clipboard_ = std::move(clipboard); }
+    // Replays: every answer a dialog or the clipboard gave ("dialog" with the button pressed,
+    // "clipboard" with 1 or 0) is told to `recorder`; answers given here are used, in order,
+    // instead of asking again, so a replay's shares and dialogs answer as the session's did.
+    using AnswerRecorder = std::function<void(const std::string& kind, const std::string& value)>;
+    void setAnswerRecorder(AnswerRecorder recorder) { answerRecorder_ = std::move(recorder); }
+    void setRecordedAnswers(std::map<std::string, std::deque<std::string>> answers) {
+        recordedAnswers_ = std::move(answers);
+    }
     // Blocks until every callback sent so far has been delivered (tests).
     void waitForCallbacks();
 
@@ -91,10 +104,20 @@ public:
     // The game's window, which the message boxes are modal to (none: they stand alone).
     void setParentWindow(SDL_Window* window) { parentWindow_ = window; }
 
-private:
+protected:
+    // Hands a result to the game's common callback, from the worker as the Java part does.
     void send(const std::string& command, const std::string& value);
+    // What a share sends: the text with its link and hashtag, each on a line of its own.
+    std::string shareMessage() const;
+    // The file of the share picture (one the game wrote, else an asset); empty when none.
+    std::string sharePicturePath() const;
+
+private:
     int ask(const std::string& title, const std::string& message, const std::string& first,
             const std::string& second);
+    // The dialog itself, as ask shows it when a replay has no answer for it.
+    int askNow(const std::string& title, const std::string& message, const std::string& first,
+               const std::string& second);
 
     Options options_;
     std::unique_ptr<DesktopWorker> worker_;
@@ -102,8 +125,22 @@ private:
     CommonCallback handler_;
     Dialog dialog_;
     Clipboard clipboard_;
+    AnswerRecorder answerRecorder_;
+    std::map<std::string, std::deque<std::string>> recordedAnswers_;
+    // The next recorded answer of `kind`, if a replay has one left.
+    std::optional<std::string> recordedAnswer(const std::string& kind);
+    void noteAnswer(const std::string& kind, const std::string& value) const {
+        if (answerRecorder_) {
+            answerRecorder_(kind, value);
+        }
+    }
     SDL_Window* parentWindow_ = nullptr;
     std::string shareText_, shareLink_, shareHashtag_, shareImage_;
     std::string deepLinkSource_, deepLinkCampaign_;
     bool consent_ = false;
 };
+
+// Gives `text` to the desktop's clipboard program (wl-copy under Wayland, else xclip or xsel
+// under X11), which keeps serving it by itself, also after the game has quit. False when none
+// is installed or none took it.
+bool handToClipboardProgram(const std::string& text);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,7 @@
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
 #include "host/DesktopWindow.h"
+#include "host/KeyBindings.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
 #include "host/SystemLogs.h"
@@ -97,6 +100,17 @@ std::string namedDisplays() {
         }
     }
     return text.empty() ? "none is named" : text + " cannot be reached";
+}
+
+// Makes the data directory and its parents; false with the system's reason when it cannot.
+bool createDataDirectory(const std::string& path, std::string& reason) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path, ec)) {
+        reason = ec ? ec.message() : std::strerror(ENOTDIR);
+        return false;
+    }
+    return true;
 }
 
 bool isDirectory(const std::string& path) {
@@ -185,6 +199,9 @@ struct HostState {
         }
         if (hasScript) {
             script.advance(dt);
+            if (std::optional<bool> focused = script.takeFocusChange()) {
+                *focused ? foreground() : background();
+            }
         }
         engine::Director::getInstance().mainLoop(dt);
         ++frames;
@@ -287,10 +304,17 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                         case SDL_WINDOWEVENT_MINIMIZED:
+                            // The game goes to the background: a replay must do so too.
+                            if (!host.inBackground && recorder != nullptr) {
+                                recorder->add(host.frames, "focus out");
+                            }
                             host.background();
                             break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                         case SDL_WINDOWEVENT_RESTORED:
+                            if (host.inBackground && recorder != nullptr) {
+                                recorder->add(host.frames, "focus in");
+                            }
                             host.foreground();
                             presentAgain = true;
                             break;
@@ -412,9 +436,11 @@ std::string dataDirectoryFor(const HostOptions& options) {
     if (xdg != nullptr && *xdg == '/') {
         return std::string(xdg) + "/onemorebite";
     }
+    // A relative HOME is taken from the working directory, so that the store's path is a full
+    // one whatever HOME says ("file::memory:?" included).
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') {
-        return std::string(home) + "/.local/share/onemorebite";
+        return absolute(std::string(home) + "/.local/share/onemorebite");
     }
     return absolute(".onemorebite");
 }
@@ -433,14 +459,27 @@ std::string replayOptions(const HostOptions& o) {
         text += " --safe-insets " + scriptNumber(in[0]) + "," + scriptNumber(in[1]) + "," +
                 scriptNumber(in[2]) + "," + scriptNumber(in[3]);
     }
-    if (!o.deviceLanguage.empty()) {
-        text += " --device-language " + o.deviceLanguage;
+    // The device's language and country as the session saw them, given or read from the
+    // environment: a Japanese desktop's session replays in Japanese anywhere.
+    std::string language = o.deviceLanguage;
+    if (language.empty() && !engine::Device::getRawLanguageCode().empty()) {
+        language = engine::Device::getRawLanguageCode();
+        if (!engine::Device::getLanguageRegion().empty()) {
+            language += "-" + engine::Device::getLanguageRegion();
+        }
     }
-    if (!o.country.empty()) {
-        text += " --country " + o.country;
+    if (!language.empty()) {
+        text += " --device-language " + language;
+    }
+    const std::string country = o.country.empty() ? engine::Device::getCountryCode() : o.country;
+    if (!country.empty()) {
+        text += " --country " + country;
     }
     if (!o.scene.empty()) {
         text += " --scene " + o.scene;
+    }
+    if (!o.renderer.empty()) {
+        text += " --renderer " + o.renderer;
     }
     if (o.clockMillis) {
         text += " --clock " + formatClockOption(*o.clockMillis, o.clockUtcOffsetSeconds);
@@ -451,6 +490,9 @@ std::string replayOptions(const HostOptions& o) {
 }  // namespace
 
 int runDesktopHost(const HostOptions& given) {
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which every save
+    // reports like a full disk, instead of the signal ending the game mid-save.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A replay's seed (or a recording's) joins the options the game starts with.
     HostOptions options = given;
     engine::setVerboseLogging(options.verbose);
@@ -484,21 +526,50 @@ int runDesktopHost(const HostOptions& given) {
         ~Joined() { wait(); }
     } joinFontWarmUp{fontWarmUp};
 
+    // A scene nobody registered is refused before anything is written.
+    registerGameScenes();
+    engine::examples::registerExamples();
+    engine::SceneRegistry& registry = engine::SceneRegistry::getInstance();
+    if (!options.scene.empty() && !registry.has(options.scene)) {
+        std::string names;
+        for (const std::string& n : knownSceneNames()) {
+            names += (names.empty() ? "" : ", ") + n;
+        }
+        std::fprintf(stderr, "onemorebite: no scene named '%s' (known: %s)\n",
+                     options.scene.c_str(), names.c_str());
+        return 2;
+    }
+
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(findAssetRoot());
     std::string dataDir = dataDirectoryFor(options);
-    if (!engine::FileUtils::createDirectories(dataDir)) {
-        std::fprintf(stderr, "onemorebite: cannot create the data directory %s\n", dataDir.c_str());
+    engine::UserStore& store = engine::UserStore::shared();
+    const std::string storePath = dataDir + "/" + kStoreFileName;
+    // A dump reads saves; it never makes a store where there was none.
+    if (options.dumpStore && !fs::exists(storePath)) {
+        std::fprintf(stderr, "onemorebite: no saves in %s (%s: %s)\n", dataDir.c_str(),
+                     storePath.c_str(), std::strerror(ENOENT));
+        return 1;
+    }
+    if (std::string reason; !createDataDirectory(dataDir, reason)) {
+        std::fprintf(stderr, "onemorebite: cannot create the data directory %s: %s\n",
+                     dataDir.c_str(), reason.c_str());
         return 1;
     }
     files.setWritablePath(dataDir);
-    engine::UserStore& store = engine::UserStore::shared();
-    const std::string storePath = files.getWritablePath() + kStoreFileName;
-    if (!store.open(storePath)) {
+    if (!store.open(files.getWritablePath() + kStoreFileName)) {
         std::fprintf(stderr, "onemorebite: cannot open the store %s (%s)\n", storePath.c_str(),
                      store.lastOpenReason().c_str());
         if (store.lastOpenError() == engine::UserStore::OpenError::Locked) {
-            std::fprintf(stderr, "onemorebite: is another copy of the game running?\n");
+            const char* text =
+                "Another copy of One More Bite is already playing with these saves. Close it "
+                "first, or play this one with other saves (--data-dir).";
+            std::fprintf(stderr, "onemorebite: another copy of the game is using %s\n",
+                         dataDir.c_str());
+            // Started from a desktop menu, nobody reads standard error: say it in a window too.
+            if (!options.headless && displayAvailable()) {
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "One More Bite", text, nullptr);
+            }
         }
         return 1;
     }
@@ -527,8 +598,8 @@ int runDesktopHost(const HostOptions& given) {
     if (!options.record.empty()) {
         recordFile.open(options.record, std::ios::binary | std::ios::trunc);
         if (!recordFile) {
-            std::fprintf(stderr, "onemorebite: cannot write the replay %s\n",
-                         options.record.c_str());
+            std::fprintf(stderr, "onemorebite: cannot write the replay %s: %s\n",
+                         options.record.c_str(), std::strerror(errno));
             store.close();
             return 1;
         }
@@ -545,7 +616,6 @@ int runDesktopHost(const HostOptions& given) {
         recorder =
             std::make_unique<InputRecorder>(recordFile, *options.seed, replayOptions(options));
     }
-    engine::examples::registerExamples();
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_Window* window = nullptr;
@@ -638,27 +708,28 @@ int runDesktopHost(const HostOptions& given) {
     joinFontWarmUp.wait();
     host.startClock();
     host.app = createApplication(options);
+    key_bindings::installFocusRing();
     host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
     if (host.bridge != nullptr) {
         host.bridge->setParentWindow(window);
+        // A replay's dialogs and clipboard answer as the session's did; a recording keeps
+        // what they answered.
+        if (host.hasScript) {
+            host.bridge->setRecordedAnswers(host.script.answers());
+        }
+        if (recorder != nullptr) {
+            InputRecorder* r = recorder.get();
+            host.bridge->setAnswerRecorder(
+                [r, &host](const std::string& kind, const std::string& value) {
+                    r->add(host.frames, "answer " + kind + " " + value);
+                });
+        }
     }
     int code = 0;
     if (!host.app || !host.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         code = 1;
     } else {
-        // The application starts the scene --scene names (it knows when its context is
-        // ready); the host only refuses a name nobody registered.
-        engine::SceneRegistry& registry = engine::SceneRegistry::getInstance();
-        if (!options.scene.empty() && !registry.has(options.scene)) {
-            std::string names;
-            for (const auto& n : registry.names()) {
-                names += " " + n;
-            }
-            std::fprintf(stderr, "onemorebite: no scene named '%s' (known:%s)\n",
-                         options.scene.c_str(), names.c_str());
-            code = 2;
-        }
     }
     if (code == 0) {
         if (window != nullptr) {

@@ -40,6 +40,15 @@ public:
     static bool writeStringToFile(const std::string& data, const std::string& fullPath);
     static bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath);
 
+    // Reads a file the game keeps beside its store, whole: never through a link and never
+    // from anything but a plain file (a pipe or a device planted under its name would never
+    // end), and at most `limit` bytes. False when it cannot be read, with the reason in
+    // `reason` (empty when there is simply no such file).
+    static bool readSideFile(const std::string& path, size_t limit, std::string& out,
+                             std::string& reason);
+    // The limit for side files with nothing smaller to say: far above any the game writes.
+    static constexpr size_t kLargestSideFile = 64u << 20;
+
     // Safe writes of the files the game keeps beside its store. The folder must exist. Each
     // returns false on failure with the reason in `reason` when one is asked for, else in one
     // log line; a failed write leaves what was there before as it was.
@@ -47,7 +56,8 @@ public:
     // writeFileAtomically replaces `path` with `bytes`: they are written to a fresh file of an
     // unpredictable name in the same folder (created exclusively, never through a link),
     // flushed to the disk, then renamed over `path`. A reader or a crash sees the old file or
-    // the new, never a part; a link planted at `path` is replaced, never followed.
+    // the new, never a part; a link planted at `path` is replaced, never followed. `mode` is
+    // the new file's, less the umask.
     static bool writeFileAtomically(const std::string& path, const std::string& bytes,
                                     std::string* reason = nullptr, unsigned mode = 0600);
     // The same, but `path` must not exist yet (false, EEXIST in errno, when it does): a file
@@ -55,7 +65,8 @@ public:
     static bool createFileAtomically(const std::string& path, const std::string& bytes,
                                      std::string* reason = nullptr, unsigned mode = 0644);
     // A file the user names (a screenshot, a list of names): a plain file, or a name not yet
-    // taken, is replaced whole as writeFileAtomically does, readable by all (a link the user
+    // taken, is replaced whole as writeFileAtomically does, with the mode 0644 less the umask
+    // (a link the user
     // made to one is followed to it); a device or a pipe (/dev/stdout, /dev/full) is written
     // into. A directory is refused.
     static bool writeOutputFile(const std::string& path, const std::string& bytes,

@@ -26,6 +26,7 @@ inline constexpr engine::Color3B kRichGreen{23, 109, 0};
 inline constexpr uint8_t kOpaque = 255;
 
 inline constexpr float kNameWidthLimit = 300.0f;
+inline constexpr float kWideNameWidthStep = 6.0f;
 inline constexpr float kResultTitleSize = 55.0f;
 inline constexpr float kNoFoodTitleSizeChinese = 40.0f;
 
@@ -112,7 +113,7 @@ public:
     // Other devices never load them.
     static std::string shapeAtlas(const Metrics& m);
 
-    GameSceneLayout(GameScene* scene, const PanelStyle& style, int language, bool tablet);
+    GameSceneLayout(GameScene* scene, const PanelStyle& style, bool tablet);
 
     // Builds the whole screen (not the dialogs of the rewards, nor the panels).
     GameSceneNodes build();
@@ -139,7 +140,6 @@ private:
 
     GameScene* scene_;
     PanelStyle style_;
-    int language_;
     Metrics m_;
     GameSceneNodes n_;
 };

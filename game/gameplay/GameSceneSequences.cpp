@@ -96,6 +96,8 @@ std::string GameScene::characterFrameFor(int stomach, int draw) {
 }
 
 std::string GameScene::deltaText(int value) {
+    if (value == 0)
+        return "\u00b10";
     return value < 0 ? "-" + decimal(-static_cast<long long>(value)) : "+" + decimal(value);
 }
 
@@ -134,6 +136,26 @@ Label* GameScene::foodNameInUse() const {
     return wideNameInUse_ ? ui_.foodNameWideLabel : ui_.foodNameLabel;
 }
 
+void GameScene::setWideName(const std::string& name) {
+    Label* wide = ui_.foodNameWideLabel;
+    const float height = wide->getDimensions().height;
+    wide->setDimensions(kNameWidthLimit, height);
+    wide->setString(name);
+    // A name written without spaces (Chinese, Japanese) breaks between any two letters; it
+    // reads better in two lines of about the same length than in a full line and a letter
+    // left over: the narrowest width that still holds it in two lines at full size. Names with
+    // spaces break between words already.
+    if (name.find(' ') != std::string::npos || wide->getStringNumLines() != 2 ||
+        wide->getRenderingFontSize() < wide->getFontSize())
+        return;
+    for (float width = kNameWidthLimit / 2; width < kNameWidthLimit; width += kWideNameWidthStep) {
+        wide->setDimensions(width, height);
+        if (wide->getStringNumLines() == 2 && wide->getRenderingFontSize() >= wide->getFontSize())
+            return;
+    }
+    wide->setDimensions(kNameWidthLimit, height);
+}
+
 void GameScene::setRiskTextWidth() {
     ui_.riskTextLabel->setDimensions(ui_.paper->getContentSize().width - 2, 0);
 }
@@ -152,8 +174,8 @@ void GameScene::updateFoodLabel() {
 
     const std::string name = food != nullptr ? food->name : "";
     ui_.foodNameLabel->setString(name);
-    ui_.foodNameWideLabel->setString(name);
     wideNameInUse_ = ui_.foodNameLabel->getContentSize().width > kNameWidthLimit;
+    setWideName(name);
     (wideNameInUse_ ? ui_.foodNameLabel : ui_.foodNameWideLabel)->setOpacity(0);
 
     const int risk = food != nullptr ? food->currentRisk : 0;
@@ -303,7 +325,12 @@ void GameScene::playEatResultAnimation(bool ate, bool stomachWasEmpty) {
     ui_.resultTextLabel->setPositionX(metrics_.C.x);
 
     ui_.character->setVisible(true);
+    ui_.foodImage->stopAllActions();
     ui_.foodImage->setOpacity(kOpaque);
+    if (ate) {
+        // Eaten: the plate is empty by the time the title says so.
+        ui_.foodImage->runAction(engine::FadeOut::create(kFoodFadeSeconds));
+    }
     revealDayResult([this] { updateFoodLabel(); });
 }
 
@@ -315,15 +342,19 @@ void GameScene::playNoFoodTransitionAnimation() {
         node->setOpacity(0);
     }
     setCharacterByStomach();
-    ui_.stomachDeltaLabel->setString("-0");
-    ui_.staminaDeltaLabel->setString("-0");
-    setLabelColor(ui_.stomachDeltaLabel, kRed);
-    setLabelColor(ui_.staminaDeltaLabel, kRed);
 
     if (!run_->passEmptyDay().survived) {
         hideAllContent();
         die();
         return;
+    }
+    // A day without food changes neither gauge (a gauge below 0 only comes back to 0): the
+    // changes say so rather than showing a loss.
+    for (auto [label, change] :
+         {std::pair{ui_.stomachDeltaLabel, player_->stomach - player_->savedStomach},
+          std::pair{ui_.staminaDeltaLabel, player_->stamina - player_->savedStamina}}) {
+        label->setString(deltaText(change));
+        setLabelColor(label, change < 0 ? kRed : change > 0 ? kGainGreen : kBlack);
     }
     AudioManager::getInstance()->playSfx(kSoundAfterNotEatButton, false);
 

@@ -328,6 +328,16 @@ void unwritableOutputs() {
                c.args + ": message mentions '" + c.message + "', got: " + out.err);
     }
     expect(!std::filesystem::exists(gWork + "/missing"), "no folder is made for a screenshot");
+
+    // Past a file-size limit (ulimit -f, here 10 KiB) writes fail as on a full disk; the
+    // program is not killed by SIGXFSZ in the middle of a save.
+    const std::string limited = "cd '" + gWork + "' && ulimit -f 20 && '" + gProgram +
+                                "' --data-dir '" + gWork + "/limited' --headless --frames 30 " +
+                                "--screenshot limited.png >/dev/null 2>'" + gWork + "/limited.txt'";
+    const int status = std::system(limited.c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    expect(code == 1, "under a file-size limit: exit 1 (the screenshot is too large), got " +
+                          std::to_string(code));
 }
 
 // The window path (window renderer, frame target, letterbox, present) on SDL's offscreen video
@@ -424,6 +434,20 @@ void recordReplay() {
 }
 
 void dumpStore() {
+    namespace fs = std::filesystem;
+    // Where there are no saves a dump says so and makes none; a scene that does not exist is
+    // refused before anything is written.
+    fs::remove_all(gWork + "/data");
+    Run none = run("--dump-store");
+    expect(none.code == 1 && none.err.find("no saves in") != std::string::npos &&
+               none.err.find("No such file or directory") != std::string::npos,
+           "--dump-store without saves exits 1 and says why: " + none.err);
+    Run unknown = run("--headless --scene no-such-scene");
+    expect(unknown.code == 2 && unknown.err.find("known: ") != std::string::npos,
+           "an unknown scene is refused with the names known: " + unknown.err);
+    expect(!fs::exists(gWork + "/data"), "neither made the data folder");
+    Run first = run("--headless --frames 2");
+    expect(first.code == 0, "a first run makes the store: " + first.err);
     Run r = run("--dump-store");
     expect(r.code == 0, "--dump-store exits 0: " + r.err);
     expect(r.out.find('{') != std::string::npos && r.out.find('}') != std::string::npos,

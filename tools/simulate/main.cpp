@@ -55,8 +55,8 @@ int parseArguments(int argc, char** argv, Arguments* args) {
     app.add_option("--assets", args->assets,
                    "asset root holding data/ (default: the source assets)")
         ->option_text("DIR");
-    app.add_option("--language", language, "ja (default), zh, sh or en")
-        ->check(CLI::IsMember({"ja", "zh", "sh", "en"}));
+    app.add_option("--language", language, "ja (default), zh-TW, zh-CN or en")
+        ->check(CLI::IsMember({"ja", "zh-TW", "zh-CN", "en"}));
     app.add_option("--runs", args->runs, "runs per strategy")->check(count)->capture_default_str();
     app.add_option("--seed", args->seed, "seed of the game's random generator")
         ->check(CLI::Range(0, 100000000))
@@ -99,7 +99,7 @@ int parseArguments(int argc, char** argv, Arguments* args) {
         args->progress = progress ? 1 : 0;
     }
     const std::map<std::string, std::string> suffixes = {
-        {"ja", ""}, {"zh", "_zh"}, {"sh", "_sh"}, {"en", "_en"}};
+        {"ja", ""}, {"zh-TW", "_zh"}, {"zh-CN", "_sh"}, {"en", "_en"}};
     args->suffix = suffixes.at(language);
     if (!strategyList.empty()) {
         args->strategies.clear();

@@ -29,6 +29,13 @@ void writePlain(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The mode bits new files lose (the umask can only be read by setting it).
+unsigned currentUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 // The files a folder holds, by name.
 std::vector<std::string> listing(const fs::path& folder) {
     std::vector<std::string> names;
@@ -134,7 +141,8 @@ TEST_F(SafeWriteTest, ANewFileReplacesNothing) {
     EXPECT_EQ(readAll(fresh), "PNG");
     struct stat info {};
     ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u) << "a shared picture is for the user's other programs";
+    EXPECT_EQ(info.st_mode & 0777, 0644u & ~currentUmask())
+        << "a shared picture is for the user's other programs";
     EXPECT_EQ(listing(dir_), (std::vector<std::string>{"shared-dangling.png", "shared-link.png",
                                                        "shared.png", "victim"}));
 }
@@ -202,7 +210,43 @@ TEST_F(SafeWriteTest, OutputFilesGoWhereTheUserPointed) {
     ASSERT_TRUE(FileUtils::writeOutputFile((dir_ / "names.txt").string(), "scene\n"));
     struct stat info {};
     ASSERT_EQ(::stat((dir_ / "names.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_mode & 0777, 0644u & ~currentUmask());
+}
+
+// The game's own files are read only as plain files of a sane size: a link, a pipe or a
+// device planted under the name is refused at once (never followed, never waited on).
+TEST_F(SafeWriteTest, SideFilesAreReadOnlyAsPlainFiles) {
+    const fs::path file = dir_ / "notifications.json";
+    writePlain(file, "{}");
+    std::string text, reason;
+    ASSERT_TRUE(FileUtils::readSideFile(file.string(), 100, text, reason)) << reason;
+    EXPECT_EQ(text, "{}");
+
+    EXPECT_FALSE(FileUtils::readSideFile((dir_ / "missing").string(), 100, text, reason));
+    EXPECT_TRUE(reason.empty()) << "no file is no fault: " << reason;
+
+    const fs::path pipe = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path toZero = dir_ / "zero";
+    fs::create_symlink("/dev/zero", toZero);
+    const fs::path toFile = dir_ / "linked";
+    fs::create_symlink(file, toFile);
+    struct Case {
+        fs::path path;
+        size_t limit;
+        const char* reason;
+    } cases[] = {
+        {pipe, 100, "not a plain file"}, {toZero, 100, "symbolic link"},
+        {toFile, 100, "symbolic link"},  {"/dev/zero", 100, "not a plain file"},
+        {dir_, 100, "not a plain file"}, {file, 1, "larger than 1 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        text = "stale";
+        EXPECT_FALSE(FileUtils::readSideFile(c.path.string(), c.limit, text, reason));
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_TRUE(text.empty());
+    }
 }
 
 }  // namespace
