@@ -117,6 +117,10 @@ TEST_F(LayoutCheckTest, AButtonsOwnTitleIsPartOfItButAnotherTextOnItIsNot) {
     button->setTitleText("Start");
     engine::ui::Button* start = root()->addChild(std::move(button));
     ASSERT_NE(start->getTitleRenderer(), nullptr);
+    // Its picture fills it.
+    start->getRendererNormal()->setTexture(
+        engine::Texture::createHeldByRenderer(200, 80, "btn_start.png"));
+    start->getRendererNormal()->setPosition(Vec2(100, 40));
     text(root(), "hint", "Tap here first", Vec2(430, 330), 20);
     EXPECT_EQ(findings(), Findings({"text-overlaps-button Scene/hint | Scene/start"}));
 }
