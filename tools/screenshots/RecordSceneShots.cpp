@@ -94,8 +94,22 @@ Collection* entryOf(const FoodInfo* food) {
     return game()->getCollectionManager()->getCollection(food->type - 1, food->id - 1);
 }
 
-// Lives as they would end: by food (each of its causes in turn) or, every seventh, by hunger,
-// over days of one, two and three digits.
+// The cause of death with the most bytes in the catalogue.
+void longestCause(const std::vector<FoodInfo*>& killers, const FoodInfo*& food, int& cause) {
+    size_t most = 0;
+    for (const FoodInfo* killer : killers) {
+        for (size_t k = 0; k < killer->causesOfDeath.size(); ++k) {
+            if (killer->causesOfDeath[k].size() > most) {
+                most = killer->causesOfDeath[k].size();
+                food = killer;
+                cause = static_cast<int>(k);
+            }
+        }
+    }
+}
+
+// Lives as they would end (the first by the longest cause of the catalogue): by food (each of its
+// causes in turn) or, every seventh, by hunger, over days of one, two and three digits.
 void addLives(int count) {
     static const int kDays[] = {3, 12, 27, 8, 45, 1, 19, 64, 5, 33, 101, 7, 16, 2, 58};
     std::vector<FoodInfo*> killers;
@@ -116,7 +130,10 @@ void addLives(int count) {
             continue;
         }
         const FoodInfo* food = killers[static_cast<size_t>(i * 13) % killers.size()];
-        const int cause = i % static_cast<int>(food->causesOfDeath.size());
+        int cause = i % static_cast<int>(food->causesOfDeath.size());
+        if (i == 0) {
+            longestCause(killers, food, cause);  // the row's smallest cause line
+        }
         const int picture =
             food->deathImages[static_cast<size_t>(cause) % food->deathImages.size()];
         records->addRecord(food->type, food->id, cause, date, days, picture);
