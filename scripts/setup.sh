@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libx11-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
+  libsdl2-dev libx11-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev
   libtinyxml2-dev rapidjson-dev libsqlite3-dev libcurl4-openssl-dev
   libstb-dev libfontconfig-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
@@ -14,6 +14,7 @@ packages=(
   default-jdk-headless
   ca-certificates openssl clang-format
   dpkg-dev lintian file appstream python3
+  xvfb
 )
 # `setup.sh bench`: also what the benchmarks' references need (a virtual display and LÖVE).
 if [ "${1:-}" = "bench" ]; then

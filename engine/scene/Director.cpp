@@ -325,6 +325,9 @@ bool Director::drawScene() {
     if (Scene* scene = getRunningScene()) {
         scene->visit(*renderer_, DrawState{});
     }
+    if (notificationNode_ != nullptr) {
+        notificationNode_->visit(*renderer_, DrawState{});
+    }
     if (overlay_) {
         overlay_(*renderer_);
     }
@@ -374,7 +377,13 @@ void Director::injectKey(KeyCode key) {
     eventDispatcher_->keyReleased(key);
 }
 
+void Director::setNotificationNode(std::unique_ptr<Node> node) {
+    notificationNode_ = std::move(node);
+    dirty_ = true;
+}
+
 void Director::reset() {
+    notificationNode_.reset();
     pending_.reset();
     pendingKind_ = PendingKind::None;
     eventDispatcher_->cancelAllTouches();

@@ -116,6 +116,12 @@ public:
     // Drops every scene and resets the clocks, scheduler and actions (tests and shutdown).
     void reset();
 
+    // --- Notices over every scene -------------------------------------------------------------
+    // A node drawn over whatever scene runs (a notice that must outlive scene changes); it
+    // takes no touches. Owned by the director; reset() drops it. Null to remove it.
+    void setNotificationNode(std::unique_ptr<Node> node);
+    Node* getNotificationNode() const { return notificationNode_.get(); }
+
 private:
     Director();
     ~Director();
@@ -135,6 +141,7 @@ private:
     std::unique_ptr<EventDispatcher> eventDispatcher_;
     View* view_ = nullptr;
     Renderer* renderer_ = nullptr;
+    std::unique_ptr<Node> notificationNode_;
 
     struct FrameListenerEntry {
         int id;

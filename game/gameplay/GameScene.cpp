@@ -111,7 +111,7 @@ bool GameScene::init() {
     rank_ = 0;
     bonusKind_ = BonusKind::Points;
 
-    GameSceneLayout layout(this, style_, language_, tablet_);
+    GameSceneLayout layout(this, style_, tablet_);
     metrics_ = layout.metrics();
     ui_ = layout.build();
     rewards_ = std::make_unique<DeathRewards>(this, run_.get());
@@ -295,7 +295,9 @@ void GameScene::die() {
     ui_.earnedPointsLabel->setString(decimal(death.pointsPaid));
     showBalance();
     const std::string reason = death.byHunger ? text("HUNGRY_DIE") : death.cause;
-    ui_.riskTextLabel->setString(text("DEATH_REASON_TAG") + ":" + reason);
+    // English sets a space after the colon; Chinese and Japanese do not.
+    const char* separator = language_ == LocaleManager::kEnglish ? ": " : ":";
+    ui_.riskTextLabel->setString(text("DEATH_REASON_TAG") + separator + reason);
     ui_.character->setSpriteFrame(LifeRun::deathPictureName(death.deathImage));
 
     rewards_->promptReviewIfDue();

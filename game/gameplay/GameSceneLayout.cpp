@@ -32,7 +32,9 @@ constexpr int kZBonusSign = 6;
 constexpr int kZCharacter = 10;
 constexpr int kZLabels = 20;
 constexpr int kZRank = 21;
-constexpr int kZTitleLogo = 2000;
+// Over the scene's pictures and buttons, yet under the panels (20) and the dialogs (50), whose
+// dimming covers it with the rest of the screen.
+constexpr int kZTitleLogo = 19;
 
 constexpr float kTuruCountWidth = 40.0f;
 
@@ -105,9 +107,8 @@ std::string GameSceneLayout::shapeAtlas(const Metrics& m) {
     return sceneframe::shapeAtlas(m.tablet, engine::Size(m.W, m.H));
 }
 
-GameSceneLayout::GameSceneLayout(GameScene* scene, const PanelStyle& style, int language,
-                                 bool tablet)
-    : scene_(scene), style_(style), language_(language), m_(Metrics::current(tablet)) {}
+GameSceneLayout::GameSceneLayout(GameScene* scene, const PanelStyle& style, bool tablet)
+    : scene_(scene), style_(style), m_(Metrics::current(tablet)) {}
 
 std::unique_ptr<Sprite> GameSceneLayout::frameSprite(const std::string& name) const {
     return Sprite::createWithSpriteFrameName(name);
