@@ -360,3 +360,15 @@ void RecordScene::onGameCenterRankRetrieved(const std::string& leaderboard, long
     (void)leaderboard;
     rankingTab_->showRank(rank);
 }
+
+void RecordScene::onGameCenterTopScoresRetrieved(const std::string& leaderboard,
+                                                 const std::vector<LeaderboardScore>& scores) {
+    rankingTab_->onTopScores(leaderboard, scores);
+}
+
+void RecordScene::onGameCenterTopScoresRetrieveFailed(const std::string& leaderboard, int errorCode,
+                                                      const std::string& message) {
+    engine::log("RecordScene: the best scores of %s could not be had (%d: %s)", leaderboard.c_str(),
+                errorCode, message.c_str());
+    rankingTab_->onTopScoresFailed(leaderboard);
+}

@@ -112,6 +112,8 @@ TEST_F(KeyBindingsTest, EachInputTapsItsButtonInTheRunningScene) {
         {"moreApps", {"back"}, key("esc"), {"back"}},
         {"record", {"home", "foodClose"}, key("esc"), {"foodClose"}},
         {"record", {"home", "foodClose", "noEatConfirmCancel"}, key("esc"), {"noEatConfirmCancel"}},
+        {"record", {"home", "onlineRankingClose"}, key("esc"), {"onlineRankingClose"}},
+        {"record", {"home", "onlineRankingClose"}, pad("b"), {"onlineRankingClose"}},
         {"record",
          {"home", "bonusCancel", "cancelTutorialLayer"},
          key("esc"),
