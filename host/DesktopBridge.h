@@ -75,6 +75,8 @@ public:
     std::string picturesDirectory() const;
     // The clipboard the share text goes to; true when it took the text. Replaceable so tests
     // can see what was copied or make it fail (the default is SDL's, which needs a window).
+    // The default gives the text to the desktop's clipboard program (wl-copy, xclip or xsel,
+    // see handToClipboardProgram), else to SDL's clipboard.
     using Clipboard = std::function<bool(const std::string& text)>;
     void setClipboard(Clipboard clipboard) { clipboard_ = std::move(clipboard); }
     // Blocks until every callback sent so far has been delivered (tests).
@@ -91,8 +93,15 @@ public:
     // The game's window, which the message boxes are modal to (none: they stand alone).
     void setParentWindow(SDL_Window* window) { parentWindow_ = window; }
 
-private:
+protected:
+    // Hands a result to the game's common callback, from the worker as the Java part does.
     void send(const std::string& command, const std::string& value);
+    // What a share sends: the text with its link and hashtag, each on a line of its own.
+    std::string shareMessage() const;
+    // The file of the share picture (one the game wrote, else an asset); empty when none.
+    std::string sharePicturePath() const;
+
+private:
     int ask(const std::string& title, const std::string& message, const std::string& first,
             const std::string& second);
 
@@ -107,3 +116,8 @@ private:
     std::string deepLinkSource_, deepLinkCampaign_;
     bool consent_ = false;
 };
+
+// Gives `text` to the desktop's clipboard program (wl-copy under Wayland, else xclip or xsel
+// under X11), which keeps serving it by itself, also after the game has quit. False when none
+// is installed or none took it.
+bool handToClipboardProgram(const std::string& text);

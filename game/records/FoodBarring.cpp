@@ -221,12 +221,13 @@ int FoodBarring::balance() const {
     return context_.player != nullptr ? context_.player->anotherFoodCount : 0;
 }
 
-void FoodBarring::setBalance(int balance) {
+void FoodBarring::setBalance(long long balance) {
     if (context_.player == nullptr) {
         return;
     }
-    context_.player->anotherFoodCount = balance;
-    DataManager::getInstance()->saveData(kAnotherFoodLeftKey, balance, true);
+    context_.player->anotherFoodCount = storedBalance(balance);
+    DataManager::getInstance()->saveData(kAnotherFoodLeftKey, context_.player->anotherFoodCount,
+                                         true);
 }
 
 // --- Barring ----------------------------------------------------------------------------------
@@ -258,8 +259,12 @@ void FoodBarring::noEatConfirmBtnCallback() {
     if (Node* sign = entry_->getBarredSign()) {
         sign->setVisible(true);
     }
-    setBalance(balance() - shownCost_);
-    entry_->setNoEat(true);
+    {
+        // Paid and barred together, or neither.
+        DataManager::Transaction purchase;
+        setBalance(balance() - shownCost_);
+        entry_->setNoEat(true);
+    }
     // Every balance label at once: the release dialog may be opened next, on this page.
     if (refreshBalance_) {
         refreshBalance_();
@@ -294,8 +299,11 @@ void FoodBarring::eatConfirmBtnCallback() {
     if (Node* sign = entry_->getBarredSign()) {
         sign->setVisible(false);
     }
-    setBalance(balance() + shownCost_);
-    entry_->setNoEat(false);
+    {
+        DataManager::Transaction refund;
+        setBalance(static_cast<long long>(balance()) + shownCost_);
+        entry_->setNoEat(false);
+    }
     if (refreshBalance_) {
         refreshBalance_();
     }

@@ -54,7 +54,7 @@ private:
     void buildPanels(engine::Node* detailLayer, const engine::Vec2& signCorner);
     void buildBarDialog();
     void buildReleaseDialog();
-    void setBalance(int balance);
+    void setBalance(long long balance);
     int balance() const;
     void addDim(engine::Node* dialog, int z) const;
     // Where a number drawn over the blank of a centred text goes (its middle).

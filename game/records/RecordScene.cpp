@@ -15,7 +15,6 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartButton.h"
 #include "game/foundation/StoredKeys.h"
-#include "game/gameplay/GameScene.h"
 #include "game/gameplay/PanelParts.h"
 #include "game/platform/CommonFunction.h"
 #include "game/records/CollectionTab.h"
@@ -24,7 +23,7 @@
 #include "game/records/ScrollArrows.h"
 #include "game/records/TimedBonus.h"
 #include "game/shell/Game.h"
-#include "game/shell/HomeScene.h"
+#include "game/shell/GameScenes.h"
 
 using engine::Node;
 using engine::Sprite;
@@ -59,7 +58,7 @@ void chooseOpeningTab(bool collection) {
 // --- Creation ---------------------------------------------------------------------------------
 
 void RecordScene::loadAtlases() {
-    GameScene::loadAtlases();
+    scenes::loadGameAtlases();
     engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
     std::vector<std::string> plists;
     for (int i = 1; i <= 4; ++i) {
@@ -304,7 +303,7 @@ void RecordScene::rankingBtnCallback() {
 void RecordScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     chooseOpeningTab(false);
-    if (auto next = HomeScene::scene()) {
+    if (auto next = scenes::home()) {
         engine::Director::getInstance().replaceSceneWithFade(std::move(next));
     }
 }
