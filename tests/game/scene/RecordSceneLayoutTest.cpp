@@ -64,7 +64,9 @@ protected:
         Game::destroyInstance();
         Game::getInstance()->initInstance();
         ASSERT_TRUE(game()->setLanguage(GetParam().second));
-        // Lives lost to foods of every group, by each of their causes, the longest ones too.
+        // Lives lost to foods of every group, by each of their causes, the longest ones too,
+        // written as one batch.
+        DataManager::Transaction batch;
         int days = 3;
         for (int type = 1; type <= FoodManager::kRegularGroupCount; ++type) {
             for (int cause = 0; cause < 3; ++cause) {
