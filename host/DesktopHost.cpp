@@ -199,6 +199,9 @@ struct HostState {
         }
         if (hasScript) {
             script.advance(dt);
+            if (std::optional<bool> focused = script.takeFocusChange()) {
+                *focused ? foreground() : background();
+            }
         }
         engine::Director::getInstance().mainLoop(dt);
         ++frames;
@@ -301,10 +304,17 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                         case SDL_WINDOWEVENT_MINIMIZED:
+                            // The game goes to the background: a replay must do so too.
+                            if (!host.inBackground && recorder != nullptr) {
+                                recorder->add(host.frames, "focus out");
+                            }
                             host.background();
                             break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                         case SDL_WINDOWEVENT_RESTORED:
+                            if (host.inBackground && recorder != nullptr) {
+                                recorder->add(host.frames, "focus in");
+                            }
                             host.foreground();
                             presentAgain = true;
                             break;
@@ -449,14 +459,27 @@ std::string replayOptions(const HostOptions& o) {
         text += " --safe-insets " + scriptNumber(in[0]) + "," + scriptNumber(in[1]) + "," +
                 scriptNumber(in[2]) + "," + scriptNumber(in[3]);
     }
-    if (!o.deviceLanguage.empty()) {
-        text += " --device-language " + o.deviceLanguage;
+    // The device's language and country as the session saw them, given or read from the
+    // environment: a Japanese desktop's session replays in Japanese anywhere.
+    std::string language = o.deviceLanguage;
+    if (language.empty() && !engine::Device::getRawLanguageCode().empty()) {
+        language = engine::Device::getRawLanguageCode();
+        if (!engine::Device::getLanguageRegion().empty()) {
+            language += "-" + engine::Device::getLanguageRegion();
+        }
     }
-    if (!o.country.empty()) {
-        text += " --country " + o.country;
+    if (!language.empty()) {
+        text += " --device-language " + language;
+    }
+    const std::string country = o.country.empty() ? engine::Device::getCountryCode() : o.country;
+    if (!country.empty()) {
+        text += " --country " + country;
     }
     if (!o.scene.empty()) {
         text += " --scene " + o.scene;
+    }
+    if (!o.renderer.empty()) {
+        text += " --renderer " + o.renderer;
     }
     if (o.clockMillis) {
         text += " --clock " + formatClockOption(*o.clockMillis, o.clockUtcOffsetSeconds);
@@ -689,6 +712,18 @@ int runDesktopHost(const HostOptions& given) {
     host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
     if (host.bridge != nullptr) {
         host.bridge->setParentWindow(window);
+        // A replay's dialogs and clipboard answer as the session's did; a recording keeps
+        // what they answered.
+        if (host.hasScript) {
+            host.bridge->setRecordedAnswers(host.script.answers());
+        }
+        if (recorder != nullptr) {
+            InputRecorder* r = recorder.get();
+            host.bridge->setAnswerRecorder(
+                [r, &host](const std::string& kind, const std::string& value) {
+                    r->add(host.frames, "answer " + kind + " " + value);
+                });
+        }
     }
     int code = 0;
     if (!host.app || !host.app->applicationDidFinishLaunching()) {
