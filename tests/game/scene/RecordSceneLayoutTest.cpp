@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,10 @@ struct Screen {
     bool tablet;
     float insetTop, insetBottom;
 };
+
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.name;
+}
 
 constexpr Screen kScreens[] = {
     {"phone", 640, 960, false, 0, 0},
