@@ -113,6 +113,23 @@ bool createDataDirectory(const std::string& path, std::string& reason) {
     return true;
 }
 
+// Makes the state directory (its last folder private, as the XDG rules ask) and moves the
+// window's place there from the data directory, where earlier versions kept it. False when
+// the folder cannot be made: the window then opens centred and its place is not kept.
+bool prepareStateDirectory(const std::string& stateDir, const std::string& dataDir) {
+    std::error_code ec;
+    const bool existed = fs::is_directory(stateDir, ec);
+    if (std::string reason; !createDataDirectory(stateDir, reason)) {
+        engine::log("window: cannot create %s: %s", stateDir.c_str(), reason.c_str());
+        return false;
+    }
+    if (!existed) {
+        fs::permissions(stateDir, fs::perms::owner_all, ec);
+    }
+    desktop_window::moveOldPlacement(dataDir, stateDir);
+    return true;
+}
+
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
@@ -318,9 +335,15 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
                             host.foreground();
                             presentAgain = true;
                             break;
-                        case SDL_WINDOWEVENT_EXPOSED:
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            desktop_window::notePlacement(window);
                             presentAgain = true;
+                            break;
+                        case SDL_WINDOWEVENT_EXPOSED:
+                            presentAgain = true;
+                            break;
+                        case SDL_WINDOWEVENT_MOVED:
+                            desktop_window::notePlacement(window);
                             break;
                         default:
                             break;
@@ -428,21 +451,34 @@ std::string findAssetRoot() {
     return absolute("assets");
 }
 
+std::string xdgDirectory(const char* xdgValue, const char* home, const std::string& underHome) {
+    if (xdgValue != nullptr && *xdgValue == '/') {
+        return std::string(xdgValue) + "/onemorebite";
+    }
+    // A relative HOME is taken from the working directory, so that the store's path is a full
+    // one whatever HOME says ("file::memory:?" included).
+    if (home != nullptr && *home != '\0') {
+        return absolute(std::string(home) + "/" + underHome + "/onemorebite");
+    }
+    return "";
+}
+
 std::string dataDirectoryFor(const HostOptions& options) {
     if (!options.dataDir.empty()) {
         return absolute(options.dataDir);
     }
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && *xdg == '/') {
-        return std::string(xdg) + "/onemorebite";
+    const std::string dir =
+        xdgDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), ".local/share");
+    return dir.empty() ? absolute(".onemorebite") : dir;
+}
+
+std::string stateDirectoryFor(const HostOptions& options) {
+    if (!options.dataDir.empty()) {
+        return absolute(options.dataDir);
     }
-    // A relative HOME is taken from the working directory, so that the store's path is a full
-    // one whatever HOME says ("file::memory:?" included).
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') {
-        return absolute(std::string(home) + "/.local/share/onemorebite");
-    }
-    return absolute(".onemorebite");
+    const std::string dir =
+        xdgDirectory(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), ".local/state");
+    return dir.empty() ? dataDirectoryFor(options) : dir;
 }
 
 namespace {
@@ -543,6 +579,7 @@ int runDesktopHost(const HostOptions& given) {
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(findAssetRoot());
     std::string dataDir = dataDirectoryFor(options);
+    const std::string stateDir = stateDirectoryFor(options);
     engine::UserStore& store = engine::UserStore::shared();
     const std::string storePath = dataDir + "/" + kStoreFileName;
     // A dump reads saves; it never makes a store where there was none.
@@ -669,7 +706,10 @@ int runDesktopHost(const HostOptions& given) {
         int ww = std::max(160, static_cast<int>(options.frameWidth * fit));
         int wh = std::max(160, static_cast<int>(options.frameHeight * fit));
         int wx = SDL_WINDOWPOS_CENTERED, wy = SDL_WINDOWPOS_CENTERED;
-        desktop_window::restorePlacement(dataDir, wx, wy, ww, wh);
+        bool wasFullScreen = false;
+        if (prepareStateDirectory(stateDir, dataDir)) {
+            desktop_window::restorePlacement(stateDir, wx, wy, ww, wh, &wasFullScreen);
+        }
         window = SDL_CreateWindow("One More Bite", wx, wy, ww, wh,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window == nullptr) {
@@ -677,6 +717,11 @@ int runDesktopHost(const HostOptions& given) {
                          SDL_GetError());
             SDL_Quit();
             return 1;
+        }
+        // The plain window's place is what is remembered while it is full screen.
+        desktop_window::notePlacement(window);
+        if (options.fullScreen || wasFullScreen) {
+            desktop_window::toggleFullScreen(window);
         }
         host.renderer = engine::SdlRenderer::createForWindow(
             window, options.frameWidth, options.frameHeight, true,
@@ -746,12 +791,13 @@ int runDesktopHost(const HostOptions& given) {
                 code = code != 0 ? code : 1;
             }
         }
-        desktop_window::savePlacement(dataDir, window);
+        desktop_window::savePlacement(stateDir, window);
     } else {
         finish(host);
     }
     store.close();
     if (window != nullptr) {
+        desktop_window::forgetWindow(window);
         SDL_DestroyWindow(window);
     }
     SDL_Quit();
