@@ -288,7 +288,10 @@ engine::Vec2 toDesign(HostState& host, SDL_Window* window, float wx, float wy) {
     return host.view.convertToDesign(frame);
 }
 
-int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
+// `startFullScreen`: the window goes full screen once it is on screen (a bare X server
+// drops a move asked of a window it has not shown yet).
+int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder,
+                bool startFullScreen) {
     engine::Director& director = engine::Director::getInstance();
     WindowInput::Geometry geometry;
     geometry.pointToDesign = [&host, window](float x, float y) {
@@ -355,6 +358,12 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
         }
         if (input.takeFullScreen()) {
             desktop_window::toggleFullScreen(window);
+        }
+        if (startFullScreen && host.frames > 0) {
+            startFullScreen = false;
+            if (!desktop_window::isFullScreen(window)) {
+                desktop_window::toggleFullScreen(window);
+            }
         }
         quit = quit || input.takeQuit();
         if (quit) {
@@ -656,6 +665,7 @@ int runDesktopHost(const HostOptions& given) {
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_Window* window = nullptr;
+    bool startFullScreen = false;
     if (options.headless) {
         engine::AudioEngine::useNullBackend();
         if (SDL_Init(0) != 0) {
@@ -720,9 +730,7 @@ int runDesktopHost(const HostOptions& given) {
         }
         // The plain window's place is what is remembered while it is full screen.
         desktop_window::notePlacement(window);
-        if (options.fullScreen || wasFullScreen) {
-            desktop_window::toggleFullScreen(window);
-        }
+        startFullScreen = options.fullScreen || wasFullScreen;
         host.renderer = engine::SdlRenderer::createForWindow(
             window, options.frameWidth, options.frameHeight, true,
             options.renderer == "gl"         ? engine::SdlRenderer::WindowBackend::ACCELERATED
@@ -781,7 +789,7 @@ int runDesktopHost(const HostOptions& given) {
             desktop_window::setIcon(window);
         }
         code = options.headless ? runHeadless(host, recorder.get())
-                                : runWindowed(host, window, recorder.get());
+                                : runWindowed(host, window, recorder.get(), startFullScreen);
         // A replay that could not be written in full (a full disk, /dev/full) is no replay.
         if (recorder != nullptr) {
             recordFile.close();
