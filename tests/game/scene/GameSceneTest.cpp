@@ -199,9 +199,8 @@ TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
 // True when the image node shows that picture of the atlases.
 bool showsPicture(engine::Node* image, const std::string& frame) {
     auto* sprite = dynamic_cast<engine::Sprite*>(image);
-    return sprite != nullptr &&
-           sprite->getSpriteFrame() ==
-               engine::SpriteFrameCache::getInstance().getSpriteFrameByName(frame);
+    const auto picture = engine::SpriteFrameCache::getInstance().getSpriteFrameByName(frame);
+    return sprite != nullptr && picture != nullptr && sprite->getSpriteFrame() == picture;
 }
 
 TEST_F(GameSceneTest, EachButtonShowsItsPictureAndItsPressedPicture) {

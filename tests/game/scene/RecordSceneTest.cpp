@@ -723,6 +723,35 @@ TEST_F(RecordSceneTest, TheBonusHidesUnderAFoodPageAndOnTheOtherTabs) {
     EXPECT_FALSE(shown("bonusLayer"));
 }
 
+TEST_F(RecordSceneTest, TheTabButtonsShowTheirPicturesPressedAndChosen) {
+    struct Case {
+        const char* button;
+        std::string normal, pressed, chosen;
+    };
+    const Case cases[] = {
+        {"record", "btn_record_off.png", "btn_record_on.png", "btn_record_.png"},
+        {"death", "btn_dead_off.png", "btn_dead_on.png", "btn_dead.png"},
+        {"ranking", "btn_ranking_off.png", "btn_ranking_on.png", "btn_ranking.png"},
+    };
+    open(false);
+    const engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
+    const std::string folder = game()->languageDirectory;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* tab = dynamic_cast<engine::ui::Button*>(find(c.button));
+        ASSERT_NE(tab, nullptr);
+        for (const std::string& picture : {c.normal, c.pressed, c.chosen}) {
+            ASSERT_NE(frames.getSpriteFrameByName(folder + picture), nullptr) << picture;
+        }
+        EXPECT_EQ(tab->getRendererNormal()->getSpriteFrame(),
+                  frames.getSpriteFrameByName(folder + c.normal));
+        EXPECT_EQ(tab->getRendererClicked()->getSpriteFrame(),
+                  frames.getSpriteFrameByName(folder + c.pressed));
+        EXPECT_EQ(tab->getRendererDisabled()->getSpriteFrame(),
+                  frames.getSpriteFrameByName(folder + c.chosen));
+    }
+}
+
 TEST_F(RecordSceneTest, EachTabShowsItsOwnPageAndDisablesOnlyItsOwnButton) {
     struct Shown {
         bool records, collection, header, ranking, bonus;
