@@ -9,6 +9,7 @@
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/ScrollView.h"
 #include "game/foundation/LocaleManager.h"
@@ -720,6 +721,41 @@ TEST_F(RecordSceneTest, TheBonusHidesUnderAFoodPageAndOnTheOtherTabs) {
     EXPECT_FALSE(shown("bonusLayer"));
     ASSERT_TRUE(tap("record"));
     EXPECT_FALSE(shown("bonusLayer"));
+}
+
+TEST_F(RecordSceneTest, EachTabShowsItsOwnPageAndDisablesOnlyItsOwnButton) {
+    struct Shown {
+        bool records, collection, header, ranking, bonus;
+    };
+    struct Case {
+        const char* tab;
+        Shown shown;
+    };
+    clock.setLocal(2026, 12, 23, 10, 0);  // the timed bonus is ready
+    open(true);
+    const Case cases[] = {
+        {"ranking", {false, false, false, true, false}},
+        {"record", {true, false, false, false, false}},
+        {"death", {false, true, true, false, true}},
+        {"record", {true, false, false, false, false}},
+        {"ranking", {false, false, false, true, false}},
+        {"death", {false, true, true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ASSERT_TRUE(tap(c.tab));
+        EXPECT_EQ(scene()->recordsTab().layer()->isVisible(), c.shown.records);
+        EXPECT_EQ(scene()->collectionTab().deathLayer()->isVisible(), c.shown.collection);
+        EXPECT_EQ(scene()->collectionTab().headerLayer()->isVisible(), c.shown.header);
+        EXPECT_FALSE(scene()->collectionTab().detailLayer()->isVisible());
+        EXPECT_EQ(scene()->rankingTab().layer()->isVisible(), c.shown.ranking);
+        EXPECT_EQ(scene()->timedBonus().layer()->isVisible(), c.shown.bonus);
+        for (const char* button : {"record", "death", "ranking"}) {
+            auto* tabButton = dynamic_cast<engine::ui::Button*>(find(button));
+            ASSERT_NE(tabButton, nullptr) << button;
+            EXPECT_EQ(tabButton->isEnabled(), std::string(button) != c.tab) << button;
+        }
+    }
 }
 
 TEST_F(RecordSceneTest, EveryButtonPlaysItsOwnSound) {
