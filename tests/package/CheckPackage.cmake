@@ -82,9 +82,14 @@ find_program(LINTIAN lintian)
 if(NOT LINTIAN)
   message(FATAL_ERROR "lintian is not installed (scripts/setup.sh installs it)")
 endif()
-# Pedantic, and every tag counts: errors, warnings, notes and pedantic remarks.
+# Pedantic, and every tag counts: errors, warnings, notes and pedantic remarks. A sanitizer
+# build (make sanitize) leaves Debian's hardening flags out on purpose, for checks of its own.
+set(suppressed)
+if(SANITIZED)
+  set(suppressed --suppress-tags hardening-no-bindnow,hardening-no-fortify-functions)
+endif()
 execute_process(COMMAND ${LINTIAN} --pedantic --display-info --fail-on error,warning,info,pedantic
-    ${debs}
+    ${suppressed} ${debs}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("lintian:\n${out}${err}")
 if(NOT result EQUAL 0)
