@@ -12,7 +12,7 @@ FUZZ_TARGETS ?=
 SUPPRESSIONS := $(CURDIR)/scripts/sanitizers
 SAN_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build game play test test-clock bench package screenshots format clean sanitize tsan fuzz mutants
+.PHONY: all setup configure build game play test test-clock bench package screenshots snapshots format clean sanitize tsan fuzz mutants
 
 all: build
 
@@ -61,10 +61,10 @@ package: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^package\.'
 	@ls -1 $(CURDIR)/$(BUILD_DIR)/onemorebite_*.deb
 
-# Every state of the scenes on the three frames in the four play languages, and the food
+# Every state of the scenes on the four frames in the four play languages, and the food
 # sheets, into build/screenshots/ (FRAME_LANG/STATE.png). SHOTS=TEXT keeps the states whose
 # name holds TEXT.
-SHOT_FRAMES ?= phone tall tablet
+SHOT_FRAMES ?= phone tall tablet notched
 SHOT_LANGS ?= ja zh-TW zh-CN en
 SHOT_JOBS ?= 4
 screenshots: configure
@@ -72,6 +72,13 @@ screenshots: configure
 	@for f in $(SHOT_FRAMES); do for l in $(SHOT_LANGS); do echo "$$f $$l"; done; done | \
 	  xargs -P $(SHOT_JOBS) -L 1 sh -c '$(BUILD_DIR)/bin/onemorebite-screenshots --frame "$$0" \
 	    --lang "$$1" --out $(BUILD_DIR)/screenshots $(if $(SHOTS),--only $(SHOTS))'
+
+# The text snapshots of the scenes' states and the layout check's expected findings
+# (tests/screens/), written anew from what the game does now: after an intended change, run
+# it and read the diff before committing.
+snapshots: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target onemorebite-screenshots
+	@JOBS=$(SHOT_JOBS) ./tests/screens/update.sh $(BUILD_DIR)/bin/onemorebite-screenshots tests/screens
 
 # The suite built with AddressSanitizer and UndefinedBehaviorSanitizer; any finding fails it.
 # The build runs the asset generators, so they are checked too. Leaks are checked everywhere

@@ -115,6 +115,9 @@ set(CPACK_COMPONENT_GAME_DESCRIPTION
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
   "onemorebite-data (= ${PROJECT_VERSION}), libcurl4 (>= 7.85.0), fonts-noto-cjk, fonts-noto-color-emoji")
 
+# A clipboard program keeps a share's text after the game has quit (DesktopBridge).
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xclip | wl-clipboard")
+
 set(CPACK_DEBIAN_DATA_PACKAGE_NAME onemorebite-data)
 set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DATA_PACKAGE_SHLIBDEPS OFF)

@@ -2,6 +2,13 @@
 
 #include <SDL.h>
 #include <sys/utsname.h>
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -187,7 +194,82 @@ bool saveSharedPicture(const std::string& bytes, const std::string& folder, fs::
     return false;
 }
 
+#ifndef __EMSCRIPTEN__
+extern "C" char** environ;
+
+// Runs `argv` with `text` on its standard input; true when it read it all and succeeded.
+bool pipeTo(const std::vector<const char*>& argv, const std::string& text) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const char* a : argv) {
+        args.push_back(const_cast<char*>(a));
+    }
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (spawned != 0) {
+        ::close(fds[1]);
+        return false;
+    }
+    // A program that quits early must not take the game down with SIGPIPE.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    bool written = true;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fds[1]);
+    sigaction(SIGPIPE, &before, nullptr);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
+
 }  // namespace
+
+bool handToClipboardProgram(const std::string& text) {
+#ifdef __EMSCRIPTEN__
+    (void)text;
+    return false;
+#else
+    // Each of these forks a server of its own that keeps the selection after it returns: the
+    // text is there while the game's note is open (SDL answers the desktop only between
+    // frames) and after the game has quit (SDL takes its selection with it).
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland != nullptr && *wayland != '\0' && pipeTo({"wl-copy"}, text)) {
+        return true;
+    }
+    if (x11 != nullptr && *x11 != '\0') {
+        return pipeTo({"xclip", "-selection", "clipboard", "-in"}, text) ||
+               pipeTo({"xsel", "--clipboard", "--input"}, text);
+    }
+    return false;
+#endif
+}
 
 std::string DesktopBridge::picturesDirectory() const {
     if (!options_.picturesDir.empty()) {
@@ -212,11 +294,12 @@ void DesktopBridge::showGameShare() {
     if (!shareHashtag_.empty())
         text += "\n" + shareHashtag_;
 
+    // Copied before the note opens, so the text can be pasted while it shows.
     bool copied = false;
     if (clipboard_) {
         copied = clipboard_(text);
     } else if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        copied = SDL_SetClipboardText(text.c_str()) == 0;
+        copied = handToClipboardProgram(text) || SDL_SetClipboardText(text.c_str()) == 0;
     }
     if (!copied) {
         engine::log("DesktopBridge: nothing shared: the clipboard is not available");
@@ -246,6 +329,17 @@ void DesktopBridge::showGameShare() {
         const std::string bytes = engine::FileUtils::getInstance().getStringFromFile(source);
         std::string reason = "cannot read " + source;
         saved = !bytes.empty() && saveSharedPicture(bytes, folder, target, reason);
+        // The text beside the picture, under the same name: still there when the clipboard
+        // has long been emptied.
+        if (saved) {
+            fs::path note = target;
+            note.replace_extension(".txt");
+            std::string why;
+            if (!engine::FileUtils::createFileAtomically(note.string(), text + "\n", &why)) {
+                engine::log("DesktopBridge: cannot save the share text beside the picture (%s)",
+                            why.c_str());
+            }
+        }
         if (!saved) {
             engine::log("DesktopBridge: cannot save the share picture in %s (%s)", folder.c_str(),
                         reason.c_str());
@@ -260,7 +354,11 @@ void DesktopBridge::showGameShare() {
                                    "The picture could not be saved in %s, so nothing was shared.");
     std::string::size_type at = note.find("%s");
     if (at != std::string::npos) {
-        note.replace(at, 2, saved ? target.string() : folder.empty() ? kPicturesFallback : folder);
+        std::string shownFolder = folder.empty() ? std::string(kPicturesFallback) : folder;
+        if (shownFolder.size() > 1 && shownFolder.back() == '/') {
+            shownFolder.pop_back();
+        }
+        note.replace(at, 2, saved ? target.string() : shownFolder);
     }
     ask(LocaleManager::getInstance()->getString("TEXT_APP_NAME", "One More Bite"), note, "OK", "");
     send("GameShare", saved ? "1" : "0");
@@ -368,10 +466,13 @@ namespace {
 
 rapidjson::Document readNotifications(const std::string& path) {
     rapidjson::Document document;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string json = text.str();
+    std::string json;
+    std::string reason;
+    if (!engine::FileUtils::readSideFile(path, engine::FileUtils::kLargestSideFile, json, reason) &&
+        !reason.empty()) {
+        engine::log("DesktopBridge: cannot read %s (%s); starting it afresh", path.c_str(),
+                    reason.c_str());
+    }
     if (json.empty() || !engine::parseJson(document, json) || !document.IsObject()) {
         document.SetObject();
     }

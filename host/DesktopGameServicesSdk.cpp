@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -34,13 +33,15 @@ std::string safeName(const std::string& name) {
     return out.empty() ? "_" : out;
 }
 
+// The whole file; false when there is none or it cannot be read (a link, not a plain file,
+// too large: said in one line).
 bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string reason;
+    if (!engine::FileUtils::readSideFile(path, engine::FileUtils::kLargestSideFile, out, reason)) {
+        if (!reason.empty())
+            engine::log("DesktopGameServicesSdk: cannot read %s: %s", path.c_str(), reason.c_str());
         return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    out = text.str();
+    }
     return true;
 }
 

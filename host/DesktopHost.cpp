@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
 #include "host/DesktopWindow.h"
+#include "host/KeyBindings.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
 #include "host/SystemLogs.h"
@@ -424,9 +426,11 @@ std::string dataDirectoryFor(const HostOptions& options) {
     if (xdg != nullptr && *xdg == '/') {
         return std::string(xdg) + "/onemorebite";
     }
+    // A relative HOME is taken from the working directory, so that the store's path is a full
+    // one whatever HOME says ("file::memory:?" included).
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') {
-        return std::string(home) + "/.local/share/onemorebite";
+        return absolute(std::string(home) + "/.local/share/onemorebite");
     }
     return absolute(".onemorebite");
 }
@@ -463,6 +467,9 @@ std::string replayOptions(const HostOptions& o) {
 }  // namespace
 
 int runDesktopHost(const HostOptions& given) {
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which every save
+    // reports like a full disk, instead of the signal ending the game mid-save.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A replay's seed (or a recording's) joins the options the game starts with.
     HostOptions options = given;
     engine::setVerboseLogging(options.verbose);
@@ -678,6 +685,7 @@ int runDesktopHost(const HostOptions& given) {
     joinFontWarmUp.wait();
     host.startClock();
     host.app = createApplication(options);
+    key_bindings::installFocusRing();
     host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
     if (host.bridge != nullptr) {
         host.bridge->setParentWindow(window);

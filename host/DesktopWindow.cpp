@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -23,6 +22,8 @@ const char* kDefaultTitle = "One More Bite";
 constexpr int kMinimumSide = 160;
 // No display is larger; a remembered side beyond this is cut to it before it is fitted.
 constexpr int kLargestSide = 16384;
+// window.txt is one short line; anything much larger is not one.
+constexpr size_t kLargestPlacementFile = 4096;
 
 std::string placementPath(const std::string& dataDir) {
     std::string dir = dataDir;
@@ -76,12 +77,16 @@ std::optional<Placement> fitPlacement(const Placement& saved, const std::vector<
 }
 
 void restorePlacement(const std::string& dataDir, int& x, int& y, int& w, int& h) {
-    std::ifstream in(placementPath(dataDir));
-    std::string line;
-    if (!in || !std::getline(in, line)) {
+    std::string text;
+    std::string reason;
+    if (!engine::FileUtils::readSideFile(placementPath(dataDir), kLargestPlacementFile, text,
+                                         reason)) {
+        if (!reason.empty()) {
+            engine::log("window: ignoring %s: %s", placementPath(dataDir).c_str(), reason.c_str());
+        }
         return;
     }
-    std::istringstream fields(line);
+    std::istringstream fields(text.substr(0, text.find('\n')));
     Placement saved;
     std::string rest;
     if (!(fields >> saved.x >> saved.y >> saved.w >> saved.h) || (fields >> rest)) {

@@ -294,8 +294,11 @@ struct Definitions {
 std::string hostKeyHelp() {
     return "Keys: Enter or Space eat, Backspace or N skip, Right arrow or Enter next day,\n"
            "T Turu power, Esc back (closes a panel or dialog), Ctrl+Q quit, F11 full screen.\n"
+           "Tab, Shift+Tab and the arrows move a focus ring over the buttons; Enter or Space\n"
+           "presses the one under it.\n"
            "Game pad: A eat / next day, X skip, Y Turu power, B back, Start next day,\n"
-           "shoulder buttons skip (left) and Turu power (right).\n";
+           "shoulder buttons skip (left) and Turu power (right); the d-pad and the left\n"
+           "stick move the focus ring, A presses it.\n";
 }
 
 std::string hostVersion() {

@@ -31,7 +31,7 @@ KINDS = ("number", "sound", "picture", "call", "compare")
 
 # A sound of the catalogue or a picture file, as the game names them in its sources.
 SOUND_NAME = re.compile(r"^sound_[A-Za-z0-9_]+$")
-PICTURE_NAME = re.compile(r"^[A-Za-z0-9_/%.-]+\.png$")
+PICTURE_NAME = re.compile(r"^[A-Za-z0-9_/.-]+\.png$")
 STRING_LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 # A whole number or a decimal one, not part of a name (k2, x1) nor of a hex literal.
 NUMBER = re.compile(r"(?<![\w.])(\d+\.\d*|\.\d+|\d+)([fFuUlL]*)(?![\w.])")
@@ -189,6 +189,9 @@ def sound_constant_mutants(path, raw, code, lineno, constants):
 
 
 def call_mutants(path, raw, code, lineno):
+    # In a header such a line is nearly always a declaration (a constructor's), not a call.
+    if path.endswith(".h"):
+        return []
     m = CALL_STATEMENT.match(code)
     if not m:
         return []
@@ -287,9 +290,13 @@ def sync_copy(root, copy):
     what changed so the scratch build stays incremental."""
     listed = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "-z"], cwd=root,
                             check=True, capture_output=True).stdout.decode().split("\0")
-    for name in filter(None, listed):
-        if name.startswith("build"):
-            continue
+    names = {name for name in listed if name and not name.startswith("build")}
+    # A file gone from the working tree goes from the copy too (a stale source would still be
+    # built there).
+    for path in list(copy.rglob("*")):
+        if path.is_file() and path.relative_to(copy).as_posix() not in names:
+            path.unlink()
+    for name in sorted(names):
         source = root / name
         target = copy / name
         if not source.is_file() or source.is_symlink() and not source.exists():
@@ -337,6 +344,8 @@ def main(argv=None):
                         help="more arguments for the whole-suite run (e.g. \"-E package\")")
     parser.add_argument("--work", default="build-mutants",
                         help="scratch folder: the copy (src/) and its build (build/)")
+    parser.add_argument("--retry", metavar="FILE",
+                        help="test again only the mutants listed in FILE (a survivors list)")
     parser.add_argument("--dry-run", action="store_true",
                         help="list the chosen mutants (with --list: as diffs) and stop")
     parser.add_argument("--list", action="store_true", help="with --dry-run, show each change")
@@ -356,7 +365,11 @@ def main(argv=None):
     everything = []
     for f in files:
         everything += mutants_of(f, texts[f], kinds, pools[f], constants)
-    chosen = choose(everything, args.max, args.seed)
+    if args.retry:
+        wanted = set(Path(args.retry).read_text(encoding="utf-8").splitlines())
+        chosen = [m for m in everything if m.describe() in wanted]
+    else:
+        chosen = choose(everything, args.max, args.seed)
     print(f"mutants: {len(everything)} possible in {len(files)} files, {len(chosen)} chosen")
     if args.dry_run:
         for m in chosen:

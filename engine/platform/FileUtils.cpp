@@ -333,6 +333,53 @@ bool FileUtils::createFileAtomically(const std::string& path, const std::string&
     return writeSafely(path, bytes, false, mode, reason);
 }
 
+bool FileUtils::readSideFile(const std::string& path, size_t limit, std::string& out,
+                             std::string& reason) {
+    out.clear();
+    reason.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            reason = "it is a symbolic link";
+        } else if (error != ENOENT) {
+            reason = std::strerror(error);
+        }
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = "it is not a plain file";
+    } else if (static_cast<unsigned long long>(info.st_size) > limit) {
+        reason = "it is larger than " + std::to_string(limit) + " bytes";
+    } else {
+        out.resize(static_cast<size_t>(info.st_size));
+        size_t have = 0;
+        while (have < out.size()) {
+            const ssize_t n = ::read(fd, &out[have], out.size() - have);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                if (n < 0) {
+                    reason = std::strerror(errno);
+                }
+                break;
+            }
+            have += static_cast<size_t>(n);
+        }
+        // A file cut short while it was read ends where it ended.
+        out.resize(have);
+    }
+    ::close(fd);
+    if (!reason.empty()) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 bool FileUtils::writeOutputFile(const std::string& path, const std::string& bytes,
                                 std::string* reason) {
     struct stat info {};

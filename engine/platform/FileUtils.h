@@ -40,6 +40,15 @@ public:
     static bool writeStringToFile(const std::string& data, const std::string& fullPath);
     static bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath);
 
+    // Reads a file the game keeps beside its store, whole: never through a link and never
+    // from anything but a plain file (a pipe or a device planted under its name would never
+    // end), and at most `limit` bytes. False when it cannot be read, with the reason in
+    // `reason` (empty when there is simply no such file).
+    static bool readSideFile(const std::string& path, size_t limit, std::string& out,
+                             std::string& reason);
+    // The limit for side files with nothing smaller to say: far above any the game writes.
+    static constexpr size_t kLargestSideFile = 64u << 20;
+
     // Safe writes of the files the game keeps beside its store. The folder must exist. Each
     // returns false on failure with the reason in `reason` when one is asked for, else in one
     // log line; a failed write leaves what was there before as it was.

@@ -328,6 +328,9 @@ bool Director::drawScene() {
     if (notificationNode_ != nullptr) {
         notificationNode_->visit(*renderer_, DrawState{});
     }
+    if (overlay_) {
+        overlay_(*renderer_);
+    }
     renderer_->endFrame();
     ++drawCount_;
     return true;
@@ -396,6 +399,7 @@ void Director::reset() {
     actionManager_->update(0.0f);
     eventDispatcher_->setEnabled(true);
     frameListeners_.clear();
+    overlay_ = nullptr;
     animating_ = true;
     paused_ = false;
     ending_ = false;

@@ -95,6 +95,9 @@ public:
     // Draws the running scene now (if a renderer is set). Returns false without a renderer.
     bool drawScene();
     uint64_t getDrawCount() const { return drawCount_; }
+    // Drawn over every frame after the running scene (a keyboard focus ring, say); empty for
+    // none. A host that changes what it draws asks for a redraw itself.
+    void setOverlay(std::function<void(Renderer&)> overlay) { overlay_ = std::move(overlay); }
     // Clear colour of the frame.
     void setClearColor(const Color4B& color) { clearColor_ = color; }
     // Writes the last drawn frame to a PNG file; false (logged) on failure.
@@ -151,6 +154,7 @@ private:
     bool paused_ = false;
     bool ending_ = false;
     bool dirty_ = true;
+    std::function<void(Renderer&)> overlay_;
     double totalTime_ = 0.0;
     uint64_t totalFrames_ = 0;
     uint64_t drawCount_ = 0;

@@ -367,6 +367,33 @@ Attempt classify(int code) {
     }
 }
 
+// The database's name, always from the root. SQLite reads a name that begins "file:" as a
+// URI where its build turns URIs on (Debian's does), whatever the open flags say: a relative
+// "file::memory:?..." would keep the saves in memory and lose them at exit. A name from "/"
+// is a plain file name to every build.
+std::string fullPath(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? "./" + path : full.string();
+}
+
+// Why SQLite cannot open a name this long, or nothing. It keeps its journal's name beside the
+// database's (eight characters more: "-journal") within its file system's longest name, and
+// otherwise says only "unable to open database file".
+std::string pathTooLong(const std::string& path) {
+    constexpr size_t kJournalSuffix = 8;
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs == nullptr || path.size() + kJournalSuffix <= static_cast<size_t>(vfs->mxPathname)) {
+        return {};
+    }
+    return "its path is " + std::to_string(path.size()) + " bytes long; SQLite opens paths of " +
+           "at most " + std::to_string(vfs->mxPathname - static_cast<int>(kJournalSuffix)) +
+           " bytes";
+}
+
 }  // namespace
 
 struct UserStore::Impl {
@@ -895,12 +922,22 @@ UserStore& UserStore::shared() {
     return store;
 }
 
-bool UserStore::open(const std::string& path) {
+bool UserStore::open(const std::string& given) {
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     path_.clear();
     setAsidePath_.clear();
     lastOpenError_ = OpenError::None;
     lastOpenReason_.clear();
+
+    const std::string path = fullPath(given);
+    if (std::string tooLong = pathTooLong(path); !tooLong.empty()) {
+        lastOpenError_ = OpenError::Unusable;
+        lastOpenReason_ = tooLong;
+        engine::log("UserStore: cannot open %s (%s); keeping data in memory only", path.c_str(),
+                    tooLong.c_str());
+        impl_->openMemory();
+        return false;
+    }
 
     Attempt attempt = impl_->tryOpen(path);
     if (attempt == Attempt::Damaged) {

@@ -52,13 +52,16 @@ public:
     // log line, when the file cannot be used at all (locked by a second running copy of the
     // game, not readable or writable, a symbolic link, a directory in the way of its log);
     // such a file is left untouched. After a failure the store carries on as an empty store
-    // in memory.
+    // in memory. A relative path is taken from the working directory and is never read as a
+    // URI ("file:..." names a file like any other); a path longer than SQLite can open is
+    // refused with that reason.
     bool open(const std::string& path);
     // Closes the file (checkpointing the write-ahead log into it); the store then carries on
     // as an empty store in memory.
     void close();
     // True while a database file is open (false for the in-memory store).
     bool isOpen() const;
+    // The open file's full path; empty while the store is in memory.
     const std::string& path() const { return path_; }
     OpenError lastOpenError() const { return lastOpenError_; }
     // Why the last open() failed, in words ("Permission denied"); empty after a success.

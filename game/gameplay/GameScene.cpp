@@ -295,7 +295,9 @@ void GameScene::die() {
     ui_.earnedPointsLabel->setString(decimal(death.pointsPaid));
     showBalance();
     const std::string reason = death.byHunger ? text("HUNGRY_DIE") : death.cause;
-    ui_.riskTextLabel->setString(text("DEATH_REASON_TAG") + ":" + reason);
+    // English sets a space after the colon; Chinese and Japanese do not.
+    const char* separator = language_ == LocaleManager::kEnglish ? ": " : ":";
+    ui_.riskTextLabel->setString(text("DEATH_REASON_TAG") + separator + reason);
     ui_.character->setSpriteFrame(LifeRun::deathPictureName(death.deathImage));
 
     rewards_->promptReviewIfDue();

@@ -144,7 +144,7 @@ public:
     // The "eat" milestones still to report for this many distinct foods eaten, after the last
     // one sent (100, 200, ...).
     static std::vector<int> milestonesDue(int sent, int distinctEaten);
-    // "+12", "-30": a gauge change as the result shows it.
+    // "+12", "-30", "±0": a gauge change as the result shows it.
     static std::string deltaText(int value);
     // A localised format with one "%d" and / or one "%s"; any other "%" is shown as written.
     static std::string formatLocalised(const std::string& format, long long number,

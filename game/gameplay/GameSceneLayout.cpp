@@ -32,7 +32,9 @@ constexpr int kZBonusSign = 6;
 constexpr int kZCharacter = 10;
 constexpr int kZLabels = 20;
 constexpr int kZRank = 21;
-constexpr int kZTitleLogo = 2000;
+// Over the scene's pictures and buttons, yet under the panels (20) and the dialogs (50), whose
+// dimming covers it with the rest of the screen.
+constexpr int kZTitleLogo = 19;
 
 constexpr float kTuruCountWidth = 40.0f;
 

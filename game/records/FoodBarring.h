@@ -56,6 +56,9 @@ private:
     void buildReleaseDialog();
     void setBalance(long long balance);
     int balance() const;
+    void addDim(engine::Node* dialog, int z) const;
+    // Where a number drawn over the blank of a centred text goes (its middle).
+    engine::Vec2 blankPlace(engine::Label* text) const;
 
     const RecordSceneContext& context_;
     std::function<void()> refreshBalance_;

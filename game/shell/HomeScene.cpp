@@ -48,6 +48,9 @@ constexpr float kTallPaperRaise = 63.0f;
 // On tablets the card hangs this far under the safe top, below the header band.
 constexpr float kTabletPaperBelowTop = 120.0f;
 constexpr float kDescriptionBelowTop = 208.0f;
+// The collection button stands 8 higher than the phone layout's 108 so that it keeps clear of
+// the tagline's three lines below it.
+constexpr float kJumpBelowTop = 100.0f;
 
 // The row under Start: records, share and more apps, from the centre.
 constexpr float kRecordX = -200.0f;
@@ -192,7 +195,7 @@ void HomeScene::setupMainMenuNode() {
         {&homeButton_, "home", "btn_header_home.png", "btn_header_home.png",
          Vec2(C.x - kHeaderOffset, headerY), &HomeScene::homeBtnCallback},
         {&jumpButton_, "noEatFeatures", localised("btn_jump_clct_off.png"),
-         localised("btn_jump_clct_on.png"), Vec2(C.x + 105, frame.paperTop() - 108),
+         localised("btn_jump_clct_on.png"), Vec2(C.x + 105, frame.paperTop() - kJumpBelowTop),
          &HomeScene::noEatFeaturesBtnCallback},
     };
     for (const ButtonRow& row : rows) {

@@ -6,12 +6,12 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/StoredKeys.h"
-#include "game/gameplay/GameSceneLayout.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/ConsentManager.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameScenes.h"
 #include "game/shell/NotificationManager.h"
+#include "game/shell/SceneFrame.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ std::vector<std::string> SplashScene::atlasFiles() {
         list.push_back("artworks/Game-" + std::to_string(i) + ".plist");
     for (int i = 1; i <= 4; ++i)
         list.push_back("artworks/Record-" + std::to_string(i) + ".plist");
-    const std::string shape = GameSceneLayout::shapeAtlas(
-        GameSceneLayout::Metrics::current(CommonFunction::getInstance()->isTablet()));
+    const std::string shape = sceneframe::shapeAtlas(CommonFunction::getInstance()->isTablet());
     if (!shape.empty())
         list.push_back(shape);
     return list;

@@ -328,6 +328,16 @@ void unwritableOutputs() {
                c.args + ": message mentions '" + c.message + "', got: " + out.err);
     }
     expect(!std::filesystem::exists(gWork + "/missing"), "no folder is made for a screenshot");
+
+    // Past a file-size limit (ulimit -f, here 10 KiB) writes fail as on a full disk; the
+    // program is not killed by SIGXFSZ in the middle of a save.
+    const std::string limited = "cd '" + gWork + "' && ulimit -f 20 && '" + gProgram +
+                                "' --data-dir '" + gWork + "/limited' --headless --frames 30 " +
+                                "--screenshot limited.png >/dev/null 2>'" + gWork + "/limited.txt'";
+    const int status = std::system(limited.c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    expect(code == 1, "under a file-size limit: exit 1 (the screenshot is too large), got " +
+                          std::to_string(code));
 }
 
 // The window path (window renderer, frame target, letterbox, present) on SDL's offscreen video

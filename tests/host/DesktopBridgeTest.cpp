@@ -178,6 +178,47 @@ TEST_F(DesktopBridgeTest, ShareReplacesNoFileAndFollowsNoLink) {
     EXPECT_EQ(readAll(dir / "Pictures" / "onemorebite-20261224-090507-4.png"), "PNG");
 }
 
+// The share text goes to the desktop's clipboard program, which keeps it after the game quits,
+// and is saved beside the picture under the same name.
+TEST_F(DesktopBridgeTest, ShareTextOutlivesTheGame) {
+    // A stand-in for xclip that writes what it is given where the test can read it.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const fs::path got = dir / "clipboard.txt";
+    {
+        std::ofstream fake(bin / "xclip");
+        fake << "#!/bin/sh\n[ \"$1 $2 $3\" = \"-selection clipboard -in\" ] || exit 3\ncat > '"
+             << got.string() << "'\n";
+    }
+    fs::permissions(bin / "xclip", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    setenv("DISPLAY", ":99", 1);
+    const bool handed = handToClipboardProgram("I survived 12 days");
+    setenv("PATH", path.c_str(), 1);
+    if (display != nullptr) {
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(readAll(got), "I survived 12 days");
+
+    const fs::path picture = dir / "capture.png";
+    std::ofstream(picture, std::ios::binary) << "PNG";
+    bridge->setClipboard([](const std::string&) { return true; });
+    bridge->setDialog([](const std::string&, const std::string&, const std::string&,
+                         const std::string&) { return 0; });
+    clock.setLocal(2026, 12, 24, 9, 5, 7);
+    bridge->setGameShareInfo("I survived 12 days", "https://tallowind.example/", "",
+                             picture.string());
+    bridge->showGameShare();
+    EXPECT_EQ(readAll(dir / "Pictures" / "onemorebite-20261224-090507.txt"),
+              "I survived 12 days\nhttps://tallowind.example/\n");
+}
+
 // Without a display (headless) there is no clipboard, so nothing is shared.
 TEST_F(DesktopBridgeTest, HeadlessShareSharesNothing) {
     const fs::path picture = dir / "capture.png";
@@ -278,6 +319,13 @@ TEST_F(DesktopBridgeTest, NotificationsFileSurvivesAFullDiskAndALink) {
     EXPECT_EQ(readAll(victim), "precious");
     EXPECT_FALSE(fs::is_symlink(bridge->notificationsPath()));
     EXPECT_NE(readAll(bridge->notificationsPath()).find("DAY_5"), std::string::npos);
+
+    // Nor is a link to an endless device read: the file starts afresh.
+    fs::remove(bridge->notificationsPath());
+    fs::create_symlink("/dev/zero", bridge->notificationsPath());
+    bridge->cancelAllNotifications();
+    EXPECT_FALSE(fs::is_symlink(bridge->notificationsPath()));
+    EXPECT_NE(readAll(bridge->notificationsPath()).find("\"cancelled\""), std::string::npos);
 }
 
 // However many cancellations an old file holds, cancelling keeps the latest 20, the new one

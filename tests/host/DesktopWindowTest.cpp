@@ -133,6 +133,26 @@ TEST(FitPlacement, KeepsTheWindowInsideTheUsableArea) {
     }
 }
 
+// A link, a pipe or an endless device planted as window.txt is not read (a start would hang
+// on /dev/zero); the window opens as if there were no file.
+TEST_F(WindowPlacementTest, PlantedFilesAreNotRead) {
+    const std::string path = dir_ + "/window.txt";
+    std::ofstream(dir_ + "/elsewhere.txt") << "10 20 400 600\n";
+    for (const char* target : {"/dev/zero", "elsewhere.txt"}) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(target, path);
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320, h = 480;
+        desktop_window::restorePlacement(dir_, x, y, w, h);
+        EXPECT_EQ(w, 320) << target;
+        EXPECT_EQ(x, static_cast<int>(SDL_WINDOWPOS_CENTERED)) << target;
+    }
+    std::filesystem::remove(path);
+    writeFile("10 20 400 600\n" + std::string(100000, '#'));
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320, h = 480;
+    desktop_window::restorePlacement(dir_, x, y, w, h);
+    EXPECT_EQ(w, 320) << "a file far larger than one line is not one";
+}
+
 TEST_F(WindowPlacementTest, NoFileKeepsTheDefault) {
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320, h = 480;
     desktop_window::restorePlacement(dir_ + "/missing", x, y, w, h);

@@ -129,6 +129,24 @@ class DryRun(unittest.TestCase):
         self.assertEqual(len(described), 3)
         self.assertEqual(sum(line.startswith("  + ") for line in lines), 3)
 
+    def test_a_survivors_list_is_tried_again_and_nothing_else(self):
+        script = str(SOURCE_DIR / "scripts" / "mutants.py")
+        fixture = str(FIXTURE.relative_to(SOURCE_DIR))
+        listing = subprocess.run([sys.executable, script, "--dry-run", "--max", "0", fixture],
+                                 cwd=SOURCE_DIR, capture_output=True, text=True).stdout
+        survivor = [line for line in listing.splitlines() if "[call] refresh();" in line]
+        self.assertEqual(len(survivor), 1, listing)
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as survivors:
+            survivors.write(survivor[0] + "\n")
+        try:
+            result = subprocess.run(
+                [sys.executable, script, "--dry-run", "--retry", survivors.name, fixture],
+                cwd=SOURCE_DIR, capture_output=True, text=True)
+        finally:
+            os.unlink(survivors.name)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[1:], survivor)
+
     def test_an_unknown_kind_or_path_is_an_error(self):
         script = str(SOURCE_DIR / "scripts" / "mutants.py")
         for args in (["--kinds", "number,typo"], ["no/such/folder"]):

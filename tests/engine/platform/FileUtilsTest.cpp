@@ -205,4 +205,40 @@ TEST_F(SafeWriteTest, OutputFilesGoWhereTheUserPointed) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
+// The game's own files are read only as plain files of a sane size: a link, a pipe or a
+// device planted under the name is refused at once (never followed, never waited on).
+TEST_F(SafeWriteTest, SideFilesAreReadOnlyAsPlainFiles) {
+    const fs::path file = dir_ / "notifications.json";
+    writePlain(file, "{}");
+    std::string text, reason;
+    ASSERT_TRUE(FileUtils::readSideFile(file.string(), 100, text, reason)) << reason;
+    EXPECT_EQ(text, "{}");
+
+    EXPECT_FALSE(FileUtils::readSideFile((dir_ / "missing").string(), 100, text, reason));
+    EXPECT_TRUE(reason.empty()) << "no file is no fault: " << reason;
+
+    const fs::path pipe = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path toZero = dir_ / "zero";
+    fs::create_symlink("/dev/zero", toZero);
+    const fs::path toFile = dir_ / "linked";
+    fs::create_symlink(file, toFile);
+    struct Case {
+        fs::path path;
+        size_t limit;
+        const char* reason;
+    } cases[] = {
+        {pipe, 100, "not a plain file"}, {toZero, 100, "symbolic link"},
+        {toFile, 100, "symbolic link"},  {"/dev/zero", 100, "not a plain file"},
+        {dir_, 100, "not a plain file"}, {file, 1, "larger than 1 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        text = "stale";
+        EXPECT_FALSE(FileUtils::readSideFile(c.path.string(), c.limit, text, reason));
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_TRUE(text.empty());
+    }
+}
+
 }  // namespace

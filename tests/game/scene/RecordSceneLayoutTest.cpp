@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/render/Label.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/ScrollView.h"
 #include "game/foundation/LocaleManager.h"
+#include "game/gameplay/FoodInfo.h"
+#include "game/gameplay/FoodManager.h"
+#include "game/records/Collection.h"
+#include "game/records/CollectionManager.h"
+#include "game/records/CollectionTab.h"
+#include "game/records/RankingTab.h"
+#include "game/records/RecordCard.h"
 #include "game/records/RecordScene.h"
 #include "game/records/RecordSceneLayout.h"
+#include "game/records/RecordsTab.h"
 #include "game/records/TimedBonus.h"
 #include "tests/game/scene/GameSceneFixture.h"
 
@@ -54,12 +64,34 @@ protected:
         Game::destroyInstance();
         Game::getInstance()->initInstance();
         ASSERT_TRUE(game()->setLanguage(GetParam().second));
-        for (int days : {3, 12, 45, 7, 99, 21}) {
-            game()->getRecordManager()->addRecord(1, 1, 0, "2026/12/1  10:00", days, 1);
+        // Lives lost to foods of every group, by each of their causes, the longest ones too.
+        int days = 3;
+        for (int type = 1; type <= FoodManager::kRegularGroupCount; ++type) {
+            for (int cause = 0; cause < 3; ++cause) {
+                game()->getRecordManager()->addRecord(type, 1 + cause, cause, "2026/12/1  10:00",
+                                                      days, 1);
+                days = days * 7 % 120;
+            }
         }
+        game()->getRecordManager()->addRecord(-1, -1, -1, "2026/12/1  11:00", 101, -1);
+        // A known food of category 2 (price 70) to open.
+        for (const FoodGroup& group : game()->foodManager->getAllFoods()) {
+            for (FoodInfo* food : group) {
+                if (known_ == nullptr && food->foodCategory == 2) {
+                    known_ = food;
+                }
+            }
+        }
+        ASSERT_NE(known_, nullptr);
+        Collection* entry =
+            game()->getCollectionManager()->getCollection(known_->type - 1, known_->id - 1);
+        entry->unlock();
+        entry->addEat();
         game()->firstStart = false;
         RecordScene::loadAtlases();
     }
+
+    FoodInfo* known_ = nullptr;
 
     void open(bool collectionTab) {
         engine::Director::getInstance().runWithScene(
@@ -87,6 +119,56 @@ protected:
         return a.getMinX() + kHair < b.getMaxX() && b.getMinX() + kHair < a.getMaxX() &&
                a.getMinY() + kHair < b.getMaxY() && b.getMinY() + kHair < a.getMaxY();
     }
+    // A text's box less the leading above and below its letters.
+    static Rect inkOf(engine::Label* label) {
+        Rect b = boxOf(label);
+        const float scale = b.size.height / std::max(1.0f, label->getContentSize().height);
+        const float leading = (label->getLineHeight() - label->getRenderingFontSize()) / 2 * scale;
+        b.origin.y += leading;
+        b.size.height -= 2 * leading;
+        return b;
+    }
+    static std::vector<Node*> named(Node* root, const std::string& name) {
+        std::vector<Node*> found;
+        for (Node* child : root->getChildren()) {
+            if (child->getName() == name) {
+                found.push_back(child);
+            }
+            for (Node* inner : named(child, name)) {
+                found.push_back(inner);
+            }
+        }
+        return found;
+    }
+    // Every text of a card inside the card, apart from the others; the cause at the size its
+    // length gives it; the days inside their circle.
+    static void expectCardReadable(Node* card) {
+        auto* days = card->getChildByName<engine::Label>("daysLabel");
+        auto* name = card->getChildByName<engine::Label>("nameLabel");
+        auto* cause = card->getChildByName<engine::Label>("causeLabel");
+        ASSERT_TRUE(days != nullptr && name != nullptr && cause != nullptr);
+        const std::string what = name->getString() + " / " + cause->getString();
+        const Rect frame = boxOf(card);
+        const float scale = frame.size.width / card->getContentSize().width;
+        for (engine::Label* text : {days, name, cause}) {
+            const Rect ink = inkOf(text);
+            EXPECT_GE(ink.getMinX(), frame.getMinX()) << what;
+            EXPECT_LE(ink.getMaxX(), frame.getMaxX()) << what;
+            EXPECT_GE(ink.getMinY(), frame.getMinY() + 5 * scale) << what;
+            EXPECT_LE(ink.getMaxY(), frame.getMaxY() - 3 * scale) << what;
+        }
+        EXPECT_FALSE(overlap(inkOf(name), inkOf(cause))) << what;
+        EXPECT_FALSE(overlap(inkOf(days), inkOf(name))) << what;
+        EXPECT_FLOAT_EQ(cause->getRenderingFontSize(),
+                        static_cast<float>(RecordCard::causeFontSize(cause->getString())))
+            << what;
+        EXPECT_LE(cause->getStringNumLines(), 2) << what;
+        // The circle: 40 from the card's left, 33 round, its ring 3 wide.
+        const Rect digits = inkOf(days);
+        EXPECT_LE(digits.size.width, 2 * 30 * scale) << days->getString();
+        EXPECT_NEAR(digits.getMidX(), frame.getMinX() + 40 * scale, 1.5f) << days->getString();
+    }
+
     void expectApart(const std::vector<std::string>& names) const {
         for (size_t i = 0; i < names.size(); ++i) {
             for (size_t j = i + 1; j < names.size(); ++j) {
@@ -137,6 +219,43 @@ TEST_P(RecordSceneLayoutTest, TheSheetFillsTheScreenDownToTheSafeBottom) {
     EXPECT_LE(list.getMinY() - Game::SCREEN_SAFE_BOTTOM, safeHeight / 10) << s.name;
 }
 
+TEST_P(RecordSceneLayoutTest, RecordRowsKeepTheirTextsInsideTheirCards) {
+    open(false);
+    const std::vector<Node*> cards =
+        named(RecordScene::getInstance()->recordsTab().list(), "recordCard");
+    ASSERT_EQ(cards.size(), 17u);
+    for (Node* card : cards) {
+        expectCardReadable(card);
+    }
+}
+
+TEST_P(RecordSceneLayoutTest, RanksStandApartFromTheirCardsInAGroupCentredOnTheSheet) {
+    open(false);
+    ASSERT_TRUE(tap("ranking"));
+    Node* layer = RecordScene::getInstance()->rankingTab().layer();
+    const Rect sheet = boxOf(layer);
+    const std::vector<Node*> rows = named(layer, "rankingRow");
+    ASSERT_EQ(rows.size(), 5u);
+    const Rect title = inkOf(dynamic_cast<engine::Label*>(find("bestTitle")));
+    for (Node* row : rows) {
+        Node* card = row->getChildByName("recordCard");
+        const Rect rank = inkOf(row->getChildByName<engine::Label>("rankNumber"));
+        const Rect cardBox = boxOf(card);
+        EXPECT_FALSE(overlap(rank, cardBox));
+        EXPECT_FALSE(overlap(title, cardBox));
+        EXPECT_LT(rank.getMaxX(), cardBox.getMinX());
+        // The same margin at either side of the group, and some margin.
+        EXPECT_NEAR(rank.getMinX() - sheet.getMinX(), sheet.getMaxX() - cardBox.getMaxX(), 12);
+        EXPECT_GE(rank.getMinX() - sheet.getMinX(), 15);
+        EXPECT_GE(sheet.getMaxX() - cardBox.getMaxX(), 15);
+        expectCardReadable(card);
+    }
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_FALSE(overlap(boxOf(rows[i - 1]->getChildByName("recordCard")),
+                             boxOf(rows[i]->getChildByName("recordCard"))));
+    }
+}
+
 TEST_P(RecordSceneLayoutTest, TheTuruPowerHeaderAndTheBonusSignLieOnTheSheetUnderTheTabs) {
     clock.setLocal(2026, 12, 23, 10, 0);
     open(true);
@@ -156,6 +275,94 @@ TEST_P(RecordSceneLayoutTest, TheTuruPowerHeaderAndTheBonusSignLieOnTheSheetUnde
     const Rect count = box("turuPowerCount");
     EXPECT_GE(count.getMinY(), header.getMinY());
     EXPECT_LE(count.getMaxY(), header.getMaxY());
+}
+
+// The bar and release dialogs dim all that lies behind them, the title plate too; their
+// question is centred, their text clear of the confirm button and the price in the blank its
+// text leaves for it. After barring, the release dialog knows the balance left.
+TEST_P(RecordSceneLayoutTest, TheFoodDialogsDimWhatIsBehindAndReadClearly) {
+    open(true);
+    Player* p = player();
+    p->anotherFoodCount = 100;
+    RecordScene* scene = RecordScene::getInstance();
+    scene->collectionTab().loadFoodCount();
+    scene->collectionTab().foodBtnCallback(known_->type - 1, known_->id - 1);
+    ASSERT_TRUE(tap("toggleNoEat"));
+    Node* dialog = find("barDialog");
+    ASSERT_NE(dialog, nullptr);
+    const Rect screen(0, 0, Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
+    Node* dim = dialog->getChildByName("dim");
+    ASSERT_NE(dim, nullptr);
+    const Rect dimmed = boxOf(dim);
+    EXPECT_LE(dimmed.getMinX(), 0.5f);
+    EXPECT_LE(dimmed.getMinY(), 0.5f);
+    EXPECT_GE(dimmed.getMaxX(), screen.getMaxX() - 0.5f);
+    EXPECT_GE(dimmed.getMaxY(), screen.getMaxY() - 0.5f);
+    // Drawn over the title plate: both on the scene's layer, the dialog later in order.
+    EXPECT_LT(find("titleLogo")->getLocalZOrder(), dialog->getLocalZOrder());
+
+    const Rect title = inkOf(dynamic_cast<engine::Label*>(find("noEatConfirmText")));
+    EXPECT_NEAR(title.getMidX(), Game::SCREEN_CENTER.x, 1);
+    auto* text = dynamic_cast<engine::Label*>(find("noEatCostText"));
+    EXPECT_GT(inkOf(text).getMinY(), box("noEatConfirm").getMaxY());
+    EXPECT_FALSE(overlap(title, inkOf(text)));
+
+    // The blank: where the text's first run of ideographic spaces lies on its line.
+    auto* price = dynamic_cast<engine::Label*>(find("noEatDialogCost"));
+    EXPECT_EQ(price->getString(), "70");
+    const std::string& words = text->getString();
+    const size_t blank = words.find("\u3000");
+    ASSERT_NE(blank, std::string::npos);
+    const size_t lineStart =
+        words.rfind('\n', blank) == std::string::npos ? 0 : words.rfind('\n', blank) + 1;
+    const std::string line = words.substr(lineStart, words.find('\n', blank) - lineStart);
+    auto width = [&](const std::string& part) {
+        return engine::Label::createWithTTF(part, text->getFontFile(), text->getFontSize())
+            ->getContentSize()
+            .width;
+    };
+    size_t blankEnd = blank - lineStart;
+    while (line.compare(blankEnd, 3, "\u3000") == 0) {
+        blankEnd += 3;
+    }
+    const Rect textBox = boxOf(text);
+    const float lineLeft = textBox.getMidX() - width(line) / 2;
+    const float blankLeft = lineLeft + width(line.substr(0, blank - lineStart));
+    const float blankRight = lineLeft + width(line) - width(line.substr(blankEnd));
+    const Rect priceInk = inkOf(price);
+    EXPECT_NEAR(priceInk.getMidX(), (blankLeft + blankRight) / 2, 1) << line;
+    const int lineIndex =
+        static_cast<int>(std::count(words.begin(), words.begin() + static_cast<long>(blank), '\n'));
+    const float lineHeight = textBox.size.height / std::max(1, text->getStringNumLines());
+    const float lineMid = textBox.getMaxY() - lineHeight * (static_cast<float>(lineIndex) + 0.5f);
+    EXPECT_NEAR(priceInk.getMidY(), lineMid, 2) << line;
+
+    ASSERT_TRUE(tap("noEatConfirm"));
+    EXPECT_EQ(p->anotherFoodCount, 30);
+    ASSERT_TRUE(tap("toggleEat"));
+    Node* release = find("releaseDialog");
+    ASSERT_NE(release, nullptr);
+    ASSERT_NE(release->getChildByName("dim"), nullptr);
+    EXPECT_EQ(dynamic_cast<engine::Label*>(find("releaseBalance"))->getString(), "30");
+    EXPECT_NEAR(inkOf(dynamic_cast<engine::Label*>(find("eatConfirmText"))).getMidX(),
+                Game::SCREEN_CENTER.x, 1);
+    EXPECT_GT(inkOf(dynamic_cast<engine::Label*>(find("eatConfirmCostText"))).getMinY(),
+              box("eatConfirm").getMaxY());
+}
+
+// Every overlay of the scene is drawn over the title plate, so that its dimming covers it.
+TEST_P(RecordSceneLayoutTest, TheTitlePlateLiesUnderEveryOverlay) {
+    clock.setLocal(2026, 12, 23, 10, 0);
+    game()->firstStart = true;
+    open(true);
+    RecordScene::getInstance()->timedBonus().bonusBtnCallback();
+    const int plate = find("titleLogo")->getLocalZOrder();
+    for (const char* name :
+         {"tutorialNode", "bonusDialog", "rewardPopup", "barDialog", "releaseDialog"}) {
+        Node* overlay = RecordScene::getInstance()->getChildByName(name);
+        ASSERT_NE(overlay, nullptr) << name;
+        EXPECT_GT(overlay->getLocalZOrder(), plate) << name;
+    }
 }
 
 std::string paramName(const ::testing::TestParamInfo<Param>& info) {

@@ -352,6 +352,7 @@ TEST_F(RecordSceneTest, OpeningAFoodClearsItsNewMarkOnScreenAndInTheStore) {
 }
 
 TEST_F(RecordSceneTest, TheDetailPageShowsOnlyTheCausesSeenAndSaysSoForHarmlessFoods) {
+    ASSERT_TRUE(game()->setLanguage(LocaleManager::kJapanese));
     FoodInfo* killer =
         firstFood([](const FoodInfo& f) { return canKill(f) && f.causesOfDeath.size() >= 3; });
     FoodInfo* harmless = firstFood([](const FoodInfo& f) { return !canKill(f); });
@@ -382,6 +383,28 @@ TEST_F(RecordSceneTest, TheDetailPageShowsOnlyTheCausesSeenAndSaysSoForHarmlessF
     // Another killer brings the hidden rows back.
     openFood(killer);
     EXPECT_TRUE(shown("causeHeading3"));
+}
+
+TEST_F(RecordSceneTest, TheDetailPageSpeaksEachLanguagesOwnWords) {
+    struct Case {
+        int language;
+        const char* heading;
+        const char* unknown;
+    };
+    for (const Case& c : {Case{LocaleManager::kJapanese, "死因1", "????????"},
+                          Case{LocaleManager::kTraditionalChinese, "死因1", "????????"},
+                          Case{LocaleManager::kEnglish, "Cause 1", "Not seen yet"}}) {
+        SCOPED_TRACE(c.heading);
+        ASSERT_TRUE(game()->setLanguage(c.language));
+        FoodInfo* killer = firstFood([](const FoodInfo& f) { return canKill(f); });
+        ASSERT_NE(killer, nullptr);
+        entry(killer)->unlock();
+        open(true);
+        openFood(killer);
+        EXPECT_EQ(label("causeHeading1")->getString(), c.heading);
+        EXPECT_EQ(label("cause1")->getString(), c.unknown);
+        engine::Director::getInstance().reset();
+    }
 }
 
 TEST_F(RecordSceneTest, PricesFollowTheCategory) {
@@ -604,6 +627,41 @@ TEST_F(RecordSceneTest, TheBonusHidesUnderAFoodPageAndOnTheOtherTabs) {
     EXPECT_FALSE(shown("bonusLayer"));
     ASSERT_TRUE(tap("record"));
     EXPECT_FALSE(shown("bonusLayer"));
+}
+
+TEST_F(RecordSceneTest, EveryButtonPlaysItsOwnSound) {
+    using Sounds = std::vector<std::string>;
+    const Sounds click{"sound_eff_button"}, no{"sound_no_button"}, done{"sound_close_food_button"};
+    FoodInfo* food = catalogue()->getFood(1, 1);
+    entry(food)->unlock();
+    setBalance(1000);
+    clock.setLocal(2026, 12, 23, 10, 0);
+    open(false);
+    EXPECT_EQ(soundsOfTap("ranking"), click);
+    EXPECT_EQ(soundsOfTap("allRanking"), click);
+    EXPECT_EQ(soundsOfTap("record"), click);
+    EXPECT_EQ(soundsOfTap("death"), click);
+
+    EXPECT_EQ(soundsOfTap("food_1_1"), click);
+    EXPECT_EQ(soundsOfTap("toggleNoEat"), click);
+    EXPECT_EQ(soundsOfTap("noEatConfirmCancel"), no);
+    ASSERT_TRUE(tap("toggleNoEat"));
+    EXPECT_EQ(soundsOfTap("noEatConfirm"), done);
+    EXPECT_EQ(soundsOfTap("toggleEat"), click);
+    EXPECT_EQ(soundsOfTap("eatConfirmCancel"), no);
+    ASSERT_TRUE(tap("toggleEat"));
+    EXPECT_EQ(soundsOfTap("eatConfirm"), done);
+    EXPECT_EQ(soundsOfTap("foodClose"), click);
+
+    EXPECT_EQ(soundsOfTap("bonus"), click);
+    EXPECT_EQ(soundsOfTap("bonusCancel"), no);
+    ASSERT_TRUE(tap("bonus"));
+    EXPECT_EQ(soundsOfTap("bonusConfirm"), click);
+    EXPECT_EQ(soundsOfTap("rewardOk"), click);
+
+    EXPECT_EQ(soundsOfTap("sound"), Sounds{});  // switched off: silent
+    EXPECT_EQ(soundsOfTap("sound"), click);
+    EXPECT_EQ(soundsOfTap("home"), click);
 }
 
 TEST_F(RecordSceneTest, TheSoundButtonSwitchesSoundAndTheRecordMusic) {

@@ -406,6 +406,36 @@ TEST_F(LaunchTest, TheLanguageChoiceFromHomeGoesBackHomeAndAFirstStartHasNoBack)
     }
 }
 
+// The language choice on every frame: the prompt and the four buttons inside the safe area;
+// on tall phones they stand on the card, which stands between the header band and the table.
+TEST_F(LaunchTest, TheLanguageChoiceStaysInsideTheSafeAreaOnEveryFrame) {
+    for (const FrameCase& c : kFrames) {
+        SCOPED_TRACE(c.name);
+        setFrame(c.width, c.height, c.tablet);
+        view.setSafeAreaInsets(c.insetTop, c.insetBottom, 0, 0);
+        launch();
+        step(2.5);
+        ASSERT_EQ(sceneName(), "start");
+        const engine::Rect safe(Game::SCREEN_SAFE_LEFT, Game::SCREEN_SAFE_BOTTOM,
+                                Game::SCREEN_SAFE_WIDTH, Game::SCREEN_SAFE_HEIGHT);
+        const engine::Node* card = find("card");
+        EXPECT_EQ(card != nullptr,
+                  std::string(c.name) == "tall" || std::string(c.name) == "notched");
+        for (const char* name : {"prompt", "changeLanguage10", "changeLanguage2", "changeLanguage1",
+                                 "changeLanguage0"}) {
+            SCOPED_TRACE(name);
+            const engine::Rect box = find(name)->getBoundingBox();
+            EXPECT_TRUE(safe.containsPoint(box.origin) &&
+                        safe.containsPoint(engine::Vec2(box.getMaxX(), box.getMaxY())));
+            if (card != nullptr) {
+                const engine::Rect on = card->getBoundingBox();
+                EXPECT_TRUE(on.containsPoint(box.origin) &&
+                            on.containsPoint(engine::Vec2(box.getMaxX(), box.getMaxY())));
+            }
+        }
+    }
+}
+
 TEST_F(LaunchTest, TheBackKeyDoesNothingAtHome) {
     launchToHome();
     engine::Director::getInstance().injectKey(engine::KeyCode::BACK);
@@ -494,8 +524,22 @@ TEST_F(LaunchTest, TheHomeHeaderAndCardStayInsideTheSafeArea) {
         EXPECT_GT(centreY("title"), centreY("start"));
         EXPECT_GT(centreY("start"), centreY("record"));
         // The tagline and the collection button above it do not meet.
-        EXPECT_GE(find("noEatFeatures")->getBoundingBox().getMinY(),
-                  find("description")->getBoundingBox().getMaxY() - 8);
+        EXPECT_GT(find("noEatFeatures")->getBoundingBox().getMinY(),
+                  find("description")->getBoundingBox().getMaxY());
+    }
+}
+
+// Each language shares its own picture, and the picture is there in every build.
+TEST_F(LaunchTest, EveryLanguageSharesThePictureOfItsOwnDirectory) {
+    for (const int language : {LocaleManager::kJapanese, LocaleManager::kTraditionalChinese,
+                               LocaleManager::kSimplifiedChinese, LocaleManager::kEnglish}) {
+        SCOPED_TRACE(language);
+        launchToHome(language);
+        const std::string picture = LocalizedString("IMAGE_SHARE");
+        EXPECT_EQ(picture, game()->languageDirectory + "share_image.png");
+        EXPECT_TRUE(engine::FileUtils::getInstance().isFileExist(picture)) << picture;
+        // Next launch: a first start again, to choose the next language.
+        data()->saveData(kFirstStartKey, true, true);
     }
 }
 
