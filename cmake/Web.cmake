@@ -22,6 +22,7 @@ endfunction()
 omb_web_library(PkgConfig::SDL2 libSDL2.a)
 omb_web_library(PkgConfig::SDL2_IMAGE libSDL2_image.a libpng16.a libz.a)
 omb_web_library(PkgConfig::LIBPNG libpng16.a libz.a)
+omb_web_library(PkgConfig::ZLIB libz.a)
 omb_web_library(PkgConfig::SDL2_TTF libSDL2_ttf.a libfreetype.a libpng16.a libz.a)
 omb_web_library(PkgConfig::SDL2_MIXER libSDL2_mixer.a)
 omb_web_library(PkgConfig::SQLITE3 libsqlite3.a)
@@ -31,6 +32,10 @@ omb_web_library(PkgConfig::TINYXML2 libtinyxml2.a)
 omb_web_library(PkgConfig::CURL)
 omb_web_library(PkgConfig::FONTCONFIG)
 omb_web_library(Threads::Threads)
+# Debian's RapidJSON (1.1) declares its iterators' comparisons as members taking the const
+# iterator, which C++20's reversed comparisons find ambiguous; clang says so at every
+# `it != value.MemberEnd()` of ours although the meaning is plain. GCC keeps quiet.
+add_compile_options(-Wno-ambiguous-reversed-operator)
 # Header-only libraries, copied from Debian's packages by the set-up so that the host's
 # /usr/include stays out of the web build.
 set(RAPIDJSON_INCLUDE_DIR "${OMB_WEB_DEPS}/include")

@@ -21,7 +21,8 @@
 // the three SDKs installed first. The host has set the device facts, the data directory and
 // the view by now. The engine's examples stay reachable with --scene (framework-demo is their
 // index).
-std::unique_ptr<engine::Application> createApplication(const HostOptions& options) {
+std::unique_ptr<engine::Application> createApplication(const HostOptions& options,
+                                                       const BridgeMaker& makeBridge) {
     const std::string dataDir = engine::FileUtils::getInstance().getWritablePath();
 
     DesktopBridge::Options bridge;
@@ -34,7 +35,8 @@ std::unique_ptr<engine::Application> createApplication(const HostOptions& option
     bridge.headlessConsent = options.consentAnswer == "no"     ? "0"
                              : options.consentAnswer == "none" ? ""
                                                                : "1";
-    CommonFunction::getInstance()->setBridge(std::make_unique<DesktopBridge>(bridge));
+    CommonFunction::getInstance()->setBridge(makeBridge ? makeBridge(bridge)
+                                                        : std::make_unique<DesktopBridge>(bridge));
     AttributionSdk::setInstance(std::make_unique<DesktopAttributionSdk>(dataDir));
     GameServicesSdk::setInstance(std::make_unique<DesktopGameServicesSdk>(dataDir));
     StoreReviewSdk::setInstance(std::make_unique<DesktopStoreReviewSdk>());

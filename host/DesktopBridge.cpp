@@ -287,13 +287,30 @@ std::string DesktopBridge::picturesDirectory() const {
     return withSlash(fromConfig.empty() ? std::string(home) + "/Pictures" : fromConfig);
 }
 
-void DesktopBridge::showGameShare() {
+std::string DesktopBridge::shareMessage() const {
     std::string text = shareText_;
     if (!shareLink_.empty())
         text += "\n" + shareLink_;
     if (!shareHashtag_.empty())
         text += "\n" + shareHashtag_;
+    return text;
+}
 
+std::string DesktopBridge::sharePicturePath() const {
+    // The picture is a file the game wrote (a screen capture) or an asset.
+    std::string source = shareImage_;
+    if (!source.empty() && !engine::FileUtils::isAbsolutePath(source)) {
+        const std::string written = engine::FileUtils::getInstance().getWritablePath() + source;
+        std::error_code ec;
+        source = fs::exists(written, ec)
+                     ? written
+                     : engine::FileUtils::getInstance().fullPathForFilename(source);
+    }
+    return source;
+}
+
+void DesktopBridge::showGameShare() {
+    const std::string text = shareMessage();
     // Copied before the note opens, so the text can be pasted while it shows.
     bool copied = false;
     if (clipboard_) {
@@ -307,15 +324,7 @@ void DesktopBridge::showGameShare() {
         return;
     }
 
-    // The picture is a file the game wrote (a screen capture) or an asset.
-    std::string source = shareImage_;
-    if (!source.empty() && !engine::FileUtils::isAbsolutePath(source)) {
-        const std::string written = engine::FileUtils::getInstance().getWritablePath() + source;
-        std::error_code ec;
-        source = fs::exists(written, ec)
-                     ? written
-                     : engine::FileUtils::getInstance().fullPathForFilename(source);
-    }
+    const std::string source = sharePicturePath();
     std::error_code ec;
     const std::string folder = picturesDirectory();
     fs::path target;

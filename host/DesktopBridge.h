@@ -93,8 +93,15 @@ public:
     // The game's window, which the message boxes are modal to (none: they stand alone).
     void setParentWindow(SDL_Window* window) { parentWindow_ = window; }
 
-private:
+protected:
+    // Hands a result to the game's common callback, from the worker as the Java part does.
     void send(const std::string& command, const std::string& value);
+    // What a share sends: the text with its link and hashtag, each on a line of its own.
+    std::string shareMessage() const;
+    // The file of the share picture (one the game wrote, else an asset); empty when none.
+    std::string sharePicturePath() const;
+
+private:
     int ask(const std::string& title, const std::string& message, const std::string& first,
             const std::string& second);
 

@@ -111,7 +111,7 @@ bool GameScene::init() {
     rank_ = 0;
     bonusKind_ = BonusKind::Points;
 
-    GameSceneLayout layout(this, style_, language_, tablet_);
+    GameSceneLayout layout(this, style_, tablet_);
     metrics_ = layout.metrics();
     ui_ = layout.build();
     rewards_ = std::make_unique<DeathRewards>(this, run_.get());

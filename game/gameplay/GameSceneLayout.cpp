@@ -107,9 +107,8 @@ std::string GameSceneLayout::shapeAtlas(const Metrics& m) {
     return sceneframe::shapeAtlas(m.tablet, engine::Size(m.W, m.H));
 }
 
-GameSceneLayout::GameSceneLayout(GameScene* scene, const PanelStyle& style, int language,
-                                 bool tablet)
-    : scene_(scene), style_(style), language_(language), m_(Metrics::current(tablet)) {}
+GameSceneLayout::GameSceneLayout(GameScene* scene, const PanelStyle& style, bool tablet)
+    : scene_(scene), style_(style), m_(Metrics::current(tablet)) {}
 
 std::unique_ptr<Sprite> GameSceneLayout::frameSprite(const std::string& name) const {
     return Sprite::createWithSpriteFrameName(name);

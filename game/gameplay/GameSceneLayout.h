@@ -112,7 +112,7 @@ public:
     // Other devices never load them.
     static std::string shapeAtlas(const Metrics& m);
 
-    GameSceneLayout(GameScene* scene, const PanelStyle& style, int language, bool tablet);
+    GameSceneLayout(GameScene* scene, const PanelStyle& style, bool tablet);
 
     // Builds the whole screen (not the dialogs of the rewards, nor the panels).
     GameSceneNodes build();
@@ -139,7 +139,6 @@ private:
 
     GameScene* scene_;
     PanelStyle style_;
-    int language_;
     Metrics m_;
     GameSceneNodes n_;
 };

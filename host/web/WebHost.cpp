@@ -2,8 +2,9 @@
 // parameters into the same command line the desktop program takes, mounts the saved store
 // from IndexedDB at /save and has the assets preloaded at /assets before main() runs. main()
 // starts the application and hands the frame loop to the browser's animation frames; it
-// never waits and starts no thread. The mouse and fingers are touches, Escape is the back
-// key, and the canvas fills the page with the frame letterboxed into it.
+// never waits and starts no thread. The mouse, fingers, keys and game pads act as on the
+// desktop (host/WindowInput), and the canvas fills the page with the frame letterboxed into
+// it. Questions, notes and sharing are the page's (WebBridge).
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -25,18 +26,20 @@
 #include "engine/render/Label.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/scene/Director.h"
-#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/store/UserStore.h"
-#include "engine/ui/ScrollView.h"
+#include "game/foundation/LocaleManager.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/GameScenes.h"
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
 #include "host/HostOptions.h"
+#include "host/KeyBindings.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
+#include "host/WindowInput.h"
+#include "host/web/WebBridge.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +85,8 @@ struct WebHost {
     bool hasScript = false;
     bool reported = false;
     bool inBackground = false;
-    bool mouseDown = false;
+    std::unique_ptr<WindowInput> input;
+    int frames = 0;
     double lastFrameMs = 0.0;
     FrameTimes times;
     // Size and change time of every file under /save when it was last flushed.
@@ -92,57 +96,6 @@ struct WebHost {
 WebHost& host() {
     static WebHost* instance = new WebHost();
     return *instance;
-}
-
-// Window coordinates (CSS pixels of the canvas) to design units, through the letterbox.
-engine::Vec2 toDesign(float wx, float wy) {
-    WebHost& h = host();
-    int ww = 1, wh = 1, ow = 1, oh = 1;
-    SDL_GetWindowSize(h.window, &ww, &wh);
-    SDL_GetRendererOutputSize(h.renderer->sdlRenderer(), &ow, &oh);
-    engine::Vec2 output(wx * ow / std::max(1, ww), wy * oh / std::max(1, wh));
-    return h.view.convertToDesign(h.renderer->outputToFrame(output));
-}
-
-engine::KeyCode keyCodeFor(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            return engine::KeyCode::BACK;
-        case SDLK_RETURN:
-            return engine::KeyCode::ENTER;
-        case SDLK_SPACE:
-            return engine::KeyCode::SPACE;
-        case SDLK_LEFT:
-            return engine::KeyCode::LEFT;
-        case SDLK_RIGHT:
-            return engine::KeyCode::RIGHT;
-        case SDLK_UP:
-            return engine::KeyCode::UP;
-        case SDLK_DOWN:
-            return engine::KeyCode::DOWN;
-        default:
-            return engine::KeyCode::OTHER;
-    }
-}
-
-// The stand-in bridge's questions (the consent) in the browser's own dialogs: confirm() for
-// two choices (OK is the first), alert() for a note. The page waits while one is open, as
-// the phone's game does behind its dialog.
-int browserDialog(const std::string& title, const std::string& message, const std::string& first,
-                  const std::string& second) {
-    if (second.empty()) {
-        EM_ASM({ window.alert(UTF8ToString($0) + "\n\n" + UTF8ToString($1)); }, title.c_str(),
-               message.c_str());
-        return 0;
-    }
-    return EM_ASM_INT(
-        {
-            var text = UTF8ToString($0) + "\n\n" + UTF8ToString($1) +
-                       "\n\nOK: " + UTF8ToString($2) + " / Cancel: " + UTF8ToString($3);
-            return window.confirm(text) ? 0 : 1;
-        },
-        title.c_str(), message.c_str(), first.c_str(), second.c_str());
 }
 
 void background() {
@@ -172,63 +125,20 @@ EM_BOOL onVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, vo
     return EM_FALSE;
 }
 
-void handleEvent(const SDL_Event& e) {
-    WebHost& h = host();
-    engine::Director& director = engine::Director::getInstance();
-    switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
-                h.mouseDown = true;
-                director.injectTouchBegan(0, toDesign(e.button.x, e.button.y));
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (h.mouseDown && e.motion.which != SDL_TOUCH_MOUSEID) {
-                director.injectTouchMoved(0, toDesign(e.motion.x, e.motion.y));
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT && h.mouseDown) {
-                h.mouseDown = false;
-                director.injectTouchEnded(0, toDesign(e.button.x, e.button.y));
-            }
-            break;
-        case SDL_MOUSEWHEEL: {
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            engine::Vec2 p = toDesign(static_cast<float>(mx), static_cast<float>(my));
-            if (auto* scroll = scrollViewAt(director.getRunningScene(), p)) {
-                scroll->scrollByWheel(static_cast<float>(-e.wheel.y) * kWheelNotchUnits);
-            }
-            break;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            int ww = 1, wh = 1;
-            SDL_GetWindowSize(h.window, &ww, &wh);
-            engine::Vec2 p = toDesign(e.tfinger.x * ww, e.tfinger.y * wh);
-            int id = 1 + static_cast<int>(e.tfinger.fingerId % 1000);
-            if (e.type == SDL_FINGERDOWN) {
-                director.injectTouchBegan(id, p);
-            } else if (e.type == SDL_FINGERMOTION) {
-                director.injectTouchMoved(id, p);
-            } else {
-                director.injectTouchEnded(id, p);
-            }
-            break;
-        }
-        case SDL_KEYDOWN:
-            if (e.key.repeat == 0) {
-                director.getEventDispatcher()->keyPressed(keyCodeFor(e.key.keysym.sym));
-            }
-            break;
-        case SDL_KEYUP:
-            director.getEventDispatcher()->keyReleased(keyCodeFor(e.key.keysym.sym));
-            break;
-        default:
-            break;
-    }
+// The window's input as the desktop takes it (key_bindings: Escape is the back key, Enter
+// eats...). SDL's renderer hands mouse events over in frame pixels already (it maps them
+// through the letterbox of its logical size) and fingers as a share of the frame.
+WindowInput::Geometry webGeometry() {
+    WindowInput::Geometry geometry;
+    geometry.pointToDesign = [](float x, float y) {
+        return host().view.convertToDesign(engine::Vec2(x, y));
+    };
+    geometry.fingerToDesign = [](float x, float y) {
+        const WebHost& h = host();
+        return h.view.convertToDesign(engine::Vec2(x * static_cast<float>(h.options.frameWidth),
+                                                   y * static_cast<float>(h.options.frameHeight)));
+    };
+    return geometry;
 }
 
 // Keeps the canvas the size of the page (in CSS pixels; SDL scales by the device pixel
@@ -240,8 +150,9 @@ void fitCanvasToPage() {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(h.window, &ww, &wh);
     if (pageWidth > 0 && pageHeight > 0 && (pageWidth != ww || pageHeight != wh)) {
+        // A new canvas size clears it: the frame is drawn again this same frame.
         SDL_SetWindowSize(h.window, pageWidth, pageHeight);
-        h.renderer->present();
+        engine::Director::getInstance().setNeedsRedraw();
     }
 }
 
@@ -335,7 +246,20 @@ void frame() {
     fitCanvasToPage();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
-        handleEvent(e);
+        if (h.input->handle(e, h.frames)) {
+            continue;
+        }
+        // SDL resizes the canvas itself when the page does, which clears it.
+        if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                          e.window.event == SDL_WINDOWEVENT_RESIZED ||
+                                          e.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+            director.setNeedsRedraw();
+        }
+    }
+    // A page cannot quit; F11 asks the browser for the full screen.
+    h.input->takeQuit();
+    if (h.input->takeFullScreen()) {
+        EM_ASM({ Module.ombToggleFullScreen(); });
     }
     float dt = kFixedDt;
     if (!h.web.fixedStep) {
@@ -343,6 +267,7 @@ void frame() {
         dt = std::clamp(dt, 0.0f, kMaxDt);
     }
     h.lastFrameMs = start;
+    ++h.frames;
     if (h.hasScript) {
         h.script.advance(dt);
     }
@@ -392,7 +317,9 @@ int start(int argc, char** argv) {
     std::string message;
     switch (parseHostOptions(static_cast<int>(args.size()), args.data(), h.options, message)) {
         case ParseResult::ExitSuccess:
+            // --help and --version: the page shows what they print.
             std::fputs(message.c_str(), stdout);
+            std::fflush(stdout);
             return 0;
         case ParseResult::ExitFailure:
             std::fprintf(stderr, "%s\n", message.c_str());
@@ -441,7 +368,7 @@ int start(int argc, char** argv) {
         h.hasScript = true;
     }
 
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "onemorebite: SDL cannot start: %s\n", SDL_GetError());
         return 1;
     }
@@ -472,12 +399,13 @@ int start(int argc, char** argv) {
     director.setRenderer(h.renderer.get());
     engine::Label::setGlyphScale(std::max(h.view.getScaleX(), h.view.getScaleY()));
 
-    h.app = createApplication(options);
     // A scripted run takes --consent-answer instead (nobody is there to answer).
-    auto* bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
-    if (bridge != nullptr && !h.hasScript) {
-        bridge->setDialog(browserDialog);
-    }
+    h.app = createApplication(options, [&h](const DesktopBridge::Options& bridge) {
+        DesktopBridge::Options web = bridge;
+        web.dialogs = !h.hasScript;
+        return std::make_unique<WebBridge>(web, h.hasScript);
+    });
+    h.input = std::make_unique<WindowInput>(webGeometry());
     if (!h.app || !h.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         return 1;
@@ -490,7 +418,83 @@ int start(int argc, char** argv) {
     return 0;
 }
 
+const char* webLanguageSuffix() {
+    switch (LocaleManager::getInstance()->getLanguage()) {
+        case LocaleManager::kJapanese:
+            return "ja";
+        case LocaleManager::kTraditionalChinese:
+            return "zh";
+        case LocaleManager::kSimplifiedChinese:
+            return "sh";
+        default:
+            return "en";
+    }
+}
+
+WebBridge* webBridge() {
+    return dynamic_cast<WebBridge*>(CommonFunction::getInstance()->getBridge());
+}
+
 }  // namespace
+
+// What the page asks of the game (page.js calls these through Module._omb_*).
+extern "C" {
+
+// The running scene's name ("home", "game"...), empty before the first.
+EMSCRIPTEN_KEEPALIVE const char* omb_scene_name() {
+    static std::string name;
+    name = gameSceneName(engine::Director::getInstance().getRunningScene());
+    return name.c_str();
+}
+
+// The middle of the node named `name` a player could tap now, in design units (y up), in
+// two floats of a static buffer; null when the running scene shows no such node.
+EMSCRIPTEN_KEEPALIVE const float* omb_node_centre(const char* name) {
+    static float centre[2];
+    engine::Scene* scene = engine::Director::getInstance().getRunningScene();
+    engine::Node* node = scene != nullptr ? key_bindings::touchableNamed(*scene, name) : nullptr;
+    if (node == nullptr) {
+        return nullptr;
+    }
+    const engine::Size size = node->getContentSize();
+    const engine::Vec2 world =
+        node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    centre[0] = world.x;
+    centre[1] = world.y;
+    return centre;
+}
+
+// Whether the script of ?script= has run to its end (1), is running (0) or there is none (-1).
+EMSCRIPTEN_KEEPALIVE int omb_script_done() {
+    const WebHost& h = host();
+    return h.hasScript ? (h.script.isDone() ? 1 : 0) : -1;
+}
+
+// The store as one JSON object, as --dump-store prints it (tests).
+EMSCRIPTEN_KEEPALIVE const char* omb_store_json() {
+    static std::string json;
+    json = engine::UserStore::shared().dumpJson();
+    return json.c_str();
+}
+
+// The play language's table ("ja", "zh", "sh", "en"), for the page's own notices.
+EMSCRIPTEN_KEEPALIVE const char* omb_play_language() {
+    return host().app ? webLanguageSuffix() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE void omb_dialog_answered(int id, int choice) {
+    if (WebBridge* bridge = webBridge()) {
+        bridge->dialogAnswered(id, choice);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void omb_share_done(int shared) {
+    if (WebBridge* bridge = webBridge()) {
+        bridge->shareDone(shared != 0);
+    }
+}
+
+}  // extern "C"
 
 int main(int argc, char** argv) {
     int code = start(argc, argv);

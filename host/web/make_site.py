@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Lays out the web site of the game: the page, the WebAssembly module, and the assets of the
 desktop build packed into one preloaded file, with the fonts cut down to the characters the
-content uses. Every file gets a gzip copy beside it for servers that can send it compressed.
+content uses; the web app's manifest and icons, and the service worker that keeps the site
+for offline play. Every file but the page's address (index.html), the manifest and the
+service worker is named by its content's hash (name.HASH.ext), so that a server may let
+browsers keep it for good. Every file gets a gzip copy beside it for servers that can send
+it compressed.
 
     make_site.py --assets build/assets --module build-web/cmake/bin --page host/web
                  --sources . --out build-web/site [--limit-mb 20]
@@ -33,9 +37,17 @@ WEB_FONTS = [
 ]
 EMOJI_FONT = ("Noto Color Emoji", "fonts/web/NotoColorEmoji.ttf")
 
-# Files of the page itself.
-PAGE_FILES = ["index.html", "page.js"]
 MODULE_FILES = ["onemorebite.js", "onemorebite.wasm"]
+# Pictures of the desktop build the game never loads in a page: the desktop's icons, and the
+# web app's own (which go beside the page).
+NOT_IN_PACKAGE = ["artworks/icons", "artworks/web"]
+WEB_ICONS = ["icon_32.png", "icon_192.png", "icon_512.png", "icon_maskable_512.png"]
+# The page's texts: these keys of every string table.
+PAGE_TEXT_KEYS = re.compile(r"^TEXT_WEB_|^TEXT_APP_NAME$")
+TABLES = {"en": "en", "ja": "ja", "zh": "zh-Hant", "sh": "zh-Hans"}
+THEME_COLOUR = "#f7b27a"
+BACKGROUND_COLOUR = "#ffe2b5"
+HASH_DIGITS = 10
 
 
 def fail(message):
@@ -126,6 +138,8 @@ def stage_assets(asset_root, source_root, stage):
     if os.path.exists(stage):
         shutil.rmtree(stage)
     shutil.copytree(asset_root, stage)
+    for folder in NOT_IN_PACKAGE:
+        shutil.rmtree(os.path.join(stage, folder), ignore_errors=True)
     chars = content_characters(asset_root, source_root)
     covered = set()
     for pattern, name in WEB_FONTS:
@@ -153,6 +167,129 @@ def pack(stage, out):
     subprocess.run([sys.executable, FILE_PACKAGER, data,
                     "--preload", stage + "@/assets", "--js-output=" + script],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def content_name(out, name):
+    """Renames out/name to name.HASH.ext; returns the new name."""
+    path = os.path.join(out, name)
+    with open(path, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()[:HASH_DIGITS]
+    stem, ext = os.path.splitext(name)
+    named = "%s.%s%s" % (stem, digest, ext)
+    os.replace(path, os.path.join(out, named))
+    return named
+
+
+def page_texts(asset_root, page_source):
+    """The page's own texts, table by table; every key page.js names must be in each."""
+    texts = {}
+    for table in TABLES:
+        path = os.path.join(asset_root, "locale", "localized_%s.json" % table)
+        with open(path, encoding="utf-8") as f:
+            strings = json.load(f)
+        texts[table] = {k: v for k, v in strings.items()
+                        if PAGE_TEXT_KEYS.match(k) and isinstance(v, str)}
+    named = set(re.findall(r'"(TEXT_WEB_[A-Z0-9_]+)"', page_source)) | set(texts["en"])
+    missing = sorted(k for k in named if any(k not in t for t in texts.values()))
+    if missing:
+        fail("string tables of %s without %s" % (asset_root, ", ".join(missing)))
+    return texts
+
+
+def manifest(texts, icons):
+    """The web app's manifest: English by default, the other tables as translations (for the
+    browsers that read them)."""
+    def names(table):
+        name = texts[table].get("TEXT_APP_NAME", "One More Bite")
+        return {"name": name, "short_name": name}
+    document = dict(names("en"))
+    document.update({
+        "id": "./",
+        "start_url": "./",
+        "scope": "./",
+        "lang": "en",
+        "display": "standalone",
+        "orientation": "portrait",
+        "theme_color": THEME_COLOUR,
+        "background_color": BACKGROUND_COLOUR,
+        "icons": [
+            {"src": icons["icon_192.png"], "sizes": "192x192", "type": "image/png",
+             "purpose": "any"},
+            {"src": icons["icon_512.png"], "sizes": "512x512", "type": "image/png",
+             "purpose": "any"},
+            {"src": icons["icon_maskable_512.png"], "sizes": "512x512", "type": "image/png",
+             "purpose": "maskable"},
+        ],
+        "translations": {TABLES[t]: names(t) for t in TABLES if t != "en"},
+    })
+    return json.dumps(document, ensure_ascii=False, indent=1) + "\n"
+
+
+SERVICE_WORKER = """// The offline copy of One More Bite: every file of this version of the site, kept under
+// the version's name. A new version is fetched on the next visit and waits until no tab
+// runs this one (no skipWaiting, no claim), so a running game never changes under the
+// player; then the old copy goes.
+"use strict";
+var VERSION = "omb-%(version)s";
+var FILES = %(files)s;
+
+self.addEventListener("install", function (event) {
+  event.waitUntil(caches.open(VERSION).then(function (cache) { return cache.addAll(FILES); }));
+});
+
+self.addEventListener("activate", function (event) {
+  event.waitUntil(caches.keys().then(function (keys) {
+    return Promise.all(keys.filter(function (k) { return k.indexOf("omb-") === 0 && k !== VERSION; })
+      .map(function (k) { return caches.delete(k); }));
+  }));
+});
+
+// The kept copy first; the network for what it does not hold. The page is the same at every
+// address of the site (its parameters are read by the page).
+self.addEventListener("fetch", function (event) {
+  var request = event.request;
+  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  var key = request.mode === "navigate" ? "./" : request;
+  event.respondWith(caches.open(VERSION).then(function (cache) {
+    return cache.match(key, { ignoreSearch: request.mode === "navigate" });
+  }).then(function (kept) { return kept || fetch(request); }));
+});
+"""
+
+
+def lay_out_page(args, out):
+    """Names the files by their content, writes page.js with their names and the texts,
+    index.html, the manifest and the service worker."""
+    sizes = {name: os.path.getsize(os.path.join(out, name))
+             for name in ("onemorebite.wasm", "assets.data")}
+    files = {}
+    for name in ["onemorebite.wasm", "assets.data", "assets.js", "onemorebite.js"] + WEB_ICONS:
+        files[name] = content_name(out, name)
+    with open(os.path.join(args.page, "page.js"), encoding="utf-8") as f:
+        page = f.read()
+    texts = page_texts(args.assets, page)
+    for mark, value in (("/*@FILES@*/{}", dict(files, sizes=sizes)), ("/*@TEXTS@*/{}", texts)):
+        if mark not in page:
+            fail("page.js has no " + mark)
+        page = page.replace(mark, json.dumps(value, ensure_ascii=False, sort_keys=True))
+    with open(os.path.join(out, "page.js"), "w", encoding="utf-8") as f:
+        f.write(page)
+    files["page.js"] = content_name(out, "page.js")
+    with open(os.path.join(args.page, "index.html"), encoding="utf-8") as f:
+        html = f.read()
+    for mark, name in (("@PAGEJS@", "page.js"), ("@ICON32@", "icon_32.png"),
+                       ("@ICON192@", "icon_192.png")):
+        html = html.replace(mark, files[name])
+    with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
+        f.write(html)
+    with open(os.path.join(out, "manifest.webmanifest"), "w", encoding="utf-8") as f:
+        f.write(manifest(texts, files))
+    kept = ["./", "manifest.webmanifest"] + sorted(files.values())
+    version = hashlib.sha256("\n".join(kept).encode()).hexdigest()[:HASH_DIGITS]
+    with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as f:
+        f.write(SERVICE_WORKER % {"version": version, "files": json.dumps(kept)})
+    with open(os.path.join(os.path.dirname(out), "site-files.json"), "w", encoding="utf-8") as f:
+        json.dump({"version": version, "files": files}, f, indent=1)
 
 
 def compress(out):
@@ -196,14 +333,18 @@ def main():
     if os.path.exists(out):
         shutil.rmtree(out)
     os.makedirs(out)
-    for name in PAGE_FILES:
-        shutil.copy(os.path.join(args.page, name), out)
     for name in MODULE_FILES:
         source = os.path.join(args.module, name)
         if not os.path.exists(source):
             fail("missing " + source + ": build the web module first")
         shutil.copy(source, out)
+    for name in WEB_ICONS:
+        source = os.path.join(args.assets, "artworks", "web", name)
+        if not os.path.exists(source):
+            fail("missing " + source + ": build the desktop assets first")
+        shutil.copy(source, out)
     pack(stage, out)
+    lay_out_page(args, out)
     sizes = compress(out)
 
     total = sum(s["bytes"] for s in sizes.values())

@@ -2,27 +2,29 @@
 // command line (?lang=zh-TW&seed=7 gives --device-language zh-TW --seed 7); a few are the
 // page's own:
 //   script=TEXT   a host script, lines separated by newlines or ';', run from the first frame
-//   frame=WxH     the frame size (default: the page's height, in a phone's shape on a wide page)
+//   frame=WxH     the frame size (default: the page's shape; a phone's on a wide page)
 //   fixed-step    every frame advances the game by 1/60 s (scripted runs match the desktop)
 //   report        when the script is done, send the store, the timings and the result to
 //                 the test server that served the page (make test-web)
-// The store lives in /save, kept in IndexedDB: loaded before the game starts, and sent back
-// after every frame that wrote to it.
+// Any other parameter (a social network's fbclid=, ref=) is left out, said once on the
+// console. The page draws the loading screen and its progress, owns the saves (one tab at a
+// time, kept in IndexedDB and written back after every frame that changed them) and shows
+// the game's questions, notes and notices in its own dialogs.
 (function () {
   "use strict";
 
+  // Filled in by make_site.py: the site's files by their plain names, and the page's texts
+  // in each of the game's languages.
+  var FILES = /*@FILES@*/{};
+  var TEXTS = /*@TEXTS@*/{};
+
   var params = new URLSearchParams(window.location.search);
-  var statusLine = document.getElementById("status");
   var canvas = document.getElementById("canvas");
   var reporting = params.has("report");
   var logLines = [];
   // Milliseconds since the navigation began at each step of the start, for the report.
   var marks = { pageScript: performance.now() };
-
-  function setStatus(text) {
-    statusLine.textContent = text;
-    statusLine.style.display = text ? "block" : "none";
-  }
+  var printed = [];
 
   var firstError = "";
   function log(line, isError) {
@@ -31,22 +33,135 @@
     (isError ? console.warn : console.log)(line);
   }
 
-  // The frame: the page's own shape on a tall page, a 2:3 phone frame on a wide one, in
-  // device pixels; ?frame=WxH overrides it.
+  // --- Texts ---------------------------------------------------------------------------------
+
+  // The game's table for a device language, as the game picks it.
+  function tableFor(language) {
+    var l = (language || "").toLowerCase();
+    if (l.indexOf("ja") === 0) return "ja";
+    if (l.indexOf("zh") === 0) {
+      return /^zh[-_](cn|sg|my|hans)/.test(l) ? "sh" : "zh";
+    }
+    return "en";
+  }
+  var deviceTable = tableFor(params.get("lang") || params.get("device-language") ||
+                             navigator.language);
+  // The play language once the game runs, else the device's.
+  function table() {
+    if (window.Module && Module.calledRun && Module._omb_play_language) {
+      var played = UTF8ToString(Module._omb_play_language());
+      if (TEXTS[played]) return played;
+    }
+    return TEXTS[deviceTable] ? deviceTable : "en";
+  }
+  function text(key) {
+    var t = TEXTS[table()] || {};
+    return t[key] || (TEXTS.en || {})[key] || key;
+  }
+
+  // --- The page's own screens ----------------------------------------------------------------
+
+  var loading = document.getElementById("loading");
+  var loadingText = document.getElementById("loading-text");
+  var bar = document.getElementById("bar-fill");
+  var message = document.getElementById("message");
+  loadingText.textContent = text("TEXT_WEB_LOADING");
+  document.documentElement.lang = { ja: "ja", zh: "zh-Hant", sh: "zh-Hans", en: "en" }[deviceTable];
+
+  function progress(share) {
+    bar.style.width = Math.round(Math.max(0, Math.min(1, share)) * 100) + "%";
+  }
+  function hideLoading() { loading.style.display = "none"; }
+
+  // Text the game printed or a reason it stopped, shown on the page.
+  function showMessage(lines) {
+    hideLoading();
+    message.textContent = lines;
+    message.style.display = "block";
+  }
+
+  // A dialog of the page: a title, a message and one or two buttons; `answer` gets the index
+  // of the button pressed. One at a time; the next waits for the last to close.
+  var dialogs = [];
+  function dialog(title, body, choices, answer) {
+    dialogs.push({ title: title, body: body, choices: choices, answer: answer });
+    if (dialogs.length === 1) openDialog();
+  }
+  function openDialog() {
+    var d = dialogs[0];
+    var box = document.getElementById("dialog");
+    document.getElementById("dialog-title").textContent = d.title;
+    document.getElementById("dialog-body").textContent = d.body;
+    var buttons = document.getElementById("dialog-buttons");
+    buttons.textContent = "";
+    d.choices.forEach(function (label, index) {
+      var b = document.createElement("button");
+      b.textContent = label;
+      b.className = index === 0 ? "first" : "second";
+      b.addEventListener("click", function () {
+        box.style.display = "none";
+        dialogs.shift();
+        d.answer(index);
+        if (dialogs.length) openDialog();
+      });
+      buttons.appendChild(b);
+    });
+    box.style.display = "flex";
+  }
+
+  // A notice along the top of the page (saving not working, another tab), with an optional
+  // button; null hides it.
+  var notice = document.getElementById("notice");
+  var noticeKey = null;
+  function showNotice(key, buttonKey, onButton) {
+    noticeKey = key;
+    if (!key) {
+      notice.style.display = "none";
+      return;
+    }
+    notice.textContent = "";
+    var line = document.createElement("span");
+    line.textContent = text(key);
+    notice.appendChild(line);
+    if (buttonKey) {
+      var b = document.createElement("button");
+      b.textContent = text(buttonKey);
+      b.addEventListener("click", onButton);
+      notice.appendChild(b);
+    }
+    notice.dataset.key = key;
+    notice.style.display = "block";
+  }
+
+  // --- Options -------------------------------------------------------------------------------
+
+  // The desktop program's options a page takes: those with a value, and flags.
+  var VALUED = { "lang": 1, "device-language": 1, "country": 1, "seed": 1, "scene": 1,
+                 "safe-insets": 1, "consent-answer": 1, "data-dir": 1 };
+  var FLAGS = { "tablet": 1, "verbose": 1, "version": 1, "help": 1, "dump-store": 1,
+                "headless": 1 };
+  var OWN = { "script": 1, "frame": 1, "fixed-step": 1, "report": 1, "no-offline": 1 };
+
+  // The frame in device pixels: the page's own shape from a tall phone's to a tablet's 3:4
+  // (the layout follows the shape), a 2:3 phone frame on anything wider; ?frame=WxH
+  // overrides it.
   function frameSize() {
     var ratio = window.devicePixelRatio || 1;
     var height = Math.round(window.innerHeight * ratio);
     var width = Math.round(window.innerWidth * ratio);
-    if (width * 3 > height * 2) width = Math.round(height * 2 / 3);
+    if (width * 4 > height * 3 * 1.02) width = Math.round(height * 2 / 3);
     var clamp = function (v) { return Math.max(16, Math.min(8192, v)); };
     return clamp(width) + "x" + clamp(height);
+  }
+  function frameIsPage() {
+    return window.innerWidth * 4 <= window.innerHeight * 3 * 1.02;
   }
 
   // The page's unsafe margins (env(safe-area-inset-*)) in device pixels as T,B,L,R, or null
   // when there are none or the frame is not the whole page.
   function safeInsets() {
     var ratio = window.devicePixelRatio || 1;
-    if (window.innerWidth * 3 > window.innerHeight * 2) return null;
+    if (!frameIsPage()) return null;
     var probe = document.createElement("div");
     probe.style.cssText = "position:fixed;visibility:hidden;padding:env(safe-area-inset-top) " +
       "env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
@@ -60,15 +175,24 @@
 
   function commandLine() {
     var args = [];
-    var own = { "script": 1, "frame": 1, "fixed-step": 1, "report": 1 };
+    var ignored = [];
+    var has = function (key) { return params.has(key) && (FLAGS[key] || params.get(key) !== ""); };
     params.forEach(function (value, key) {
-      if (own[key]) return;
-      if (!/^[a-z][a-z0-9-]*$/.test(key)) return;
-      if (key === "lang") key = "device-language";
-      args.push("--" + key);
-      if (value !== "") args.push(value);
+      if (OWN[key]) return;
+      if (FLAGS[key]) {
+        args.push("--" + key);
+      } else if (VALUED[key]) {
+        // An empty value is no value: the option is left out.
+        if (value === "") return;
+        args.push("--" + (key === "lang" ? "device-language" : key), value);
+      } else {
+        ignored.push(key);
+      }
     });
-    if (!params.has("lang") && !params.has("device-language") && navigator.language) {
+    if (ignored.length) {
+      console.info("onemorebite: address parameters left out: " + ignored.join(", "));
+    }
+    if (!has("lang") && !has("device-language") && navigator.language) {
       args.push("--device-language", navigator.language);
     }
     args.push("--frame-size", params.get("frame") || frameSize());
@@ -80,7 +204,7 @@
     }
     // A phone's notch and home bar, when the frame is the page itself.
     var insets = safeInsets();
-    if (!params.has("frame") && !params.has("safe-insets") && insets) {
+    if (!params.has("frame") && !has("safe-insets") && insets) {
       args.push("--safe-insets", insets);
     }
     if (params.has("script")) args.push("--script", "/tmp/page.script");
@@ -89,34 +213,340 @@
     return args;
   }
 
-  // One flush to IndexedDB at a time; a request during a flush asks for one more after it.
-  var flushing = false;
-  var flushAgain = false;
-  var settledWaiters = [];
-  function flushSaves() {
-    if (flushing) {
-      flushAgain = true;
-      return;
-    }
-    flushing = true;
-    FS.syncfs(false, function (error) {
-      flushing = false;
-      if (error) log("onemorebite: the saves could not be stored: " + error, true);
-      if (flushAgain) {
-        flushAgain = false;
-        flushSaves();
+  // --- Saves ---------------------------------------------------------------------------------
+  //
+  // /save lives in the page's memory; its files are kept in IndexedDB (database "/save",
+  // store "FILE_DATA", one record a path, as emscripten's IDBFS keeps them, so saves of
+  // earlier versions read back). Only the tab holding the Web Lock "onemorebite-saves" reads
+  // and writes them; another tab says so and offers to take over. A write-back that fails
+  // is tried again, later and later, with a notice until one works; a database that was
+  // cleared or closed under the game is opened again and given every file.
+
+  var SAVE_DIR = "/save";
+  var DB_NAME = "/save";
+  var DB_VERSION = 21;
+  var STORE = "FILE_DATA";
+  var LOCK = "onemorebite-saves";
+  var WRITE_TIMEOUT_MS = 10000;
+  var OTHER_TAB_GRACE_MS = 1200;
+  var saves = {
+    db: null,
+    owner: true,        // this tab may write
+    written: {},        // path -> "mtime:size" of what the database holds
+    readFailed: false,  // the saves could not be read at the start
+    writing: false,
+    again: false,       // a change came while writing
+    failures: 0,
+    retry: null,
+    waiters: []
+  };
+  var channel = typeof BroadcastChannel === "function" ? new BroadcastChannel(LOCK) : null;
+
+  function openDatabase() {
+    return new Promise(function (resolve, reject) {
+      var request;
+      try {
+        request = indexedDB.open(DB_NAME, DB_VERSION);
+      } catch (e) {
+        reject(e);
         return;
       }
-      var waiters = settledWaiters;
-      settledWaiters = [];
-      waiters.forEach(function (w) { w(); });
+      request.onupgradeneeded = function () {
+        var db = request.result;
+        var store = db.objectStoreNames.contains(STORE) ? request.transaction.objectStore(STORE)
+                                                        : db.createObjectStore(STORE);
+        if (!store.indexNames.contains("timestamp")) {
+          store.createIndex("timestamp", "timestamp", { unique: false });
+        }
+      };
+      request.onsuccess = function () {
+        var db = request.result;
+        // Site data cleared, or the browser closing it: the next write opens it again.
+        db.onclose = function () { if (saves.db === db) forget(db); };
+        db.onversionchange = function () { db.close(); if (saves.db === db) forget(db); };
+        resolve(db);
+      };
+      request.onerror = function () { reject(request.error); };
+      request.onblocked = function () { reject(new Error("the database is blocked")); };
     });
+  }
+  function forget(db) {
+    log("onemorebite: the saves' database closed; it is opened again on the next write", true);
+    saves.db = null;
+    saves.written = {};
+    if (db) try { db.close(); } catch (e) { /* already closed */ }
+  }
+
+  function readSaves() {
+    return openDatabase().then(function (db) {
+      saves.db = db;
+      return new Promise(function (resolve, reject) {
+        var entries = [];
+        var tx = db.transaction([STORE], "readonly");
+        var cursor = tx.objectStore(STORE).openCursor();
+        cursor.onsuccess = function () {
+          var c = cursor.result;
+          if (c) {
+            entries.push({ path: String(c.key), value: c.value });
+            c.continue();
+          }
+        };
+        tx.oncomplete = function () { resolve(entries); };
+        tx.onerror = tx.onabort = function () { reject(tx.error); };
+      });
+    });
+  }
+
+  // Puts what readSaves found into /save (in the module's preRun, once its file system is
+  // there).
+  function applySaves(entries) {
+    entries.sort(function (a, b) { return a.path.length - b.path.length; });
+    entries.forEach(function (e) {
+      if (e.path !== SAVE_DIR && e.path.indexOf(SAVE_DIR + "/") !== 0) return;
+      var mode = e.value.mode || 0;
+      if (FS.isDir(mode)) {
+        if (e.path !== SAVE_DIR) FS.mkdirTree(e.path);
+      } else if (e.value.contents) {
+        FS.writeFile(e.path, new Uint8Array(e.value.contents), { canOwn: true });
+        var t = e.value.timestamp ? new Date(e.value.timestamp).getTime() : Date.now();
+        FS.utime(e.path, t, t);
+      }
+    });
+    saves.written = listSaves();
+  }
+
+  // Every file and folder under /save: path -> "mtime:size" (folders "dir").
+  function listSaves() {
+    var found = {};
+    (function walk(dir) {
+      FS.readdir(dir).forEach(function (name) {
+        if (name === "." || name === "..") return;
+        var path = dir + "/" + name;
+        var stat = FS.stat(path);
+        if (FS.isDir(stat.mode)) {
+          found[path] = "dir";
+          walk(path);
+        } else if (FS.isFile(stat.mode)) {
+          found[path] = stat.mtime.getTime() + ":" + stat.size;
+        }
+      });
+    })(SAVE_DIR);
+    return found;
+  }
+
+  // Writes what changed under /save since the last write-back, in one transaction.
+  function writeSaves() {
+    if (!saves.owner) return;
+    if (saves.writing) {
+      saves.again = true;
+      return;
+    }
+    clearTimeout(saves.retry);
+    saves.retry = null;
+    saves.writing = true;
+    saves.again = false;
+    var now = listSaves();
+    var opened = saves.db ? Promise.resolve(saves.db) : openDatabase().then(function (db) {
+      saves.db = db;
+      saves.written = {};  // a new or cleared database is given everything
+      return db;
+    });
+    opened.then(function (db) {
+      return new Promise(function (resolve, reject) {
+        var tx = db.transaction([STORE], "readwrite");
+        var store = tx.objectStore(STORE);
+        var timer = setTimeout(function () {
+          try { tx.abort(); } catch (e) { /* already over */ }
+          reject(new Error("the write did not finish in " + WRITE_TIMEOUT_MS / 1000 + " s"));
+        }, WRITE_TIMEOUT_MS);
+        var write = function () {
+          store.put({ timestamp: new Date(), mode: FS.stat(SAVE_DIR).mode }, SAVE_DIR);
+          Object.keys(now).forEach(function (path) {
+            if (saves.written[path] === now[path]) return;
+            var stat = FS.stat(path);
+            var value = { timestamp: stat.mtime, mode: stat.mode };
+            if (now[path] !== "dir") value.contents = FS.readFile(path);
+            store.put(value, path);
+          });
+          Object.keys(saves.written).forEach(function (path) {
+            if (!(path in now)) store.delete(path);
+          });
+        };
+        if (!saves.readFailed) {
+          write();
+        } else {
+          // Saves this tab could not read are never written over: only an empty database
+          // (storage that was not there at the start) takes this tab's.
+          var count = store.count();
+          count.onsuccess = function () {
+            if (count.result > 0) {
+              tx.abort();
+              return;
+            }
+            saves.readFailed = false;
+            write();
+          };
+        }
+        tx.oncomplete = function () { clearTimeout(timer); resolve(); };
+        tx.onerror = function (e) { e.preventDefault(); };
+        tx.onabort = function () { clearTimeout(timer); reject(tx.error || new Error("aborted")); };
+      });
+    }).then(function () {
+      saves.written = now;
+      saves.writing = false;
+      if (saves.failures) log("onemorebite: the saves are written again", false);
+      saves.failures = 0;
+      if (noticeKey === "TEXT_WEB_SAVE_FAILING") showNotice(null);
+      if (saves.again) writeSaves(); else settle();
+    }, function (error) {
+      saves.writing = false;
+      saves.failures += 1;
+      log("onemorebite: the saves could not be written (" + (error && (error.name || error)) +
+          "); trying again", true);
+      if (error && error.name === "InvalidStateError") forget(saves.db);
+      if (saves.owner) showNotice("TEXT_WEB_SAVE_FAILING");
+      var delay = Math.min(15000, 500 * Math.pow(2, Math.min(5, saves.failures)));
+      saves.retry = setTimeout(writeSaves, delay);
+      settle();
+    });
+  }
+  function settle() {
+    var waiters = saves.waiters;
+    saves.waiters = [];
+    waiters.forEach(function (w) { w(); });
+    if (channel && !saves.owner) channel.postMessage("settled");
   }
   function savesSettled() {
     return new Promise(function (resolve) {
-      if (!flushing) resolve(); else settledWaiters.push(resolve);
+      if (!saves.writing && !saves.again) resolve(); else saves.waiters.push(resolve);
     });
   }
+
+  // Reloads the page as the owner of the saves.
+  function takeOver() {
+    try { sessionStorage.setItem("omb-take-over", "1"); } catch (e) { /* private mode */ }
+    window.location.reload();
+  }
+
+  // Waits for the saves' lock, then reads them. Resolves when the game may start; never
+  // when another tab keeps them and the player has not taken over.
+  function claimSaves() {
+    var takingOver = false;
+    try {
+      takingOver = sessionStorage.getItem("omb-take-over") === "1";
+      sessionStorage.removeItem("omb-take-over");
+    } catch (e) { /* private mode */ }
+    if (!navigator.locks) return readSaves();  // resolves with the entries
+    return new Promise(function (resolve, reject) {
+      // Another tab that holds the saves gets a moment to let go (a reload's old page), then
+      // the player is told and may take over; the request stays queued meanwhile, so the
+      // game starts by itself when the other tab closes.
+      var waiting = takingOver ? null : setTimeout(function () {
+        hideLoading();
+        showNotice("TEXT_WEB_OTHER_TAB", "TEXT_WEB_PLAY_HERE", takeOver);
+        marks.otherTab = performance.now();
+      }, OTHER_TAB_GRACE_MS);
+      navigator.locks.request(LOCK, takingOver ? { steal: true } : {}, function () {
+        clearTimeout(waiting);
+        if (noticeKey === "TEXT_WEB_OTHER_TAB") {
+          showNotice(null);
+          loading.style.display = "flex";
+        }
+        // The tab it was taken from stops writing; what it had on its way lands first.
+        var settled = takingOver && channel ? new Promise(function (done) {
+          var timer = setTimeout(done, 1500);
+          channel.onmessage = function (e) {
+            if (e.data === "settled") { clearTimeout(timer); done(); }
+          };
+        }) : Promise.resolve();
+        settled.then(readSaves).then(resolve, reject);
+        // Held as long as the page lives.
+        return new Promise(function () {});
+      }).catch(function (error) {
+        if (error && error.name === "AbortError") {
+          // Another tab took the saves over.
+          saves.owner = false;
+          clearTimeout(saves.retry);
+          log("onemorebite: another tab took the saves over; this one no longer writes", false);
+          showNotice("TEXT_WEB_TAKEN_OVER", "TEXT_WEB_PLAY_HERE", takeOver);
+          if (!saves.writing && channel) channel.postMessage("settled");
+        } else {
+          reject(error);
+        }
+      });
+    });
+  }
+
+  // --- Sharing -------------------------------------------------------------------------------
+
+  function stamp() {
+    var d = new Date();
+    var two = function (n) { return (n < 10 ? "0" : "") + n; };
+    return d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + "-" +
+      two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds());
+  }
+  function copyText(value) {
+    var fallback = function () {
+      var area = document.createElement("textarea");
+      area.value = value;
+      area.style.cssText = "position:fixed;opacity:0";
+      document.body.appendChild(area);
+      area.select();
+      var ok = false;
+      try { ok = document.execCommand("copy"); } catch (e) { ok = false; }
+      document.body.removeChild(area);
+      return ok;
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      return navigator.clipboard.writeText(value).then(function () { return true; }, fallback);
+    }
+    return Promise.resolve(fallback());
+  }
+  function download(bytes, name) {
+    var url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+    var a = document.createElement("a");
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    document.body.removeChild(a);
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+  }
+  // The share sheet with the picture where the browser can share files; else the text to the
+  // clipboard and the picture as a download. The note says which; a share the player
+  // cancelled says nothing.
+  function share(value, picture) {
+    var bytes = null;
+    try { if (picture) bytes = FS.readFile(picture); } catch (e) { bytes = null; }
+    var name = "onemorebite-" + stamp() + ".png";
+    var files = bytes && typeof File === "function" ? [new File([bytes], name, { type: "image/png" })]
+                                                   : [];
+    var done = function (shared, key) {
+      marks.share = key || (shared ? "shared" : "cancelled");
+      Module._omb_share_done(shared ? 1 : 0);
+      if (key) dialog(text("TEXT_APP_NAME"), text(key).replace("%s", name), [text("TEXT_WEB_OK")],
+                      function () {});
+    };
+    var data = { text: value, files: files };
+    if (navigator.share && navigator.canShare && files.length && navigator.canShare(data)) {
+      navigator.share(data).then(function () { done(true, null); }, function (e) {
+        if (e && e.name === "AbortError") done(false, null); else fallback();
+      });
+      return;
+    }
+    fallback();
+    function fallback() {
+      copyText(value).then(function (copied) {
+        if (bytes) download(bytes, name);
+        done(copied || !!bytes,
+             copied && bytes ? "TEXT_WEB_SHARE_COPIED_SAVED" :
+             copied ? "TEXT_WEB_SHARE_COPIED" :
+             bytes ? "TEXT_WEB_SHARE_SAVED" : "TEXT_WEB_SHARE_FAILED");
+      });
+    }
+  }
+
+  // --- The test server's report --------------------------------------------------------------
 
   function post(path, body) {
     return fetch(path, { method: "POST", body: body }).then(function (r) {
@@ -149,18 +579,29 @@
       .catch(function (e) { log("onemorebite: the report failed: " + e, true); });
   }
 
+  // --- The module ----------------------------------------------------------------------------
+
+  var claimed = null;
   var Module = {
     canvas: canvas,
     arguments: commandLine(),
-    print: function (text) { log(text, false); },
-    printErr: function (text) { log(text, true); },
+    print: function (line) { printed.push(line); log(line, false); },
+    printErr: function (line) { log(line, true); },
+    locateFile: function (name) { return FILES[name] || name; },
     preRun: [function () {
       marks.preRun = performance.now();
-      FS.mkdir("/save");
-      FS.mount(IDBFS, {}, "/save");
+      FS.mkdir(SAVE_DIR);
       addRunDependency("saves");
-      FS.syncfs(true, function (error) {
-        if (error) log("onemorebite: the saves could not be read: " + error, true);
+      claimed.then(function (entries) {
+        applySaves(entries);
+        marks.savesRead = performance.now();
+        removeRunDependency("saves");
+      }, function (error) {
+        // The game still starts: what it saves now is kept when the storage works again.
+        log("onemorebite: the saves could not be read: " + error, true);
+        showNotice("TEXT_WEB_SAVE_FAILING");
+        saves.db = null;
+        saves.readFailed = true;
         marks.savesRead = performance.now();
         removeRunDependency("saves");
       });
@@ -171,11 +612,14 @@
     onRuntimeInitialized: function () { marks.runtimeReady = performance.now(); },
     ombStarted: function () {
       marks.launched = performance.now();
-      setStatus("");
       if (reporting) post("/__report/started", "");
     },
     ombStopped: function (code) {
-      setStatus(code === 0 ? "" : firstError || "The game could not start (" + code + ").");
+      if (code === 0) {
+        showMessage(printed.join("\n"));
+      } else {
+        showMessage(firstError || "The game could not start (" + code + ").");
+      }
       if (reporting) {
         post("/__report/page.log", logLines.join("\n") + "\n")
           .then(function () { return post("/__report/done", String(window.location.search)); })
@@ -183,24 +627,144 @@
           .then(function (answer) { if (answer.next) window.location.href = answer.next; });
       }
     },
-    ombFirstFrame: function (ms) { marks.firstFrame = ms; window.ombFirstFrameMs = ms; },
-    ombFlushSaves: flushSaves,
+    ombFirstFrame: function (ms) {
+      marks.firstFrame = ms;
+      window.ombFirstFrameMs = ms;
+      hideLoading();
+    },
+    ombFlushSaves: writeSaves,
     ombReport: function () { if (reporting) sendReport(); },
+    ombDialog: function (id, title, body, first, second) {
+      dialog(title, body, second ? [first, second] : [first], function (choice) {
+        Module._omb_dialog_answered(id, choice);
+      });
+    },
+    ombShare: share,
+    ombToggleFullScreen: function () {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen();
+    },
     setStatus: function () {},
-    monitorRunDependencies: function (left) { setStatus(left ? "Loading…" : ""); }
+    // Set by the download below: the assets' package, handed to the file packager's loader.
+    getPreloadedPackage: function (name) {
+      var data = downloads.data;
+      downloads.data = null;
+      return data;
+    }
   };
   window.Module = Module;
+  // For the page's tests: whether every change is in the database, and whether the
+  // address's script has run.
+  window.ombSavesIdle = function () {
+    if (!Module.calledRun || saves.writing || saves.again || saves.retry || saves.failures) {
+      return false;
+    }
+    var now = listSaves();
+    return Object.keys(now).every(function (p) { return saves.written[p] === now[p]; }) &&
+      Object.keys(saves.written).every(function (p) { return p in now; });
+  };
+  window.ombScriptDone = function () {
+    return Module.calledRun && Module._omb_script_done() === 1;
+  };
+
+  // --- The start -----------------------------------------------------------------------------
+
+  // The module and the assets are fetched here, so that the bar shows their bytes; the
+  // scripts come when both are in.
+  var downloads = { data: null };
+  function fetchWithProgress(name, seen) {
+    return fetch(FILES[name] || name).then(function (response) {
+      if (!response.ok) throw new Error(name + ": " + response.status);
+      if (!response.body || !response.body.getReader) {
+        return response.arrayBuffer().then(function (b) { seen(b.byteLength); return b; });
+      }
+      var reader = response.body.getReader();
+      var parts = [];
+      var length = 0;
+      return (function pump() {
+        return reader.read().then(function (step) {
+          if (step.done) {
+            var whole = new Uint8Array(length);
+            var at = 0;
+            parts.forEach(function (p) { whole.set(p, at); at += p.length; });
+            return whole.buffer;
+          }
+          parts.push(step.value);
+          length += step.value.length;
+          seen(step.value.length);
+          return pump();
+        });
+      })();
+    });
+  }
+  function loadScript(name) {
+    return new Promise(function (resolve, reject) {
+      var s = document.createElement("script");
+      s.src = FILES[name] || name;
+      s.onload = resolve;
+      s.onerror = function () { reject(new Error("cannot load " + name)); };
+      document.body.appendChild(s);
+    });
+  }
+  function start() {
+    // The sizes are the files' own (make_site.py); a compressed transfer counts the same.
+    var sizes = FILES.sizes || {};
+    var total = (sizes["onemorebite.wasm"] || 0) + (sizes["assets.data"] || 0);
+    var got = 0;
+    var seen = function (n) { got += n; if (total) progress(got / total); };
+    claimed = claimSaves();
+    if (navigator.storage && navigator.storage.persist) {
+      navigator.storage.persist().then(function (kept) {
+        marks.persisted = kept;
+      }, function () { marks.persisted = false; });
+    }
+    Promise.all([fetchWithProgress("onemorebite.wasm", seen),
+                 fetchWithProgress("assets.data", seen)]).then(function (files) {
+      marks.downloaded = performance.now();
+      progress(1);
+      Module.wasmBinary = files[0];
+      downloads.data = files[1];
+      return loadScript("assets.js").then(function () { return loadScript("onemorebite.js"); });
+    }).catch(function (error) {
+      log("onemorebite: " + error, true);
+      showMessage(text("TEXT_WEB_LOAD_FAILED") + "\n" + error);
+    });
+  }
 
   // Browsers let a page start sound only from a player's touch, click or key. SDL's own
   // helper listens to touchstart once, which does not count as one on phones: the audio is
-  // resumed on every such event until it runs. The music asked for before stays where it
-  // was, since nothing is mixed while the audio is suspended.
+  // resumed on every such event until it runs. A hidden tab's sound is paused, and resumed
+  // when it shows again.
+  var audioPausedByPage = false;
   function resumeAudio() {
     var audio = Module.SDL2 && Module.SDL2.audioContext;
-    if (audio && audio.state === "suspended") audio.resume();
+    if (audio && audio.state === "suspended" && !document.hidden) audio.resume();
   }
   ["touchend", "pointerup", "mousedown", "keydown"].forEach(function (name) {
     document.addEventListener(name, resumeAudio, true);
   });
+  document.addEventListener("visibilitychange", function () {
+    var audio = Module.SDL2 && Module.SDL2.audioContext;
+    if (!audio) return;
+    if (document.hidden && audio.state === "running") {
+      audioPausedByPage = true;
+      audio.suspend();
+    } else if (!document.hidden && audioPausedByPage) {
+      audioPausedByPage = false;
+      audio.resume();
+    }
+  });
   window.addEventListener("error", function (e) { log("page error: " + e.message, true); });
+
+  // The offline copy: the service worker keeps this version of the site. A new version waits
+  // until no tab runs the old one.
+  if ("serviceWorker" in navigator && !params.has("no-offline")) {
+    window.addEventListener("load", function () {
+      navigator.serviceWorker.register("sw.js").catch(function (e) {
+        log("onemorebite: no offline copy: " + e, false);
+      });
+    });
+  }
+
+  start();
 })();

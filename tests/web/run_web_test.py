@@ -12,7 +12,10 @@ chromium.
    Before that, in the first launch, one real touch (through chromium's DevTools pipe) must
    have started the page's audio, which stays suspended until then.
    Last, a page asked for a seed that is no number must not start, and say why.
-4. Prints the site's size, the time to the first interactive frame and the frame times
+4. The page as a player meets it (page_checks.py): a mouse on a wide window, a resize,
+   the keyboard, odd addresses, the tablet shape, the game's questions and sharing, sound
+   that waits for a touch, two tabs, a storage that fails, offline play.
+5. Prints the site's size, the time to the first interactive frame and the frame times
    (figures for the report, not pass marks: a busy machine makes them longer).
 
     run_web_test.py --site build-web/site --desktop build/bin/onemorebite
@@ -34,6 +37,10 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "host", "web"))
 import serve  # noqa: E402
+
+import browser  # noqa: E402
+import page_checks  # noqa: E402
+import start_figures  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FRAME = (640, 960)
@@ -286,16 +293,16 @@ def run_http_check(args, work):
     server = serve.SiteServer(args.http_check, port=free_port(), handler=ReportHandler)
     server.run = run
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    browser = subprocess.Popen(
-        [args.chromium, "--headless=new", "--no-sandbox", "--no-first-run", "--mute-audio",
-         "--user-data-dir=" + os.path.join(folder, "profile"),
-         "http://127.0.0.1:%d/http_check.html" % server.server_address[1]],
+    command = [c for c in browser.chromium_command(args.chromium, os.path.join(folder, "profile"))
+               if c != "--remote-debugging-pipe"]
+    chromium = subprocess.Popen(
+        command + ["http://127.0.0.1:%d/http_check.html" % server.server_address[1]],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         finished = run.done.wait(TIMEOUT_SECONDS)
     finally:
-        browser.terminate()
-        browser.wait(10)
+        chromium.terminate()
+        chromium.wait(10)
         server.shutdown()
     report = os.path.join(folder, "http.txt")
     if not finished or not os.path.exists(report):
@@ -304,6 +311,19 @@ def run_http_check(args, work):
     if not lines or any(not line.startswith("ok ") for line in lines):
         fail("the HTTP client in the page:\n" + "\n".join(lines))
     return len(lines)
+
+
+def run_page_checks(args, work):
+    """page_checks.py against the site, on a server of its own."""
+    server = serve.SiteServer(args.site, port=free_port(), handler=ReportHandler)
+    server.run = Run(os.path.join(work, "checks"), [])
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        return page_checks.run_checks(args.chromium, "http://127.0.0.1:%d" % server.server_address[1],
+                                      os.path.join(work, "checks"), args.only or None,
+                                      site=args.site, store_check=args.check)
+    finally:
+        server.shutdown()
 
 
 def check_store(args, store_json, what):
@@ -321,6 +341,7 @@ def main():
     parser.add_argument("--script", default=os.path.join(HERE, "first_launch.script"))
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--http-check", help="folder of http_check.html (the web build's)")
+    parser.add_argument("--only", action="append", help="run only this page check (repeatable)")
     parser.add_argument("extra", nargs="*", help="more options for both hosts (--scene game)")
     args = parser.parse_args()
 
@@ -361,13 +382,11 @@ def main():
     browser_log = open(os.path.join(work, "chromium.log"), "w")
     started = time.time()
     pipe = DevToolsPipe()
-    browser = subprocess.Popen(
-        [args.chromium, "--headless=new", "--remote-debugging-pipe", "--no-sandbox", "--no-first-run",
-         "--no-default-browser-check", "--disable-extensions", "--mute-audio",
-         "--user-data-dir=" + profile, "--window-size=%d,%d" % FRAME,
-         "--force-device-scale-factor=1", "--hide-scrollbars",
-         "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-         "http://127.0.0.1:%d%s" % (port, pages[0])],
+    chromium = subprocess.Popen(
+        browser.chromium_command(args.chromium, profile,
+                                 ["--window-size=%d,%d" % FRAME, "--force-device-scale-factor=1",
+                                  "--autoplay-policy=document-user-activation-required"]) +
+        ["http://127.0.0.1:%d%s" % (port, pages[0])],
         stdout=browser_log, stderr=subprocess.STDOUT, pass_fds=pipe.fds(),
         preexec_fn=pipe.child_setup)
     pipe.started()
@@ -381,11 +400,11 @@ def main():
             fail("the page did not finish phase %d within %d s; page log:\n%s"
                  % (run.phase + 1, TIMEOUT_SECONDS, tail))
     finally:
-        browser.terminate()
+        chromium.terminate()
         try:
-            browser.wait(10)
+            chromium.wait(10)
         except subprocess.TimeoutExpired:
-            browser.kill()
+            chromium.kill()
         server.shutdown()
         browser_log.close()
     elapsed = time.time() - started
@@ -411,13 +430,20 @@ def main():
              "(%s, %s)" % (mean, 100 * share, desktop_shot, web_shot))
 
     http_cases = run_http_check(args, work) if args.http_check else 0
+    checks = run_page_checks(args, work)
+    starts = {}
+    for name in start_figures.PROFILES if not args.only else ():
+        try:
+            starts[name] = start_figures.measure(args.chromium, args.site, name)
+        except browser.BrowserError as e:
+            print("test-web: the %s start could not be measured: %s" % (name, e))
 
     timing1 = json.load(open(os.path.join(phase1, "timing.json")))
     timing2 = json.load(open(os.path.join(phase2, "timing.json")))
     size = json.load(open(os.path.join(os.path.dirname(os.path.abspath(args.site)),
                                        "site-size.json")))
     mb = 1024.0 * 1024.0
-    print("test-web: passed in %.0f s" % elapsed)
+    print("test-web: the life in the page and on the desktop match (%.0f s)" % elapsed)
     if http_cases:
         print("  HTTP client in the page: %d cases passed" % http_cases)
     print("  shots: mean difference %.2f per channel, %.2f%% of pixels differ"
@@ -436,10 +462,19 @@ def main():
         print("  game scene, %s (%d): mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms"
               % (label, t["frames"], t["meanMs"], t["medianMs"], t["p95Ms"], t["maxMs"]))
     with open(os.path.join(work, "figures.json"), "w") as f:
-        json.dump({"site": size, "firstLaunch": timing1, "reload": timing2,
+        json.dump({"site": size, "firstLaunch": timing1, "reload": timing2, "starts": starts,
                    "shotMeanDifference": mean, "shotDifferingShare": share}, f, indent=1)
+    if starts:
+        print("  the page's start (phone: 412 x 915 at 2.6, CPU 4x slower, 9 Mbit/s, 40 ms):")
+        print(start_figures.report(starts))
+    for name, passed, detail in checks:
+        print("  page check %s: %s" % (name, "passed, " + detail if passed else "FAILED"))
     if marks.get("audio") != "running":
         fail("the page's audio did not start on the first touch (%s)" % marks.get("audio"))
+    failed = [(name, detail) for name, passed, detail in checks if not passed]
+    if failed:
+        fail("page checks failed:\n" + "\n".join("  %s: %s" % f for f in failed))
+    print("test-web: passed")
     return 0
 
 
