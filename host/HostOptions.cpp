@@ -224,14 +224,17 @@ struct Definitions {
                  "onemorebite"};
     std::string frames, seconds, screenshot, script, record, dataDir, seed, frameSize, insets,
         country, deviceLanguage, scene, consentAnswer, renderer, clock;
-    bool headless = false, tablet = false, dumpStore = false, verbose = false, version = false,
-         manPage = false;
+    bool headless = false, fullScreen = false, tablet = false, dumpStore = false, verbose = false,
+         version = false, manPage = false;
 
     explicit Definitions(const std::vector<std::string>& scenes) {
         app.set_help_flag("-h,--help", "print this help and exit");
         app.add_flag("--headless", headless,
                      "no window: offscreen drawing, silent audio (runs 60 frames unless "
                      "--frames, --seconds or --script)");
+        app.add_flag("--fullscreen", fullScreen,
+                     "start the window full screen (F11 leaves it; a window left full screen "
+                     "opens so again)");
         app.add_option("--frames", frames, "stop after N frames")->option_text("N");
         app.add_option("--seconds", seconds, "stop after S seconds of game time")->option_text("S");
         app.add_option("--screenshot", screenshot, "write the last frame to FILE as PNG")
@@ -246,8 +249,9 @@ struct Definitions {
                        "that --script replays")
             ->option_text("FILE");
         app.add_option("--data-dir", dataDir,
-                       "where the store and written files live (default: "
-                       "$XDG_DATA_HOME/onemorebite, else ~/.local/share/onemorebite)")
+                       "keep everything of the run in DIR (default: the saves in "
+                       "$XDG_DATA_HOME/onemorebite or ~/.local/share/onemorebite, the window's "
+                       "place in $XDG_STATE_HOME/onemorebite or ~/.local/state/onemorebite)")
             ->option_text("DIR");
         app.add_option("--seed", seed, "seed of the game's random generator")->option_text("N");
         app.add_option("--frame-size", frameSize, "the device screen in pixels (default 640x960)")
@@ -373,8 +377,14 @@ std::string hostManPage(const std::vector<std::string>& scenes) {
     }
     page +=
         ".SH FILES\n.TP\n\\fI$XDG_DATA_HOME/onemorebite/\\fR\n"
-        "The saves: the store UserStore.sqlite and the desktop stand-ins' files "
-        "(~/.local/share/onemorebite/ when XDG_DATA_HOME is not set).\n";
+        "The saves: the store UserStore.sqlite, which also holds the sound, vibration, consent "
+        "and notification settings, and the desktop stand-ins' files "
+        "(~/.local/share/onemorebite/ when XDG_DATA_HOME is not set).\n"
+        ".TP\n\\fI$XDG_STATE_HOME/onemorebite/window.txt\\fR\n"
+        "The window's place and size, and whether it was left full screen "
+        "(~/.local/state/onemorebite/ when XDG_STATE_HOME is not set). With "
+        "\\fB\\-\\-data\\-dir\\fR "
+        "it is kept in that folder too.\n";
     page +=
         ".SH EXIT STATUS\n0 when the game ends normally, 1 on an error while it runs, 2 "
         "for a bad command line or when no window can be opened.\n";
@@ -462,6 +472,7 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
     }
     options.headless = d.headless;
     options.tablet = d.tablet;
+    options.fullScreen = d.fullScreen;
     options.dumpStore = d.dumpStore;
     options.verbose = d.verbose;
     long long n = 0;
