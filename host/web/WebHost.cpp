@@ -283,6 +283,8 @@ void frame() {
     }
     if (drew && h.times.pastSplashMs < 0.0 && !scene.empty() && scene != "splash") {
         h.times.pastSplashMs = end;
+        // The splash draws nothing of its own: the page's loading picture stays until here.
+        EM_ASM({ Module.ombPastSplash($0); }, end);
     }
     if (scene == "game") {
         h.times.workMs.push_back(end - start);

@@ -635,6 +635,13 @@
     ombFirstFrame: function (ms) {
       marks.firstFrame = ms;
       window.ombFirstFrameMs = ms;
+      progress(1);
+    },
+    // The splash (the game's first scene) is blank: the loading picture covers it until the
+    // next scene draws.
+    ombPastSplash: function (ms) {
+      marks.pastSplash = ms;
+      window.ombPastSplashMs = ms;
       hideLoading();
     },
     ombFlushSaves: writeSaves,

@@ -12,6 +12,7 @@ fresh tabs (and a fresh profile where it matters) on the site served at `base`.
 
 import json
 import os
+import shutil
 import subprocess
 import threading
 import time
@@ -169,7 +170,8 @@ def check_consent_and_share(chromium, base, work):
     home's share copies the text and downloads the picture (no share sheet in a desktop
     chromium) and the note says so; the browser's own dialogs never open."""
     downloads = os.path.join(work, "downloads")
-    os.makedirs(downloads, exist_ok=True)
+    shutil.rmtree(downloads, ignore_errors=True)
+    os.makedirs(downloads)
     page, frame = (640, 960), (640, 960)
     with browser.Browser(chromium) as b:
         tab = b.tab(*page)
@@ -211,7 +213,7 @@ def check_consent_and_share(chromium, base, work):
 
 def check_audio_waits_for_touch(chromium, base, work):
     """With the policy that sound needs a gesture, the audio is suspended until the first
-    touch and runs after it; it pauses while the tab is hidden."""
+    touch and runs after it; it pauses while the tab is hidden and resumes with it."""
     with browser.Browser(chromium, extra=["--autoplay-policy=document-user-activation-required"]) as b:
         tab = b.tab(640, 960, touch=True)
         # The script answers the language question (no gesture) and reaches home, whose
@@ -224,6 +226,14 @@ def check_audio_waits_for_touch(chromium, base, work):
         expect(before == "suspended", "the audio is %s before any touch" % before)
         tab.touch(320, 60)
         tab.wait_for(state + " === 'running'", 10, "the audio to run after a touch")
+        # Another tab in front hides this one: its sound pauses, and comes back with it.
+        other = b.tab(640, 960)
+        b.call("Target.activateTarget", {"targetId": other.target})
+        tab.wait_for("document.hidden && %s === 'suspended'" % state, 10,
+                     "the audio to pause in a hidden tab")
+        b.call("Target.activateTarget", {"targetId": tab.target})
+        tab.wait_for("!document.hidden && %s === 'running'" % state, 10,
+                     "the audio to resume when the tab shows again")
 
 
 def life_script():
