@@ -12,7 +12,7 @@ FUZZ_TARGETS ?=
 SUPPRESSIONS := $(CURDIR)/scripts/sanitizers
 SAN_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build game play test bench package screenshots format clean sanitize tsan fuzz
+.PHONY: all setup configure build game play test test-clock bench package screenshots snapshots format clean sanitize tsan fuzz mutants
 
 all: build
 
@@ -35,6 +35,18 @@ play: game
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The suite at the hours and in the zones where clock faults show: just before midnight, at the
+# turn of the year, and in the zones furthest ahead of and behind UTC.
+CLOCK_TIMES ?= 2027-01-02@23:45:00 2027-01-02@23:59:50 2026-12-31@23:58:00
+CLOCK_ZONES ?= Pacific/Kiritimati America/Adak
+test-clock: build
+	@./scripts/setup.sh clock
+	@for t in $(CLOCK_TIMES); do echo "== at $$t"; \
+	  faketime "$$(echo $$t | tr @ ' ')" ctest --test-dir $(BUILD_DIR) -j $(JOBS) \
+	    --output-on-failure || exit 1; done
+	@for z in $(CLOCK_ZONES); do echo "== in $$z"; \
+	  TZ=$$z ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure || exit 1; done
+
 # Window benchmarks need a display: a virtual one (Xvfb) where there is none.
 bench: configure
 	@./scripts/setup.sh bench
@@ -49,10 +61,10 @@ package: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^package\.'
 	@ls -1 $(CURDIR)/$(BUILD_DIR)/onemorebite_*.deb
 
-# Every state of the scenes on the three frames in the four play languages, and the food
+# Every state of the scenes on the four frames in the four play languages, and the food
 # sheets, into build/screenshots/ (FRAME_LANG/STATE.png). SHOTS=TEXT keeps the states whose
 # name holds TEXT.
-SHOT_FRAMES ?= phone tall tablet
+SHOT_FRAMES ?= phone tall tablet notched
 SHOT_LANGS ?= ja zh-TW zh-CN en
 SHOT_JOBS ?= 4
 screenshots: configure
@@ -60,6 +72,13 @@ screenshots: configure
 	@for f in $(SHOT_FRAMES); do for l in $(SHOT_LANGS); do echo "$$f $$l"; done; done | \
 	  xargs -P $(SHOT_JOBS) -L 1 sh -c '$(BUILD_DIR)/bin/onemorebite-screenshots --frame "$$0" \
 	    --lang "$$1" --out $(BUILD_DIR)/screenshots $(if $(SHOTS),--only $(SHOTS))'
+
+# The text snapshots of the scenes' states and the layout check's expected findings
+# (tests/screens/), written anew from what the game does now: after an intended change, run
+# it and read the diff before committing.
+snapshots: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target onemorebite-screenshots
+	@JOBS=$(SHOT_JOBS) ./tests/screens/update.sh $(BUILD_DIR)/bin/onemorebite-screenshots tests/screens
 
 # The suite built with AddressSanitizer and UndefinedBehaviorSanitizer; any finding fails it.
 # The build runs the asset generators, so they are checked too. Leaks are checked everywhere
@@ -94,6 +113,13 @@ fuzz:
 	  -DOMB_FUZZ=ON > /dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	@./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Plants small faults in the game's sources one at a time (in a scratch copy under
+# build-mutants/) and lists those the suite misses; a tool for finding weak tests, never part
+# of `make test`. MUTANTS="game/records --max 0" passes arguments (see scripts/mutants.py -h).
+MUTANTS ?=
+mutants: setup
+	@/usr/bin/env python3 scripts/mutants.py -j 4 $(MUTANTS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,13 +1,13 @@
 #include "host/DesktopAttributionSdk.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
 
 DesktopAttributionSdk::DesktopAttributionSdk(std::string dataDir) {
     if (!dataDir.empty() && dataDir.back() != '/')
@@ -19,10 +19,9 @@ void DesktopAttributionSdk::append(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(logPath_).parent_path(), ec);
-    std::ofstream out(logPath_, std::ios::binary | std::ios::app);
-    out << line << '\n';
-    if (!out)
-        engine::log("DesktopAttributionSdk: cannot write %s", logPath_.c_str());
+    std::string reason;
+    if (!engine::FileUtils::appendToFile(logPath_, line + "\n", &reason))
+        engine::log("DesktopAttributionSdk: cannot write %s: %s", logPath_.c_str(), reason.c_str());
 }
 
 namespace {

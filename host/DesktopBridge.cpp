@@ -2,8 +2,16 @@
 
 #include <SDL.h>
 #include <sys/utsname.h>
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +40,10 @@ namespace {
 // A frame whose long side is less than 1.5 times its short side is tablet-shaped (4:3, 16:10
 // is not); phones are 3:2 or longer.
 constexpr float kTabletRatio = 1.5f;
+// How many of the latest cancellations notifications.json keeps.
+constexpr rapidjson::SizeType kKeptCancellations = 20;
+// The pictures folder as the player knows it, for a note when none could be found.
+const char* kPicturesFallback = "~/Pictures";
 
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/')
@@ -48,12 +60,16 @@ std::string readFirstLine(const std::string& path) {
     return line;
 }
 
+// Replaces the file whole (FileUtils::writeFileAtomically): a full disk keeps the old one.
 bool writeText(const fs::path& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
+    std::string reason;
+    if (!engine::FileUtils::writeFileAtomically(path.string(), text, &reason)) {
+        engine::log("DesktopBridge: cannot write %s: %s", path.c_str(), reason.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -153,16 +169,107 @@ std::string picturesFromUserDirs(const std::string& home) {
     return {};
 }
 
-// A file name that does not overwrite an earlier share: "onemorebite-YYYYMMDD-HHMMSS.png".
-std::string sharedPictureName() {
+// The share's picture among the user's pictures: "onemorebite-YYYYMMDD-HHMMSS.png", or with
+// "-2", "-3" … when that name is taken. Nothing already there is replaced, be it an earlier
+// share or a link planted under the name; false (with the reason) when it cannot be written.
+constexpr int kSharedNameTries = 100;
+
+bool saveSharedPicture(const std::string& bytes, const std::string& folder, fs::path& saved,
+                       std::string& reason) {
     std::tm t = engine::Clock::current().localNow();
-    char name[64];
-    std::snprintf(name, sizeof name, "onemorebite-%04d%02d%02d-%02d%02d%02d.png", t.tm_year + 1900,
+    char stem[64];
+    std::snprintf(stem, sizeof stem, "onemorebite-%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900,
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    return name;
+    for (int n = 1; n <= kSharedNameTries; ++n) {
+        const std::string name =
+            std::string(stem) + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".png";
+        saved = fs::path(folder) / name;
+        if (engine::FileUtils::createFileAtomically(saved.string(), bytes, &reason)) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
+#ifndef __EMSCRIPTEN__
+extern "C" char** environ;
+
+// Runs `argv` with `text` on its standard input; true when it read it all and succeeded.
+bool pipeTo(const std::vector<const char*>& argv, const std::string& text) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const char* a : argv) {
+        args.push_back(const_cast<char*>(a));
+    }
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (spawned != 0) {
+        ::close(fds[1]);
+        return false;
+    }
+    // A program that quits early must not take the game down with SIGPIPE.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    bool written = true;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fds[1]);
+    sigaction(SIGPIPE, &before, nullptr);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
+
 }  // namespace
+
+bool handToClipboardProgram(const std::string& text) {
+#ifdef __EMSCRIPTEN__
+    (void)text;
+    return false;
+#else
+    // Each of these forks a server of its own that keeps the selection after it returns: the
+    // text is there while the game's note is open (SDL answers the desktop only between
+    // frames) and after the game has quit (SDL takes its selection with it).
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland != nullptr && *wayland != '\0' && pipeTo({"wl-copy"}, text)) {
+        return true;
+    }
+    if (x11 != nullptr && *x11 != '\0') {
+        return pipeTo({"xclip", "-selection", "clipboard", "-in"}, text) ||
+               pipeTo({"xsel", "--clipboard", "--input"}, text);
+    }
+    return false;
+#endif
+}
 
 std::string DesktopBridge::picturesDirectory() const {
     if (!options_.picturesDir.empty()) {
@@ -204,11 +311,13 @@ std::string DesktopBridge::sharePicturePath() const {
 
 void DesktopBridge::showGameShare() {
     const std::string text = shareMessage();
+
+    // Copied before the note opens, so the text can be pasted while it shows.
     bool copied = false;
     if (clipboard_) {
         copied = clipboard_(text);
     } else if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        copied = SDL_SetClipboardText(text.c_str()) == 0;
+        copied = handToClipboardProgram(text) || SDL_SetClipboardText(text.c_str()) == 0;
     }
     if (!copied) {
         engine::log("DesktopBridge: nothing shared: the clipboard is not available");
@@ -219,7 +328,7 @@ void DesktopBridge::showGameShare() {
     const std::string source = sharePicturePath();
     std::error_code ec;
     const std::string folder = picturesDirectory();
-    const fs::path target = fs::path(folder) / sharedPictureName();
+    fs::path target;
     bool saved = false;
     if (source.empty() || !fs::is_regular_file(source, ec)) {
         engine::log("DesktopBridge: share picture %s not found", shareImage_.c_str());
@@ -227,24 +336,41 @@ void DesktopBridge::showGameShare() {
         engine::log("DesktopBridge: no pictures folder to save the share picture in");
     } else {
         fs::create_directories(folder, ec);
-        ec.clear();
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-        saved = !ec;
-        if (ec) {
+        const std::string bytes = engine::FileUtils::getInstance().getStringFromFile(source);
+        std::string reason = "cannot read " + source;
+        saved = !bytes.empty() && saveSharedPicture(bytes, folder, target, reason);
+        // The text beside the picture, under the same name: still there when the clipboard
+        // has long been emptied.
+        if (saved) {
+            fs::path note = target;
+            note.replace_extension(".txt");
+            std::string why;
+            if (!engine::FileUtils::createFileAtomically(note.string(), text + "\n", &why)) {
+                engine::log("DesktopBridge: cannot save the share text beside the picture (%s)",
+                            why.c_str());
+            }
+        }
+        if (!saved) {
             engine::log("DesktopBridge: cannot save the share picture in %s (%s)", folder.c_str(),
-                        ec.message().c_str());
+                        reason.c_str());
         }
     }
-    if (saved) {
-        std::string note = LocaleManager::getInstance()->getString(
-            "TEXT_SHARE_DESKTOP_DONE", "The text is on the clipboard and the picture is in %s.");
-        std::string::size_type at = note.find("%s");
-        if (at != std::string::npos) {
-            note.replace(at, 2, target.string());
+    // The player pressed share: what became of it is told either way, not only logged.
+    std::string note = saved ? LocaleManager::getInstance()->getString(
+                                   "TEXT_SHARE_DESKTOP_DONE",
+                                   "The text is on the clipboard and the picture is in %s.")
+                             : LocaleManager::getInstance()->getString(
+                                   "TEXT_SHARE_DESKTOP_FAILED",
+                                   "The picture could not be saved in %s, so nothing was shared.");
+    std::string::size_type at = note.find("%s");
+    if (at != std::string::npos) {
+        std::string shownFolder = folder.empty() ? std::string(kPicturesFallback) : folder;
+        if (shownFolder.size() > 1 && shownFolder.back() == '/') {
+            shownFolder.pop_back();
         }
-        ask(LocaleManager::getInstance()->getString("TEXT_APP_NAME", "One More Bite"), note, "OK",
-            "");
+        note.replace(at, 2, saved ? target.string() : shownFolder);
     }
+    ask(LocaleManager::getInstance()->getString("TEXT_APP_NAME", "One More Bite"), note, "OK", "");
     send("GameShare", saved ? "1" : "0");
 }
 
@@ -350,10 +476,13 @@ namespace {
 
 rapidjson::Document readNotifications(const std::string& path) {
     rapidjson::Document document;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string json = text.str();
+    std::string json;
+    std::string reason;
+    if (!engine::FileUtils::readSideFile(path, engine::FileUtils::kLargestSideFile, json, reason) &&
+        !reason.empty()) {
+        engine::log("DesktopBridge: cannot read %s (%s); starting it afresh", path.c_str(),
+                    reason.c_str());
+    }
     if (json.empty() || !engine::parseJson(document, json) || !document.IsObject()) {
         document.SetObject();
     }
@@ -373,9 +502,7 @@ void writeNotifications(const std::string& path, const rapidjson::Document& docu
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     document.Accept(writer);
-    if (!writeText(path, std::string(buffer.GetString(), buffer.GetSize()) + "\n")) {
-        engine::log("DesktopBridge: cannot write %s", path.c_str());
-    }
+    writeText(path, std::string(buffer.GetString(), buffer.GetSize()) + "\n");
 }
 
 }  // namespace
@@ -414,9 +541,11 @@ void DesktopBridge::cancelAllNotifications() {
     auto& a = document.GetAllocator();
     document["scheduled"].Clear();
     document["cancelled"].PushBack(engine::Clock::current().nowSeconds(), a);
-    // Only the latest cancellations are of interest.
-    while (document["cancelled"].Size() > 20)
-        document["cancelled"].Erase(document["cancelled"].Begin());
+    // Only the latest cancellations are of interest; the older ones go in one erase, however
+    // many a file holds.
+    rapidjson::Value& cancelled = document["cancelled"];
+    if (cancelled.Size() > kKeptCancellations)
+        cancelled.Erase(cancelled.Begin(), cancelled.End() - kKeptCancellations);
     writeNotifications(notificationsPath(), document);
 }
 

@@ -75,6 +75,8 @@ public:
     std::string picturesDirectory() const;
     // The clipboard the share text goes to; true when it took the text. Replaceable so tests
     // can see what was copied or make it fail (the default is SDL's, which needs a window).
+    // The default gives the text to the desktop's clipboard program (wl-copy, xclip or xsel,
+    // see handToClipboardProgram), else to SDL's clipboard.
     using Clipboard = std::function<bool(const std::string& text)>;
     void setClipboard(Clipboard clipboard) { clipboard_ = std::move(clipboard); }
     // Blocks until every callback sent so far has been delivered (tests).
@@ -114,3 +116,8 @@ private:
     std::string deepLinkSource_, deepLinkCampaign_;
     bool consent_ = false;
 };
+
+// Gives `text` to the desktop's clipboard program (wl-copy under Wayland, else xclip or xsel
+// under X11), which keeps serving it by itself, also after the game has quit. False when none
+// is installed or none took it.
+bool handToClipboardProgram(const std::string& text);

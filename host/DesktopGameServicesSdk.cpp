@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "host/DesktopWorker.h"
 
 namespace fs = std::filesystem;
@@ -33,28 +33,28 @@ std::string safeName(const std::string& name) {
     return out.empty() ? "_" : out;
 }
 
+// The whole file; false when there is none or it cannot be read (a link, not a plain file,
+// too large: said in one line).
 bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string reason;
+    if (!engine::FileUtils::readSideFile(path, engine::FileUtils::kLargestSideFile, out, reason)) {
+        if (!reason.empty())
+            engine::log("DesktopGameServicesSdk: cannot read %s: %s", path.c_str(), reason.c_str());
         return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    out = text.str();
+    }
     return true;
 }
 
+// Replaces the file whole (FileUtils::writeFileAtomically): a full disk keeps the old one.
 bool writeFile(const std::string& path, const std::string& data) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << data;
-        if (!out)
-            return false;
+    std::string reason;
+    if (!engine::FileUtils::writeFileAtomically(path, data, &reason)) {
+        engine::log("DesktopGameServicesSdk: cannot write %s: %s", path.c_str(), reason.c_str());
+        return false;
     }
-    fs::rename(temporary, path, ec);
-    return !ec;
+    return true;
 }
 
 struct Score {
@@ -167,8 +167,7 @@ void DesktopGameServicesSdk::submitScore(const std::string& leaderboard, long sc
             weekly = score > bestSince(scores, now - kWeekSeconds);
             allTime = score > bestSince(scores, INT64_MIN);
             scores.push_back({score, now});
-            if (!writeFile(path, scoresJson(scores)))
-                engine::log("DesktopGameServicesSdk: cannot write %s", path.c_str());
+            writeFile(path, scoresJson(scores));
         }
         if (GameServicesListener* listener = getListener()) {
             listener->onScoreSubmitted(leaderboard, score, daily, weekly, allTime);

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +18,7 @@
 #include <thread>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/examples/Examples.h"
 #include "engine/platform/Device.h"
@@ -32,6 +37,7 @@
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
 #include "host/DesktopWindow.h"
+#include "host/KeyBindings.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
 #include "host/SystemLogs.h"
@@ -64,6 +70,49 @@ bool displayAvailable() {
     return false;
 }
 
+// The drivers SDL has that open no window anyone can see.
+bool isInvisibleVideoDriver(const char* driver) {
+    return driver != nullptr &&
+           (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+            std::strcmp(driver, "evdev") == 0);
+}
+
+// True when SDL's driver shows a window, or when it is the one SDL_VIDEODRIVER asked for (the
+// tests' offscreen window).
+bool realVideoDriverOrChosen(const char* driver) {
+    if (driver == nullptr) {
+        return false;
+    }
+    if (!isInvisibleVideoDriver(driver)) {
+        return true;
+    }
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    return chosen != nullptr && SDL_strcasecmp(chosen, driver) == 0;
+}
+
+// "DISPLAY=:250 cannot be reached": what the environment named, for the message.
+std::string namedDisplays() {
+    std::string text;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            text += (text.empty() ? "" : ", ") + std::string(name) + "=" + value;
+        }
+    }
+    return text.empty() ? "none is named" : text + " cannot be reached";
+}
+
+// Makes the data directory and its parents; false with the system's reason when it cannot.
+bool createDataDirectory(const std::string& path, std::string& reason) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path, ec)) {
+        reason = ec ? ec.message() : std::strerror(ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
@@ -73,6 +122,18 @@ std::string absolute(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
     return ec ? path : p.lexically_normal().string();
+}
+
+// "UTC+09:00": the zone of a --clock, named by its offset.
+std::string formatZone(int offsetSeconds) {
+    if (offsetSeconds == 0) {
+        return "UTC";
+    }
+    const int minutes = std::abs(offsetSeconds) / 60;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return text;
 }
 
 // The parts of the host both loops share.
@@ -88,8 +149,29 @@ struct HostState {
     bool inBackground = false;
     // The stand-in for the phone's Java part, whose answers come from a worker thread.
     DesktopBridge* bridge = nullptr;
+    // With --clock (or while recording) the game reads this clock, which starts at the given
+    // time and moves with the game's frames; otherwise the machine's.
+    engine::TestClock gameClock;
+    bool steppedClock = false;
 
     explicit HostState(const HostOptions& o) : options(o) {}
+    // Puts the game on the stepped clock when the options name a start; before the game starts.
+    void startClock() {
+        if (options.clockMillis) {
+            gameClock.setMillis(*options.clockMillis);
+            gameClock.setZone(options.clockUtcOffsetSeconds,
+                              formatZone(options.clockUtcOffsetSeconds));
+            engine::Clock::setCurrent(&gameClock);
+            steppedClock = true;
+        }
+    }
+    ~HostState() {
+        if (steppedClock) {
+            engine::Clock::setCurrent(nullptr);
+        }
+    }
+    HostState(const HostState&) = delete;
+    HostState& operator=(const HostState&) = delete;
 
     // True once every limit given has been reached.
     bool finished() const {
@@ -121,6 +203,10 @@ struct HostState {
         engine::Director::getInstance().mainLoop(dt);
         ++frames;
         gameTime += dt;
+        if (steppedClock) {
+            // From the start, not by adding each frame's rounded milliseconds.
+            gameClock.setMillis(*options.clockMillis + std::llround(gameTime * 1000.0));
+        }
     }
 
     void background() {
@@ -141,9 +227,10 @@ int finish(HostState& host) {
     engine::Director& director = engine::Director::getInstance();
     int code = 0;
     if (!host.options.screenshot.empty()) {
-        if (!director.captureScreen(host.options.screenshot)) {
-            std::fprintf(stderr, "onemorebite: cannot write screenshot %s\n",
-                         host.options.screenshot.c_str());
+        std::string reason;
+        if (!writeFrame(host.options.screenshot, reason)) {
+            std::fprintf(stderr, "onemorebite: cannot write the screenshot %s: %s\n",
+                         host.options.screenshot.c_str(), reason.c_str());
             code = 1;
         }
     }
@@ -169,12 +256,6 @@ int runHeadless(HostState& host, InputRecorder* recorder) {
         recorder->finish(host.frames);
     }
     return finish(host);
-}
-
-void toggleFullScreen(SDL_Window* window) {
-    Uint32 flags = SDL_GetWindowFlags(window);
-    bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // Window coordinates (points) to design units, through the letterbox.
@@ -240,7 +321,7 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
             }
         }
         if (input.takeFullScreen()) {
-            toggleFullScreen(window);
+            desktop_window::toggleFullScreen(window);
         }
         quit = quit || input.takeQuit();
         if (quit) {
@@ -254,7 +335,7 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
         host.step(dt);
         desktop_window::updateTitle(window);
         if (host.hasScript && host.script.takeFullScreenToggle()) {
-            toggleFullScreen(window);
+            desktop_window::toggleFullScreen(window);
         }
         if (presentAgain && director.getDrawCount() == drawsBefore) {
             // The window keeps no copy of the frame: it is drawn again.
@@ -300,8 +381,9 @@ void logStoreWrites(engine::UserStore& store) {
 }  // namespace
 
 std::vector<std::string> knownSceneNames() {
+    // The game's own scenes; the framework's examples stay reachable by name but are not
+    // offered to players.
     registerGameScenes();
-    engine::examples::registerExamples();
     return engine::SceneRegistry::getInstance().names();
 }
 
@@ -313,13 +395,15 @@ std::string findAssetRoot() {
             return absolute(candidate);
         }
     }
-    // An installed program keeps its assets in ../share/onemorebite/assets beside its games/ (or
-    // bin/) folder.
+    // An installed program keeps its assets in ../share/games/onemorebite/assets beside its
+    // games/ folder (or, as installed before, ../share/onemorebite/assets).
     if (char* base = SDL_GetBasePath()) {
-        std::string installed = std::string(base) + "../share/onemorebite/assets";
+        const std::string prefix = std::string(base) + "../share/";
         SDL_free(base);
-        if (isDirectory(installed + "/artworks")) {
-            return absolute(installed);
+        for (const char* place : {"games/onemorebite/assets", "onemorebite/assets"}) {
+            if (isDirectory(prefix + place + "/artworks")) {
+                return absolute(prefix + place);
+            }
         }
     }
     std::string built = OMB_BUILD_ASSET_DIR;
@@ -342,9 +426,11 @@ std::string dataDirectoryFor(const HostOptions& options) {
     if (xdg != nullptr && *xdg == '/') {
         return std::string(xdg) + "/onemorebite";
     }
+    // A relative HOME is taken from the working directory, so that the store's path is a full
+    // one whatever HOME says ("file::memory:?" included).
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') {
-        return std::string(home) + "/.local/share/onemorebite";
+        return absolute(std::string(home) + "/.local/share/onemorebite");
     }
     return absolute(".onemorebite");
 }
@@ -372,12 +458,18 @@ std::string replayOptions(const HostOptions& o) {
     if (!o.scene.empty()) {
         text += " --scene " + o.scene;
     }
+    if (o.clockMillis) {
+        text += " --clock " + formatClockOption(*o.clockMillis, o.clockUtcOffsetSeconds);
+    }
     return text;
 }
 
 }  // namespace
 
 int runDesktopHost(const HostOptions& given) {
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which every save
+    // reports like a full disk, instead of the signal ending the game mid-save.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A replay's seed (or a recording's) joins the options the game starts with.
     HostOptions options = given;
     engine::setVerboseLogging(options.verbose);
@@ -411,21 +503,50 @@ int runDesktopHost(const HostOptions& given) {
         ~Joined() { wait(); }
     } joinFontWarmUp{fontWarmUp};
 
+    // A scene nobody registered is refused before anything is written.
+    registerGameScenes();
+    engine::examples::registerExamples();
+    engine::SceneRegistry& registry = engine::SceneRegistry::getInstance();
+    if (!options.scene.empty() && !registry.has(options.scene)) {
+        std::string names;
+        for (const std::string& n : knownSceneNames()) {
+            names += (names.empty() ? "" : ", ") + n;
+        }
+        std::fprintf(stderr, "onemorebite: no scene named '%s' (known: %s)\n",
+                     options.scene.c_str(), names.c_str());
+        return 2;
+    }
+
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(findAssetRoot());
     std::string dataDir = dataDirectoryFor(options);
-    if (!engine::FileUtils::createDirectories(dataDir)) {
-        std::fprintf(stderr, "onemorebite: cannot create the data directory %s\n", dataDir.c_str());
+    engine::UserStore& store = engine::UserStore::shared();
+    const std::string storePath = dataDir + "/" + kStoreFileName;
+    // A dump reads saves; it never makes a store where there was none.
+    if (options.dumpStore && !fs::exists(storePath)) {
+        std::fprintf(stderr, "onemorebite: no saves in %s (%s: %s)\n", dataDir.c_str(),
+                     storePath.c_str(), std::strerror(ENOENT));
+        return 1;
+    }
+    if (std::string reason; !createDataDirectory(dataDir, reason)) {
+        std::fprintf(stderr, "onemorebite: cannot create the data directory %s: %s\n",
+                     dataDir.c_str(), reason.c_str());
         return 1;
     }
     files.setWritablePath(dataDir);
-    engine::UserStore& store = engine::UserStore::shared();
-    const std::string storePath = files.getWritablePath() + kStoreFileName;
-    if (!store.open(storePath)) {
+    if (!store.open(files.getWritablePath() + kStoreFileName)) {
         std::fprintf(stderr, "onemorebite: cannot open the store %s (%s)\n", storePath.c_str(),
                      store.lastOpenReason().c_str());
         if (store.lastOpenError() == engine::UserStore::OpenError::Locked) {
-            std::fprintf(stderr, "onemorebite: is another copy of the game running?\n");
+            const char* text =
+                "Another copy of One More Bite is already playing with these saves. Close it "
+                "first, or play this one with other saves (--data-dir).";
+            std::fprintf(stderr, "onemorebite: another copy of the game is using %s\n",
+                         dataDir.c_str());
+            // Started from a desktop menu, nobody reads standard error: say it in a window too.
+            if (!options.headless && displayAvailable()) {
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "One More Bite", text, nullptr);
+            }
         }
         return 1;
     }
@@ -454,18 +575,24 @@ int runDesktopHost(const HostOptions& given) {
     if (!options.record.empty()) {
         recordFile.open(options.record, std::ios::binary | std::ios::trunc);
         if (!recordFile) {
-            std::fprintf(stderr, "onemorebite: cannot write the replay %s\n",
-                         options.record.c_str());
+            std::fprintf(stderr, "onemorebite: cannot write the replay %s: %s\n",
+                         options.record.c_str(), std::strerror(errno));
             store.close();
             return 1;
         }
         if (!options.seed) {
             options.seed = std::random_device{}();
         }
+        // The time of day decides the timed bonus and the revive: a recording starts its own
+        // clock at the machine's time and writes it down, so the replay lives the same hours.
+        if (!options.clockMillis) {
+            const engine::Clock& machine = engine::Clock::current();
+            options.clockMillis = machine.nowMillis();
+            options.clockUtcOffsetSeconds = machine.utcOffsetSeconds(machine.nowSeconds());
+        }
         recorder =
             std::make_unique<InputRecorder>(recordFile, *options.seed, replayOptions(options));
     }
-    engine::examples::registerExamples();
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_Window* window = nullptr;
@@ -491,6 +618,18 @@ int runDesktopHost(const HostOptions& given) {
                          "onemorebite: cannot open a window: %s\nrun with --headless to play "
                          "without a window\n",
                          SDL_GetError());
+            store.close();
+            return kExitNoDisplay;
+        }
+        // A display that is named but cannot be reached (no server at DISPLAY, a stale
+        // WAYLAND_DISPLAY) makes SDL fall back to a driver that shows nothing; the game would
+        // then play unseen. Only a driver chosen on purpose may be one of those.
+        if (!realVideoDriverOrChosen(SDL_GetCurrentVideoDriver())) {
+            std::fprintf(stderr,
+                         "onemorebite: no display to open a window on (%s)\nrun with "
+                         "--headless to play without a window\n",
+                         namedDisplays().c_str());
+            SDL_Quit();
             store.close();
             return kExitNoDisplay;
         }
@@ -544,7 +683,9 @@ int runDesktopHost(const HostOptions& given) {
     // Text is rendered at the view's scale so that it stays sharp on large frames.
     engine::Label::setGlyphScale(std::max(host.view.getScaleX(), host.view.getScaleY()));
     joinFontWarmUp.wait();
+    host.startClock();
     host.app = createApplication(options);
+    key_bindings::installFocusRing();
     host.bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge());
     if (host.bridge != nullptr) {
         host.bridge->setParentWindow(window);
@@ -554,18 +695,6 @@ int runDesktopHost(const HostOptions& given) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         code = 1;
     } else {
-        // The application starts the scene --scene names (it knows when its context is
-        // ready); the host only refuses a name nobody registered.
-        engine::SceneRegistry& registry = engine::SceneRegistry::getInstance();
-        if (!options.scene.empty() && !registry.has(options.scene)) {
-            std::string names;
-            for (const auto& n : registry.names()) {
-                names += " " + n;
-            }
-            std::fprintf(stderr, "onemorebite: no scene named '%s' (known:%s)\n",
-                         options.scene.c_str(), names.c_str());
-            code = 2;
-        }
     }
     if (code == 0) {
         if (window != nullptr) {
@@ -573,6 +702,15 @@ int runDesktopHost(const HostOptions& given) {
         }
         code = options.headless ? runHeadless(host, recorder.get())
                                 : runWindowed(host, window, recorder.get());
+        // A replay that could not be written in full (a full disk, /dev/full) is no replay.
+        if (recorder != nullptr) {
+            recordFile.close();
+            if (recordFile.fail()) {
+                std::fprintf(stderr, "onemorebite: cannot write the replay %s\n",
+                             options.record.c_str());
+                code = code != 0 ? code : 1;
+            }
+        }
         desktop_window::savePlacement(dataDir, window);
     } else {
         finish(host);

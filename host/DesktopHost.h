@@ -15,7 +15,8 @@ int runDesktopHost(const HostOptions& options);
 // The asset root the host uses: ./assets or ../assets when they hold the generated artworks/
 // (run from build/ or build/bin/), else the one the build laid out.
 std::string findAssetRoot();
-// The names --scene takes: every scene of the game and the framework demo.
+// The game's scene names, for --help and the manual page (--scene also takes the
+// framework's example scenes, for developers).
 std::vector<std::string> knownSceneNames();
 
 // --data-dir, else $XDG_DATA_HOME/onemorebite, else ~/.local/share/onemorebite.

@@ -2,13 +2,15 @@
 
 #include <SDL.h>
 
-#include <fstream>
+#include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
 #include "game/foundation/LocaleManager.h"
+#include "host/WindowManagerCheck.h"
 
 namespace desktop_window {
 namespace {
@@ -18,6 +20,10 @@ const char* kIconFile = "artworks/icons/onemorebite_64.png";
 const char* kDefaultTitle = "One More Bite";
 // Smaller than this is no use for playing; a remembered size below it is not taken.
 constexpr int kMinimumSide = 160;
+// No display is larger; a remembered side beyond this is cut to it before it is fitted.
+constexpr int kLargestSide = 16384;
+// window.txt is one short line; anything much larger is not one.
+constexpr size_t kLargestPlacementFile = 4096;
 
 std::string placementPath(const std::string& dataDir) {
     std::string dir = dataDir;
@@ -27,58 +33,144 @@ std::string placementPath(const std::string& dataDir) {
     return dir + kPlacementFile;
 }
 
-// True when at least a corner of the title bar's width lands on a display, so the window can
-// be grabbed and moved back.
-bool onSomeDisplay(int x, int y, int w) {
-    SDL_Rect top{x, y, w, 40};
+std::vector<SDL_Rect> usableAreas() {
+    std::vector<SDL_Rect> areas;
     for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
         SDL_Rect bounds;
-        SDL_Rect overlap;
-        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&top, &bounds, &overlap) &&
-            overlap.w >= 40) {
-            return true;
+        if (SDL_GetDisplayUsableBounds(i, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+            areas.push_back(bounds);
         }
     }
-    return false;
+    return areas;
 }
 
 }  // namespace
 
+std::optional<Placement> fitPlacement(const Placement& saved, const std::vector<SDL_Rect>& usable) {
+    if (saved.w < kMinimumSide || saved.h < kMinimumSide) {
+        return std::nullopt;
+    }
+    // Sides past SDL's range are cut before any arithmetic on them.
+    const SDL_Rect window{saved.x, saved.y, std::min(saved.w, kLargestSide),
+                          std::min(saved.h, kLargestSide)};
+    const SDL_Rect* best = nullptr;
+    long long bestArea = 0;
+    for (const SDL_Rect& area : usable) {
+        SDL_Rect overlap;
+        if (SDL_IntersectRect(&window, &area, &overlap)) {
+            const long long size = static_cast<long long>(overlap.w) * overlap.h;
+            if (size > bestArea) {
+                bestArea = size;
+                best = &area;
+            }
+        }
+    }
+    if (best == nullptr) {
+        return std::nullopt;
+    }
+    Placement fitted;
+    fitted.w = std::min(window.w, best->w);
+    fitted.h = std::min(window.h, best->h);
+    fitted.x = std::clamp(window.x, best->x, best->x + best->w - fitted.w);
+    fitted.y = std::clamp(window.y, best->y, best->y + best->h - fitted.h);
+    return fitted;
+}
+
 void restorePlacement(const std::string& dataDir, int& x, int& y, int& w, int& h) {
-    std::ifstream in(placementPath(dataDir));
-    std::string line;
-    if (!in || !std::getline(in, line)) {
+    std::string text;
+    std::string reason;
+    if (!engine::FileUtils::readSideFile(placementPath(dataDir), kLargestPlacementFile, text,
+                                         reason)) {
+        if (!reason.empty()) {
+            engine::log("window: ignoring %s: %s", placementPath(dataDir).c_str(), reason.c_str());
+        }
         return;
     }
-    std::istringstream fields(line);
-    int rx = 0, ry = 0, rw = 0, rh = 0;
+    std::istringstream fields(text.substr(0, text.find('\n')));
+    Placement saved;
     std::string rest;
-    if (!(fields >> rx >> ry >> rw >> rh) || (fields >> rest)) {
+    if (!(fields >> saved.x >> saved.y >> saved.w >> saved.h) || (fields >> rest)) {
         engine::log("window: ignoring %s (expected \"x y width height\")",
                     placementPath(dataDir).c_str());
         return;
     }
-    if (rw < kMinimumSide || rh < kMinimumSide || rw > 16384 || rh > 16384 ||
-        !onSomeDisplay(rx, ry, rw)) {
+    const std::optional<Placement> fitted = fitPlacement(saved, usableAreas());
+    if (!fitted) {
         return;
     }
-    x = rx;
-    y = ry;
-    w = rw;
-    h = rh;
+    x = fitted->x;
+    y = fitted->y;
+    w = fitted->w;
+    h = fitted->h;
+}
+
+namespace {
+
+// Windows made full screen by hand (see toggleFullScreen), with the placement they had before.
+std::map<SDL_Window*, Placement>& byHand() {
+    static std::map<SDL_Window*, Placement> windows;
+    return windows;
+}
+
+}  // namespace
+
+bool isFullScreen(SDL_Window* window) {
+    return window != nullptr && ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 ||
+                                 byHand().count(window) != 0);
+}
+
+void toggleFullScreen(SDL_Window* window) {
+    if (window == nullptr) {
+        return;
+    }
+    auto made = byHand().find(window);
+    if (made != byHand().end()) {
+        const Placement before = made->second;
+        byHand().erase(made);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, before.w, before.h);
+        SDL_SetWindowPosition(window, before.x, before.y);
+        return;
+    }
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(window, 0);
+        return;
+    }
+    if (windowManagerTakesFullScreen(window)) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_Rect display;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) {
+        engine::log("window: cannot go full screen: %s", SDL_GetError());
+        return;
+    }
+    Placement before;
+    SDL_GetWindowPosition(window, &before.x, &before.y);
+    SDL_GetWindowSize(window, &before.w, &before.h);
+    byHand()[window] = before;
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, display.x, display.y);
+    SDL_SetWindowSize(window, display.w, display.h);
 }
 
 bool savePlacement(const std::string& dataDir, SDL_Window* window) {
-    if (window == nullptr ||
-        (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) != 0) {
+    if (window == nullptr || isFullScreen(window) ||
+        (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
         return false;
     }
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &w, &h);
-    std::ofstream out(placementPath(dataDir), std::ios::trunc);
-    out << x << ' ' << y << ' ' << w << ' ' << h << '\n';
-    return static_cast<bool>(out);
+    const std::string text = std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(w) +
+                             ' ' + std::to_string(h) + '\n';
+    std::string reason;
+    if (!engine::FileUtils::writeFileAtomically(placementPath(dataDir), text, &reason)) {
+        engine::log("window: cannot write %s: %s", placementPath(dataDir).c_str(), reason.c_str());
+        return false;
+    }
+    return true;
 }
 
 void setIcon(SDL_Window* window) {

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <map>
 
@@ -10,6 +12,11 @@
 
 #ifndef OMB_VERSION
 #define OMB_VERSION "0.0.0"
+#endif
+// The web page builds without the tools' build information.
+#if __has_include("tools/cli/BuildInfo.h") && !defined(__EMSCRIPTEN__)
+#include "tools/cli/BuildInfo.h"
+#define OMB_HAS_BUILD_INFO 1
 #endif
 
 namespace {
@@ -94,7 +101,99 @@ bool isLanguageTag(const std::string& s) {
     return sep == std::string::npos || isCountry(s.substr(sep + 1));
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t daysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool isLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(int y, int m) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Reads exactly `width` digits at `pos` of `text`.
+bool readDigits(const std::string& text, size_t& pos, size_t width, int& out) {
+    if (pos + width > text.size()) {
+        return false;
+    }
+    int v = 0;
+    for (size_t k = 0; k < width; ++k) {
+        const char c = text[pos + k];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        v = v * 10 + (c - '0');
+    }
+    pos += width;
+    out = v;
+    return true;
+}
+
+bool readChar(const std::string& text, size_t& pos, char c) {
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool parseClockOption(const std::string& text, int64_t& epochMillis, int& utcOffsetSeconds) {
+    size_t pos = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!readDigits(text, pos, 4, year) || !readChar(text, pos, '-') ||
+        !readDigits(text, pos, 2, month) || !readChar(text, pos, '-') ||
+        !readDigits(text, pos, 2, day) || !(readChar(text, pos, 'T') || readChar(text, pos, ' ')) ||
+        !readDigits(text, pos, 2, hour) || !readChar(text, pos, ':') ||
+        !readDigits(text, pos, 2, minute)) {
+        return false;
+    }
+    if (readChar(text, pos, ':') && !readDigits(text, pos, 2, second)) {
+        return false;
+    }
+    int offset = 0;
+    if (!readChar(text, pos, 'Z') && pos < text.size()) {
+        const char sign = text[pos];
+        int offHours = 0, offMinutes = 0;
+        if ((sign != '+' && sign != '-') || !readDigits(text, ++pos, 2, offHours) ||
+            !readChar(text, pos, ':') || !readDigits(text, pos, 2, offMinutes) || offHours > 14 ||
+            offMinutes > 59) {
+            return false;
+        }
+        offset = (sign == '-' ? -1 : 1) * (offHours * 3600 + offMinutes * 60);
+    }
+    if (pos != text.size() || year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
+        return false;
+    }
+    const int64_t local =
+        daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    epochMillis = (local - offset) * 1000;
+    utcOffsetSeconds = offset;
+    return true;
+}
+
+std::string formatClockOption(int64_t epochMillis, int utcOffsetSeconds) {
+    std::time_t local = static_cast<std::time_t>(epochMillis / 1000 + utcOffsetSeconds);
+    std::tm t{};
+    gmtime_r(&local, &t);
+    const int offsetMinutes = std::abs(utcOffsetSeconds) / 60;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                  utcOffsetSeconds < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
+    return text;
+}
 
 namespace {
 
@@ -114,6 +213,7 @@ const std::map<std::string, std::string> kNeeds = {
     {"--scene", "a scene name"},
     {"--consent-answer", "yes, no or none"},
     {"--renderer", "gl, software or auto"},
+    {"--clock", "a local time YYYY-MM-DDThh:mm[:ss], with Z or +hh:mm for its zone"},
 };
 
 // Every option of the command line, defined once for the parser and for --help. Values are
@@ -123,8 +223,9 @@ struct Definitions {
     CLI::App app{"One More Bite: eat the day's food, or skip it, and see how long you last.",
                  "onemorebite"};
     std::string frames, seconds, screenshot, script, record, dataDir, seed, frameSize, insets,
-        country, deviceLanguage, scene, consentAnswer, renderer;
-    bool headless = false, tablet = false, dumpStore = false, verbose = false, version = false;
+        country, deviceLanguage, scene, consentAnswer, renderer, clock;
+    bool headless = false, tablet = false, dumpStore = false, verbose = false, version = false,
+         manPage = false;
 
     explicit Definitions(const std::vector<std::string>& scenes) {
         app.set_help_flag("-h,--help", "print this help and exit");
@@ -137,7 +238,8 @@ struct Definitions {
             ->option_text("FILE");
         app.add_option("--script", script,
                        "run a script, a command a line: wait S | tap NAME | tap X Y | drag X1 Y1 "
-                       "X2 Y2 S | wheel X Y N | key NAME | shot FILE | names FILE (see the README)")
+                       "X2 Y2 S | wheel X Y N | key NAME | pad NAME | down X Y [F] | move X Y [F] "
+                       "| up X Y [F] | frames N | seed N | shot FILE | names FILE (see the README)")
             ->option_text("FILE");
         app.add_option("--record", record,
                        "write the session (its seed and every input with its time) as a script "
@@ -174,9 +276,15 @@ struct Definitions {
                        "the window's renderer (default: OMB_RENDERER, else OpenGL where it can be "
                        "made, even on the CPU, and SDL's software one where it cannot)")
             ->option_text("gl|software|auto");
+        app.add_option("--clock", clock,
+                       "start the game's clock at this local time (zone Z or +hh:mm, UTC when "
+                       "left out) and move it with the game's frames")
+            ->option_text("TIME");
         app.add_flag("--dump-store", dumpStore, "print the store as JSON and exit");
         app.add_flag("--verbose", verbose, "also print the game's development lines");
-        app.add_flag("--version", version, "print the version and exit");
+        app.add_flag("-v,--version", version, "print the version (and the commit) and exit");
+        // For the package's build; in neither --help nor the page itself.
+        app.add_flag("--manual-page", manPage, "print the manual page")->group("");
         app.footer(hostKeyHelp());
     }
 };
@@ -186,13 +294,131 @@ struct Definitions {
 std::string hostKeyHelp() {
     return "Keys: Enter or Space eat, Backspace or N skip, Right arrow or Enter next day,\n"
            "T Turu power, Esc back (closes a panel or dialog), Ctrl+Q quit, F11 full screen.\n"
+           "Tab, Shift+Tab and the arrows move a focus ring over the buttons; Enter or Space\n"
+           "presses the one under it.\n"
            "Game pad: A eat / next day, X skip, Y Turu power, B back, Start next day,\n"
-           "shoulder buttons skip (left) and Turu power (right).\n";
+           "shoulder buttons skip (left) and Turu power (right); the d-pad and the left\n"
+           "stick move the focus ring, A presses it.\n";
 }
 
-std::string hostUsage(const std::vector<std::string>& scenes) {
+std::string hostVersion() {
+#ifdef OMB_HAS_BUILD_INFO
+    return build_info::versionLine("onemorebite");
+#else
+    return std::string("onemorebite ") + OMB_VERSION;
+#endif
+}
+
+namespace {
+
+// Text for a troff line: backslashes and hyphens taken literally, no line read as a request.
+std::string troff(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) {
+        out = "\\&" + out;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string hostManPage(const std::vector<std::string>& scenes) {
+    Definitions d(scenes);
+    std::string page;
+    page += ".TH ONEMOREBITE 6 \"\" \"onemorebite " + std::string(OMB_VERSION) + "\" \"Games\"\n";
+    page += ".SH NAME\nonemorebite \\- " + troff(d.app.get_description()) + "\n";
+    page += ".SH SYNOPSIS\n.B onemorebite\n[\\fIOPTIONS\\fR]\n";
+    page +=
+        ".SH DESCRIPTION\n"
+        "Each day the character is offered one food: eat it (it may kill) or skip it "
+        "(hunger costs stamina). The day the character dies on is the score. Lives are kept "
+        "in a record book with a best-five ranking, every food eaten fills a collection, and "
+        "Turu power points swap a risky offer, lower its danger or bar a food.\n"
+        ".PP\nWithout options the game opens a window; the mouse is the finger.\n";
+    page += ".SH OPTIONS\n";
+    for (const CLI::Option* option : d.app.get_options()) {
+        const std::string names = option->get_name(false, true);
+        if (names.empty()) {
+            continue;
+        }
+        std::string head;
+        size_t start = 0;
+        while (start <= names.size()) {
+            const size_t comma = std::min(names.find(',', start), names.size());
+            head += (head.empty() ? "" : ", ") + std::string("\\fB") +
+                    troff(names.substr(start, comma - start)) + "\\fR";
+            start = comma + 1;
+        }
+        if (!option->get_option_text().empty()) {
+            head += " \\fI" + troff(option->get_option_text()) + "\\fR";
+        }
+        page += ".TP\n" + head + "\n" + troff(option->get_description()) + "\n";
+    }
+    page += ".SH KEYS\n";
+    std::string keys = hostKeyHelp();
+    size_t start = 0;
+    while (start < keys.size()) {
+        const size_t end = std::min(keys.find('\n', start), keys.size());
+        page += troff(keys.substr(start, end - start)) + "\n";
+        start = end + 1;
+    }
+    page +=
+        ".SH FILES\n.TP\n\\fI$XDG_DATA_HOME/onemorebite/\\fR\n"
+        "The saves: the store UserStore.sqlite and the desktop stand-ins' files "
+        "(~/.local/share/onemorebite/ when XDG_DATA_HOME is not set).\n";
+    page +=
+        ".SH EXIT STATUS\n0 when the game ends normally, 1 on an error while it runs, 2 "
+        "for a bad command line or when no window can be opened.\n";
+    return page;
+}
+
+namespace {
+
+// Breaks the lines of a help text longer than `width` at spaces; a broken line goes on under
+// its own description column (where the text after the option's name starts).
+std::string wrapHelp(const std::string& text, size_t width) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        // The column of the description: after the option's names and the run of spaces.
+        size_t indent = 0;
+        const size_t gap = line.find("  ", 2);
+        if (line.rfind("  -", 0) == 0 && gap != std::string::npos) {
+            indent = line.find_first_not_of(' ', gap);
+        }
+        if (indent == std::string::npos || indent >= width / 2) {
+            indent = 4;
+        }
+        while (line.size() > width) {
+            size_t cut = line.rfind(' ', width);
+            if (cut == std::string::npos || cut <= indent) {
+                break;
+            }
+            out += line.substr(0, cut) + "\n";
+            line = std::string(indent, ' ') + line.substr(cut + 1);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string hostUsage(const std::vector<std::string>& scenes, size_t width) {
     Definitions definitions(scenes);
-    return definitions.app.help();
+    return wrapHelp(definitions.app.help(), std::max<size_t>(width, 40));
 }
 
 ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& options,
@@ -227,7 +453,11 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
 
     if (d.version) {
         options.version = true;
-        message = std::string("onemorebite ") + OMB_VERSION + "\n";
+        message = hostVersion() + "\n";
+        return ParseResult::ExitSuccess;
+    }
+    if (d.manPage) {
+        options.manPage = true;
         return ParseResult::ExitSuccess;
     }
     options.headless = d.headless;
@@ -301,6 +531,13 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
             return fail("--renderer needs gl, software or auto, got '" + d.renderer + "'");
         }
         options.renderer = d.renderer == "auto" ? "" : d.renderer;
+    }
+    if (given("--clock")) {
+        int64_t millis = 0;
+        if (!parseClockOption(d.clock, millis, options.clockUtcOffsetSeconds)) {
+            return fail("--clock needs " + kNeeds.at("--clock") + ", got '" + d.clock + "'");
+        }
+        options.clockMillis = millis;
     }
     if (!options.record.empty() && !options.script.empty()) {
         return fail("--record and --script cannot be used together");

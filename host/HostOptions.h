@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,10 +31,16 @@ struct HostOptions {
     // The window's renderer: "gl", "software", or empty to choose (the OMB_RENDERER
     // environment variable, else by the machine).
     std::string renderer;
+    // The game's clock (--clock): when set, the date and time of day start at this local time
+    // and move with the game's frames, not with the machine's clock, so a run is the same at
+    // any hour and in any zone.
+    std::optional<int64_t> clockMillis;  // the start, milliseconds since 1970 UTC
+    int clockUtcOffsetSeconds = 0;       // the zone of that local time (east positive)
     bool dumpStore = false;
     bool verbose = false;  // development lines of the game on standard error
     bool help = false;
     bool version = false;
+    bool manPage = false;  // print the manual page (for the package's build) and exit
 };
 
 enum class ParseResult { Run, ExitSuccess, ExitFailure };
@@ -44,7 +51,18 @@ enum class ParseResult { Run, ExitSuccess, ExitFailure };
 ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& options,
                              std::string& message, const std::vector<std::string>& scenes = {});
 
-// The --help text.
-std::string hostUsage(const std::vector<std::string>& scenes = {});
+// Reads "YYYY-MM-DDThh:mm[:ss]" followed by "Z", "+hh:mm" or "-hh:mm" (UTC when there is none)
+// as the start of the game's clock; false when the text is not such a time.
+bool parseClockOption(const std::string& text, int64_t& epochMillis, int& utcOffsetSeconds);
+// The --clock text of a start time, as parseClockOption reads it.
+std::string formatClockOption(int64_t epochMillis, int utcOffsetSeconds);
+
+// "onemorebite 0.1.0 (commit 0123456789ab)": the --version line.
+std::string hostVersion();
+// The manual page (troff, section 6), made from the same definitions as --help.
+std::string hostManPage(const std::vector<std::string>& scenes = {});
+
+// The --help text, its lines broken to fit `width` columns.
+std::string hostUsage(const std::vector<std::string>& scenes = {}, size_t width = 80);
 // The keys and game-pad buttons, for --help and the README.
 std::string hostKeyHelp();

@@ -30,10 +30,12 @@ const KeyRow kKeys[] = {
     {"space", Key::Space, false, Action::Primary, engine::KeyCode::SPACE},
     {"backspace", Key::Backspace, false, Action::Skip, engine::KeyCode::OTHER},
     {"n", Key::N, false, Action::Skip, engine::KeyCode::OTHER},
-    {"right", Key::Right, false, Action::NextDay, engine::KeyCode::RIGHT},
-    {"left", Key::Left, false, Action::None, engine::KeyCode::LEFT},
-    {"up", Key::Up, false, Action::None, engine::KeyCode::UP},
-    {"down", Key::Down, false, Action::None, engine::KeyCode::DOWN},
+    {"right", Key::Right, false, Action::FocusRight, engine::KeyCode::RIGHT},
+    {"left", Key::Left, false, Action::FocusLeft, engine::KeyCode::LEFT},
+    {"up", Key::Up, false, Action::FocusUp, engine::KeyCode::UP},
+    {"down", Key::Down, false, Action::FocusDown, engine::KeyCode::DOWN},
+    {"tab", Key::Tab, false, Action::FocusNext, engine::KeyCode::OTHER},
+    {"shift+tab", Key::BackTab, false, Action::FocusPrevious, engine::KeyCode::OTHER},
     {"t", Key::T, false, Action::TuruPower, engine::KeyCode::OTHER},
     {"back", Key::Back, false, Action::Back, engine::KeyCode::BACK},
     {"f11", Key::F11, false, Action::FullScreen, engine::KeyCode::F11},
@@ -55,6 +57,10 @@ const PadRow kPad[] = {
     {"start", PadButton::Start, Action::NextDay},
     {"leftshoulder", PadButton::LeftShoulder, Action::Skip},
     {"rightshoulder", PadButton::RightShoulder, Action::TuruPower},
+    {"dpup", PadButton::DpadUp, Action::FocusUp},
+    {"dpdown", PadButton::DpadDown, Action::FocusDown},
+    {"dpleft", PadButton::DpadLeft, Action::FocusLeft},
+    {"dpright", PadButton::DpadRight, Action::FocusRight},
 };
 
 using SceneTable = std::map<Action, std::vector<std::string>>;
@@ -87,6 +93,8 @@ const std::map<std::string, SceneTable>& table() {
          }},
         {"home", {{Action::Primary, {"start"}}}},
         {"moreApps", {{Action::Back, {"back"}}}},
+        // The language choice opened from home; a first start has no back button.
+        {"start", {{Action::Back, {"back"}}}},
     };
     return scenes;
 }
@@ -206,6 +214,50 @@ engine::Node* touchableNamed(engine::Node& root, const std::string& name) {
     return nullptr;
 }
 
+key_focus::Focus& focus() {
+    static key_focus::Focus ring;
+    return ring;
+}
+
+void installFocusRing() {
+    engine::Director::getInstance().setOverlay(
+        [](engine::Renderer& renderer) { focus().draw(renderer); });
+}
+
+void pointerUsed() {
+    if (focus().shown()) {
+        focus().clear();
+        engine::Director::getInstance().setNeedsRedraw();
+    }
+}
+
+namespace {
+
+void tapMiddleOf(engine::Node& button) {
+    const engine::Size& size = button.getContentSize();
+    engine::Director::getInstance().tap(
+        button.convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
+}
+
+key_focus::Move focusMove(Action action) {
+    switch (action) {
+        case Action::FocusPrevious:
+            return key_focus::Move::Previous;
+        case Action::FocusUp:
+            return key_focus::Move::Up;
+        case Action::FocusDown:
+            return key_focus::Move::Down;
+        case Action::FocusLeft:
+            return key_focus::Move::Left;
+        case Action::FocusRight:
+            return key_focus::Move::Right;
+        default:
+            return key_focus::Move::Next;
+    }
+}
+
+}  // namespace
+
 Effects press(const Input& input) {
     engine::Director& director = engine::Director::getInstance();
     Effects effects;
@@ -234,11 +286,23 @@ Effects press(const Input& input) {
         dynamic_cast<engine::TransitionScene*>(scene) != nullptr) {
         return effects;
     }
-    for (const std::string& name : buttonsFor(gameSceneName(scene), action)) {
+    engine::Node* focused = focus().current(*scene);
+    // With no ring shown the right arrow keeps its old meaning, the next day.
+    Action act = action == Action::FocusRight && focused == nullptr ? Action::NextDay : action;
+    if (act >= Action::FocusNext) {
+        focus().move(*scene, focusMove(act));
+        director.setNeedsRedraw();
+        return effects;
+    }
+    // Enter, Space and A tap the focused button; the ring stays on it.
+    if (act == Action::Primary && focused != nullptr) {
+        tapMiddleOf(*focused);
+        effects.tapped = true;
+        return effects;
+    }
+    for (const std::string& name : buttonsFor(gameSceneName(scene), act)) {
         if (engine::Node* button = touchableNamed(*scene, name)) {
-            const engine::Size& size = button->getContentSize();
-            director.tap(
-                button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
+            tapMiddleOf(*button);
             effects.tapped = true;
             break;
         }

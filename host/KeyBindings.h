@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/EventDispatcher.h"
+#include "host/KeyFocus.h"
 
 namespace engine {
 class Node;
@@ -26,12 +27,31 @@ enum class Action {
     Back,        // close the open panel or dialog, else leave the scene
     Quit,        // end the program
     FullScreen,  // toggle the window's full screen
+    // The keyboard's focus ring (Enter, Space and the pad's A tap the button under it).
+    FocusNext,
+    FocusPrevious,
+    FocusUp,
+    FocusDown,
+    FocusLeft,
+    FocusRight,  // the right arrow: the next day while no ring is shown
 };
 
 // The keys and pad buttons the game knows, whatever library reports them (the window host
 // turns SDL's codes into these).
-enum class Key { Enter, Space, Backspace, N, T, Right, Left, Up, Down, Back, F11, Q };
-enum class PadButton { A, B, X, Y, Start, LeftShoulder, RightShoulder };
+enum class Key { Enter, Space, Backspace, N, T, Right, Left, Up, Down, Back, F11, Q, Tab, BackTab };
+enum class PadButton {
+    A,
+    B,
+    X,
+    Y,
+    Start,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight
+};
 
 // One key (with Ctrl or not) or one game-pad button.
 struct Input {
@@ -51,8 +71,9 @@ Action actionFor(const Input& input);
 const std::vector<std::string>& buttonsFor(const std::string& scene, Action action);
 
 // The names scripts use for inputs: "enter", "space", "backspace", "n", "t", "right", "left",
-// "up", "down", "back" (or "esc"), "f11", "ctrl+q" for keys; "a", "b", "x", "y", "start",
-// "back", "leftshoulder", "rightshoulder" for pad buttons. False for a name not among them.
+// "up", "down", "tab", "shift+tab", "back" (or "esc"), "f11", "ctrl+q" for keys; "a", "b",
+// "x", "y", "start", "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright"
+// for pad buttons (the left stick moves as the d-pad). False for a name not among them.
 bool keyByName(const std::string& name, Input& input);
 bool padButtonByName(const std::string& name, Input& input);
 // The script name of an input, empty when it has none.
@@ -65,8 +86,15 @@ struct Effects {
     bool fullScreen = false;
 };
 // Presses `input` in the running scene: the framework's key event (keys with an engine code),
-// then the action's tap. Quit ends the director as well.
+// then the action's tap, or the focus ring's move or tap. Quit ends the director as well.
 Effects press(const Input& input);
+
+// The program's keyboard focus; its ring is drawn over the frame (see installFocusRing).
+key_focus::Focus& focus();
+// Draws the focus ring over every frame the director draws.
+void installFocusRing();
+// A finger or the mouse took over: the ring goes.
+void pointerUsed();
 
 // The node named `name` a player could tap now in `root`, the last drawn when several are;
 // nullptr when none is shown and enabled.

@@ -1,14 +1,21 @@
 #include "host/ScriptRunner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Image.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transition.h"
@@ -20,13 +27,36 @@
 
 namespace {
 
-bool number(const std::string& s, double& out) {
-    if (s.empty()) {
+// Larger script files are refused rather than read: a script is a few hundred lines, a long
+// recorded session a few megabytes, and a path such as /dev/zero has no end.
+constexpr size_t kLargestScriptBytes = 16u << 20;
+// A number of more characters than this is no number a script needs (a float's digits, a
+// sign, an exponent); a million-digit one is refused before it is read.
+constexpr size_t kLongestNumber = 32;
+// The ranges a script's numbers must fall in: game time (about eleven days), design
+// coordinates (the design is 640 x 960; frames go to 8192 pixels) and wheel notches.
+constexpr double kLongestSeconds = 1e6;
+constexpr double kFarthestPoint = 1e5;
+constexpr double kMostNotches = 1e4;
+// How much of a bad line its error message quotes.
+constexpr size_t kLongestQuotedLine = 80;
+
+// A finite decimal number from `lo` to `hi`.
+bool number(const std::string& s, double& out, double lo = -kFarthestPoint,
+            double hi = kFarthestPoint) {
+    if (s.empty() || s.size() > kLongestNumber) {
         return false;
     }
     char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end != nullptr && *end == '\0';
+    errno = 0;
+    const double value = std::strtod(s.c_str(), &end);
+    // strtod also reads "inf", "nan" and hexadecimal; the range check turns away the first two.
+    if (end == nullptr || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < lo ||
+        value > hi) {
+        return false;
+    }
+    out = value;
+    return true;
 }
 
 // A whole number from 0 to `most`.
@@ -39,17 +69,73 @@ bool whole(const std::string& s, unsigned long long most, unsigned long long& ou
     return errno == 0 && out <= most;
 }
 
+// The whole file, when it is a file of at most kLargestScriptBytes; else why not.
+bool readScript(const std::string& path, std::string& text, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        why = "it is a directory";
+        ::close(fd);
+        return false;
+    }
+    // Devices and pipes say nothing of their size: they are read up to the limit and no further.
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            why = std::strerror(errno);
+            break;
+        }
+        if (n == 0) {
+            ::close(fd);
+            return true;
+        }
+        if (text.size() + static_cast<size_t>(n) > kLargestScriptBytes) {
+            why = "it is larger than 16 MiB";
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    text.clear();
+    return false;
+}
+
+// A line as an error message quotes it: a long one is cut (between characters) and marked.
+std::string shown(const std::string& line) {
+    if (line.size() <= kLongestQuotedLine) {
+        return line;
+    }
+    size_t end = kLongestQuotedLine;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return line.substr(0, end) + "...";
+}
+
 }  // namespace
 
 bool ScriptRunner::load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read script " + path;
+    std::string text;
+    std::string why;
+    if (!readScript(path, text, why)) {
+        error = "cannot read script " + path + ": " + why;
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return parse(buffer.str(), error);
+    return parse(text, error);
 }
 
 bool ScriptRunner::parse(const std::string& text, std::string& error) {
@@ -76,15 +162,15 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             continue;
         }
         auto bad = [&](const std::string& why) {
-            error = "script line " + std::to_string(number_) + ": " + why + ": " + line;
+            error = "script line " + std::to_string(number_) + ": " + why + ": " + shown(line);
             return false;
         };
         Command c;
         c.line = number_;
         double a = 0, b = 0;
         if (w[0] == "wait") {
-            if (w.size() != 2 || !number(w[1], a) || a < 0) {
-                return bad("wait needs a number of seconds");
+            if (w.size() != 2 || !number(w[1], a, 0, kLongestSeconds)) {
+                return bad("wait needs a number of seconds from 0 to 1000000");
             }
             c.kind = Kind::Wait;
             c.seconds = a;
@@ -108,9 +194,11 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
         } else if (w[0] == "down" || w[0] == "move" || w[0] == "up") {
             double finger = 0;
             if ((w.size() != 3 && w.size() != 4) || !number(w[1], a) || !number(w[2], b) ||
-                (w.size() == 4 && (!number(w[3], finger) || finger < 0 || finger > 1000 ||
-                                   finger != static_cast<int>(finger)))) {
-                return bad(w[0] + " needs X Y and an optional finger number from 0 to 1000");
+                (w.size() == 4 &&
+                 (!number(w[3], finger, 0, 1000) || finger != static_cast<int>(finger)))) {
+                return bad(w[0] +
+                           " needs X Y (from -100000 to 100000) and an optional finger number "
+                           "from 0 to 1000");
             }
             c.kind = w[0] == "down" ? Kind::Down : w[0] == "move" ? Kind::Move : Kind::Up;
             c.point = engine::Vec2(static_cast<float>(a), static_cast<float>(b));
@@ -147,11 +235,13 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
         } else if (w[0] == "drag") {
             double v[5];
             bool ok = w.size() == 6;
-            for (size_t i = 0; ok && i < 5; ++i) {
+            for (size_t i = 0; ok && i < 4; ++i) {
                 ok = number(w[i + 1], v[i]);
             }
-            if (!ok || v[4] <= 0) {
-                return bad("drag needs X1 Y1 X2 Y2 and a number of seconds above 0");
+            if (!ok || !number(w[5], v[4], 0, kLongestSeconds) || v[4] <= 0) {
+                return bad(
+                    "drag needs X1 Y1 X2 Y2 (from -100000 to 100000) and a number of seconds "
+                    "above 0, at most 1000000");
             }
             c.kind = Kind::Drag;
             c.point = engine::Vec2(static_cast<float>(v[0]), static_cast<float>(v[1]));
@@ -159,8 +249,11 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             c.seconds = v[4];
         } else if (w[0] == "wheel") {
             double notches = 0;
-            if (w.size() != 4 || !number(w[1], a) || !number(w[2], b) || !number(w[3], notches)) {
-                return bad("wheel needs X Y and a number of notches");
+            if (w.size() != 4 || !number(w[1], a) || !number(w[2], b) ||
+                !number(w[3], notches, -kMostNotches, kMostNotches)) {
+                return bad(
+                    "wheel needs X Y (from -100000 to 100000) and a number of notches from "
+                    "-10000 to 10000");
             }
             c.kind = Kind::Wheel;
             c.point = engine::Vec2(static_cast<float>(a), static_cast<float>(b));
@@ -292,17 +385,24 @@ void ScriptRunner::run(const Command& c) {
         case Kind::Up:
             director.injectTouchEnded(c.finger, c.point);
             break;
-        case Kind::Shot:
-            if (!director.captureScreen(c.text)) {
+        case Kind::Shot: {
+            std::string reason;
+            if (!writeFrame(c.text, reason)) {
+                engine::log("script line %d: cannot write the shot %s: %s", c.line, c.text.c_str(),
+                            reason.c_str());
                 ++failures_;
             }
             break;
-        case Kind::Names:
-            if (!writeNames(c.text)) {
-                engine::log("script line %d: cannot write %s", c.line, c.text.c_str());
+        }
+        case Kind::Names: {
+            std::string reason;
+            if (!writeNames(c.text, reason)) {
+                engine::log("script line %d: cannot write the names %s: %s", c.line, c.text.c_str(),
+                            reason.c_str());
                 ++failures_;
             }
             break;
+        }
         case Kind::Drag:
             director.injectTouchBegan(0, c.point);
             drag_ = &c;
@@ -339,7 +439,21 @@ void collectTouchable(const engine::Node& node, std::vector<std::string>& out) {
 
 }  // namespace
 
-bool ScriptRunner::writeNames(const std::string& path) const {
+bool writeFrame(const std::string& path, std::string& reason) {
+    engine::Image frame;
+    std::string png;
+    if (!engine::Director::getInstance().captureFrame(frame)) {
+        reason = "there is no frame to read";
+        return false;
+    }
+    if (!frame.encodePng(png)) {
+        reason = "the frame cannot be encoded as PNG";
+        return false;
+    }
+    return engine::FileUtils::writeOutputFile(path, png, &reason);
+}
+
+bool ScriptRunner::writeNames(const std::string& path, std::string& reason) const {
     const engine::Scene* running = engine::Director::getInstance().getRunningScene();
     const engine::Scene* shown = running;
     if (const auto* transition = dynamic_cast<const engine::TransitionScene*>(running)) {
@@ -349,10 +463,9 @@ bool ScriptRunner::writeNames(const std::string& path) const {
     if (shown != nullptr) {
         collectTouchable(*shown, names);
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << gameSceneName(running) << "\n";
+    std::string text = gameSceneName(running) + "\n";
     for (const std::string& name : names) {
-        out << name << "\n";
+        text += name + "\n";
     }
-    return static_cast<bool>(out);
+    return engine::FileUtils::writeOutputFile(path, text, &reason);
 }

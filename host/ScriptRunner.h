@@ -8,6 +8,10 @@
 #include "engine/core/Types.h"
 #include "host/KeyBindings.h"
 
+// Writes the frame on screen to `path` as PNG (see FileUtils::writeOutputFile: the folder
+// must exist, a device is written into); false with the reason. For `shot` and --screenshot.
+bool writeFrame(const std::string& path, std::string& reason);
+
 // Runs a host script, a line at a time, against the running scene:
 //   wait S      let S seconds of game time pass
 //   frames N    let exactly N frames pass (the commands after it run on the Nth frame from
@@ -34,8 +38,10 @@
 //   shot FILE   write the current frame to FILE as PNG
 //   names FILE  write the running scene's name (as --scene takes it) on the first line of
 //               FILE, then the names of its visible nodes a player can touch, one a line
-// Blank lines and lines starting with # are skipped. A file that cannot be read, or a line
-// that is not one of these, fails the load with a message naming the line.
+// Blank lines and lines starting with # are skipped. A file that cannot be read (a directory,
+// more than 16 MiB), or a line that is not one of these (a number that is not finite or out of
+// its command's range among them), fails the load with a message naming the line. A shot or
+// names file that cannot be written counts as a failed command; no folder is made for it.
 class ScriptRunner {
 public:
     bool load(const std::string& path, std::string& error);
@@ -85,7 +91,7 @@ private:
         int line = 0;
     };
     void run(const Command& c);
-    bool writeNames(const std::string& path) const;
+    bool writeNames(const std::string& path, std::string& reason) const;
     // Moves the finger of the drag under way on by dt; true while it is still down.
     bool continueDrag(float dt);
 

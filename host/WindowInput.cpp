@@ -1,7 +1,9 @@
 #include "host/WindowInput.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "engine/core/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/ScrollView.h"
@@ -59,6 +61,9 @@ bool keyFromSdl(SDL_Keycode code, Key& key) {
         case SDLK_q:
             key = Key::Q;
             return true;
+        case SDLK_TAB:
+            key = (SDL_GetModState() & KMOD_SHIFT) != 0 ? Key::BackTab : Key::Tab;
+            return true;
         default:
             return false;
     }
@@ -87,6 +92,18 @@ bool padFromSdl(Uint8 button, PadButton& pad) {
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
             pad = PadButton::RightShoulder;
             return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            pad = PadButton::DpadUp;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            pad = PadButton::DpadDown;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            pad = PadButton::DpadLeft;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            pad = PadButton::DpadRight;
+            return true;
         default:
             return false;
     }
@@ -111,6 +128,7 @@ InputRecorder::InputRecorder(std::ostream& out, uint32_t seed, const std::string
             "seed "
          << seed << "\n";
     out_.flush();
+    noteFailure();
 }
 
 void InputRecorder::add(int frame, const std::string& line) {
@@ -121,6 +139,14 @@ void InputRecorder::add(int frame, const std::string& line) {
     out_ << line << "\n";
     // A session that crashes still leaves its replay.
     out_.flush();
+    noteFailure();
+}
+
+void InputRecorder::noteFailure() {
+    if (!out_ && !failureNoted_) {
+        failureNoted_ = true;
+        engine::log("the replay cannot be written any more: the session goes on unrecorded");
+    }
 }
 
 void InputRecorder::finish(int frames) {
@@ -131,6 +157,7 @@ void InputRecorder::finish(int frames) {
         lastFrame_ = frames - 1;
     }
     out_.flush();
+    noteFailure();
 }
 
 WindowInput::WindowInput(Geometry geometry, InputRecorder* recorder)
@@ -139,6 +166,42 @@ WindowInput::WindowInput(Geometry geometry, InputRecorder* recorder)
 WindowInput::~WindowInput() {
     for (auto& [id, pad] : pads_) {
         SDL_GameControllerClose(pad);
+    }
+}
+
+void WindowInput::pressPad(PadButton button, int frame) {
+    const auto input = key_bindings::Input::padButton(button);
+    key_bindings::press(input);
+    const std::string name = key_bindings::nameOf(input);
+    if (!name.empty()) {
+        record(frame, "pad " + name);
+    }
+}
+
+void WindowInput::stickMoved(Uint8 axis, Sint16 value, int frame) {
+    constexpr int kPushed = 16000;  // of 32767
+    constexpr int kBack = 8000;
+    int* held = nullptr;
+    PadButton towards[2];
+    if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
+        held = &stickX_;
+        towards[0] = PadButton::DpadLeft;
+        towards[1] = PadButton::DpadRight;
+    } else if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
+        held = &stickY_;  // SDL's y grows downwards
+        towards[0] = PadButton::DpadUp;
+        towards[1] = PadButton::DpadDown;
+    } else {
+        return;
+    }
+    if (std::abs(value) < kBack) {
+        *held = 0;
+    } else if (std::abs(value) >= kPushed) {
+        const int way = value < 0 ? -1 : 1;
+        if (*held != way) {
+            *held = way;
+            pressPad(towards[way < 0 ? 0 : 1], frame);
+        }
     }
 }
 
@@ -155,6 +218,7 @@ bool WindowInput::handle(const SDL_Event& e, int frame) {
             mouse_ = geometry_.pointToDesign(static_cast<float>(e.button.x),
                                              static_cast<float>(e.button.y));
             if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                key_bindings::pointerUsed();
                 mouseDown_ = true;
                 director.injectTouchBegan(0, mouse_);
                 record(frame, at("down", mouse_));
@@ -196,6 +260,7 @@ bool WindowInput::handle(const SDL_Event& e, int frame) {
             const int id = 1 + static_cast<int>(e.tfinger.fingerId % 1000);
             const char* verb = "up";
             if (e.type == SDL_FINGERDOWN) {
+                key_bindings::pointerUsed();
                 director.injectTouchBegan(id, p);
                 verb = "down";
             } else if (e.type == SDL_FINGERMOTION) {
@@ -230,17 +295,14 @@ bool WindowInput::handle(const SDL_Event& e, int frame) {
             return true;
         case SDL_CONTROLLERBUTTONDOWN: {
             PadButton button;
-            if (!padFromSdl(e.cbutton.button, button)) {
-                return true;
-            }
-            const auto input = key_bindings::Input::padButton(button);
-            key_bindings::press(input);
-            const std::string name = key_bindings::nameOf(input);
-            if (!name.empty()) {
-                record(frame, "pad " + name);
+            if (padFromSdl(e.cbutton.button, button)) {
+                pressPad(button, frame);
             }
             return true;
         }
+        case SDL_CONTROLLERAXISMOTION:
+            stickMoved(e.caxis.axis, e.caxis.value, frame);
+            return true;
         case SDL_CONTROLLERBUTTONUP:
             return true;
         case SDL_CONTROLLERDEVICEADDED:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Types.h"
+#include "host/KeyBindings.h"
 
 // Writes a session as a script that --script replays: a header of comments saying how to
 // replay it, the seed, then every input as a script line, each after a wait of whole frames
@@ -23,8 +24,12 @@ public:
     void finish(int frames);
 
 private:
+    // Says once that the stream failed; the host reports it again at exit.
+    void noteFailure();
+
     std::ostream& out_;
     int lastFrame_ = 0;
+    bool failureNoted_ = false;
 };
 
 // The window's input: mouse, fingers, wheel, keys and game pads, turned into the game's
@@ -57,6 +62,10 @@ private:
         return was;
     }
     void record(int frame, const std::string& line);
+    void pressPad(key_bindings::PadButton button, int frame);
+    // The left stick moves the focus like the d-pad: one step each time it is pushed past
+    // half way, again only after it came back near the middle.
+    void stickMoved(Uint8 axis, Sint16 value, int frame);
 
     Geometry geometry_;
     InputRecorder* recorder_;
@@ -65,6 +74,8 @@ private:
     bool quit_ = false;
     bool fullScreen_ = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    int stickX_ = 0;  // -1, 0 or 1: where the left stick was last pushed
+    int stickY_ = 0;
 };
 
 // A design coordinate as scripts write it: enough digits to read back the same float.

@@ -1,3 +1,6 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #ifdef __GLIBC__
@@ -6,6 +9,19 @@
 
 #include "host/DesktopHost.h"
 #include "host/HostOptions.h"
+
+namespace {
+
+// The terminal's width for --help, 80 when standard output is not a terminal.
+size_t terminalColumns() {
+    winsize size{};
+    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
@@ -18,8 +34,11 @@ int main(int argc, char** argv) {
     std::string message;
     switch (parseHostOptions(argc, argv, options, message)) {
         case ParseResult::ExitSuccess:
-            if (options.help)
-                message = hostUsage(knownSceneNames());
+            if (options.help) {
+                message = hostUsage(knownSceneNames(), terminalColumns());
+            } else if (options.manPage) {
+                message = hostManPage(knownSceneNames());
+            }
             std::fputs(message.c_str(), stdout);
             return 0;
         case ParseResult::ExitFailure:

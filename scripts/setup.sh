@@ -6,18 +6,23 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
+  libsdl2-dev libx11-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
   libtinyxml2-dev rapidjson-dev libsqlite3-dev libcurl4-openssl-dev
   libstb-dev libfontconfig-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-noto-cjk fonts-noto-color-emoji
   default-jdk-headless
   ca-certificates openssl clang-format
-  dpkg-dev lintian file
+  dpkg-dev lintian file appstream python3
+  xvfb
 )
 # `setup.sh bench`: also what the benchmarks' references need (a virtual display and LÖVE).
 if [ "${1:-}" = "bench" ]; then
   packages+=(xvfb xauth love)
+fi
+# `setup.sh clock`: faketime, for `make test-clock` only.
+if [ "${1:-}" = "clock" ]; then
+  packages+=(faketime)
 fi
 # `setup.sh fuzz`: clang and its libFuzzer runtime, for `make fuzz` only.
 if [ "${1:-}" = "fuzz" ]; then

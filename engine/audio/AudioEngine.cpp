@@ -32,6 +32,7 @@ struct Player {
     std::map<int, Playback> playbacks;
     int nextId = 0;
     std::set<std::string> reportedUnreadable;
+    AudioEngine::PlayObserver playObserver;
 
     AudioBackend& ensureBackend() {
         if (!backend) {
@@ -136,7 +137,14 @@ int AudioEngine::play2d(const std::string& file, bool loop, float volume) {
     playback.loop = loop;
     playback.volume = volume;
     p.playbacks[id] = std::move(playback);
+    if (p.playObserver) {
+        p.playObserver(file, loop);
+    }
     return id;
+}
+
+void AudioEngine::setPlayObserver(PlayObserver observer) {
+    player().playObserver = std::move(observer);
 }
 
 void AudioEngine::stop(int audioId) {

@@ -60,6 +60,10 @@ public:
     // Called once when the playback ends by itself (not when stopped); a looping sound
     // never ends.
     static void setFinishCallback(int audioId, FinishCallback callback);
+    // Told of every playback that starts (its file as asked for and whether it loops), so a
+    // tool or a test can list what a screen played; an empty function stops the telling.
+    using PlayObserver = std::function<void(const std::string& file, bool loop)>;
+    static void setPlayObserver(PlayObserver observer);
 
     // Cache release: playbacks of the file are stopped first.
     static void uncache(const std::string& file);

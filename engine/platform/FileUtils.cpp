@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -170,17 +172,277 @@ bool FileUtils::writeStringToFile(const std::string& data, const std::string& fu
     if (target.has_parent_path()) {
         createDirectories(target.parent_path().string());
     }
-    std::ofstream out(fullPath, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        log("FileUtils: cannot write %s", fullPath.c_str());
-        return false;
-    }
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
+    return writeFileAtomically(fullPath, data);
 }
 
 bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath) {
     return writeStringToFile(std::string(data.begin(), data.end()), fullPath);
+}
+
+namespace {
+
+// The suffix of the temporary files the safe writes make (and a crash may leave behind).
+constexpr const char* kTemporarySuffix = ".tmp";
+// Twelve letters of 62 drawn from the system's random source: a name no one can guess ahead.
+constexpr int kTemporaryNameLetters = 12;
+constexpr int kTemporaryAttempts = 16;
+// Files the user names are for the user's other programs too.
+constexpr unsigned kOutputFileMode = 0644;
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Every byte, through short writes and interruptions; false with errno set.
+bool writeAll(int fd, const std::string& bytes) {
+    const char* at = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A rename is durable once the folder that holds it is synced; a folder that cannot be opened
+// or synced (some file systems refuse) leaves the rename done all the same.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool failed(const std::string& path, const std::string& why, std::string* reason) {
+    if (reason != nullptr) {
+        *reason = why;
+    } else {
+        log("FileUtils: cannot write %s: %s", path.c_str(), why.c_str());
+    }
+    return false;
+}
+
+// `bytes` in a new file beside `path` with an unpredictable name ("PATH.<letters>.tmp"), made
+// exclusively (so never through a link), written and synced; its name in `temporary`. False
+// with errno set, and nothing left behind.
+bool writeTemporary(const std::string& path, const std::string& bytes, unsigned mode,
+                    std::string& temporary) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kTemporaryAttempts; ++attempt) {
+        temporary = path + ".";
+        for (int i = 0; i < kTemporaryNameLetters; ++i) {
+            temporary += kLetters[random() % (sizeof kLetters - 1)];
+        }
+        temporary += kTemporarySuffix;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode & 0777));
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    // The creation mode is narrowed by the umask; a file for others gets the mode asked for.
+    bool ok = (mode & 0777) == 0600 || ::fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0;
+    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        errno = error;
+    }
+    return ok;
+}
+
+// Puts the finished temporary file at `path` only if nothing is there. A hard link refuses an
+// existing name, link or not; where the file system has no hard links the name is claimed
+// with an exclusive create and the temporary file renamed over the claim.
+bool placeWithoutReplacing(const std::string& temporary, const std::string& path) {
+    if (::link(temporary.c_str(), path.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool writeSafely(const std::string& path, const std::string& bytes, bool replace, unsigned mode,
+                 std::string* reason) {
+    std::string temporary;
+    if (!writeTemporary(path, bytes, mode, temporary)) {
+        return failed(path, errno == ENOENT ? "its folder does not exist" : std::strerror(errno),
+                      reason);
+    }
+    const bool placed = replace ? ::rename(temporary.c_str(), path.c_str()) == 0
+                                : placeWithoutReplacing(temporary, path);
+    if (!placed) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        failed(path, error == EEXIST ? "it exists already" : std::strerror(error), reason);
+        errno = error;
+        return false;
+    }
+    syncFolder(folderOf(path));
+    return true;
+}
+
+}  // namespace
+
+bool FileUtils::writeFileAtomically(const std::string& path, const std::string& bytes,
+                                    std::string* reason, unsigned mode) {
+    return writeSafely(path, bytes, true, mode, reason);
+}
+
+bool FileUtils::createFileAtomically(const std::string& path, const std::string& bytes,
+                                     std::string* reason, unsigned mode) {
+    return writeSafely(path, bytes, false, mode, reason);
+}
+
+bool FileUtils::readSideFile(const std::string& path, size_t limit, std::string& out,
+                             std::string& reason) {
+    out.clear();
+    reason.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            reason = "it is a symbolic link";
+        } else if (error != ENOENT) {
+            reason = std::strerror(error);
+        }
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = "it is not a plain file";
+    } else if (static_cast<unsigned long long>(info.st_size) > limit) {
+        reason = "it is larger than " + std::to_string(limit) + " bytes";
+    } else {
+        out.resize(static_cast<size_t>(info.st_size));
+        size_t have = 0;
+        while (have < out.size()) {
+            const ssize_t n = ::read(fd, &out[have], out.size() - have);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                if (n < 0) {
+                    reason = std::strerror(errno);
+                }
+                break;
+            }
+            have += static_cast<size_t>(n);
+        }
+        // A file cut short while it was read ends where it ended.
+        out.resize(have);
+    }
+    ::close(fd);
+    if (!reason.empty()) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::writeOutputFile(const std::string& path, const std::string& bytes,
+                                std::string* reason) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            return failed(path, std::strerror(errno), reason);
+        }
+        return writeSafely(path, bytes, true, kOutputFileMode, reason);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return failed(path, "it is a directory", reason);
+    }
+    if (S_ISREG(info.st_mode)) {
+        // Through the user's own link to the file it names, so that the link stays.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        const std::string target = resolved != nullptr ? resolved : path;
+        std::free(resolved);
+        return writeSafely(target, bytes, true, kOutputFileMode, reason);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return failed(path, std::strerror(errno), reason);
+    }
+    bool ok = writeAll(fd, bytes);
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok || failed(path, std::strerror(error), reason);
+}
+
+bool FileUtils::appendToFile(const std::string& path, const std::string& bytes,
+                             std::string* reason) {
+    // Not blocking: a pipe planted under the name must not hold the game until a reader comes.
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        const bool link = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        return failed(path, link ? "it is a symbolic link" : std::strerror(error), reason);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed(path, std::strerror(error), reason);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failed(path, "it is not a plain file", reason);
+    }
+    bool ok = writeAll(fd, bytes);
+    int error = ok ? 0 : errno;
+    if (!ok && ::ftruncate(fd, info.st_size) != 0) {
+        log("FileUtils: cannot cut %s back after a failed write", path.c_str());
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok || failed(path, std::strerror(error), reason);
 }
 
 }  // namespace engine

@@ -28,6 +28,9 @@ namespace engine {
 
 namespace {
 
+// Pictures are for the user's other programs too (viewers, the file manager).
+constexpr unsigned kPictureFileMode = 0644;
+
 uint32_t bigEndian(const uint8_t* p, int bytes) {
     uint32_t value = 0;
     for (int i = 0; i < bytes; ++i) {
@@ -269,17 +272,34 @@ bool Image::initWithRawData(const uint8_t* rgba, int width, int height) {
     return true;
 }
 
+bool Image::encodePng(std::string& png) const {
+    png.clear();
+    if (isEmpty()) {
+        return false;
+    }
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<size_t>(size));
+    };
+    return stbi_write_png_to_func(append, &png, width_, height_, 4, pixels_.data(), width_ * 4) !=
+           0;
+}
+
 bool Image::saveToFile(const std::string& fullPath) const {
     if (isEmpty()) {
         log("Image: nothing to save to %s", fullPath.c_str());
         return false;
     }
-    std::string dir = fullPath.substr(0, fullPath.find_last_of('/'));
-    if (dir != fullPath && !dir.empty()) {
-        FileUtils::createDirectories(dir);
+    // Encoded in memory first, then put in place whole: a full disk or a planted link never
+    // leaves a broken picture, and the folder is the caller's to make.
+    std::string png;
+    if (!encodePng(png)) {
+        log("Image: cannot encode %s", fullPath.c_str());
+        return false;
     }
-    if (stbi_write_png(fullPath.c_str(), width_, height_, 4, pixels_.data(), width_ * 4) == 0) {
-        log("Image: cannot write %s", fullPath.c_str());
+    std::string reason;
+    if (!FileUtils::writeFileAtomically(fullPath, png, &reason, kPictureFileMode)) {
+        log("Image: cannot write %s: %s", fullPath.c_str(), reason.c_str());
         return false;
     }
     return true;

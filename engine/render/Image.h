@@ -67,7 +67,10 @@ public:
     static bool decodeInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
                            size_t pitch);
     bool initWithRawData(const uint8_t* rgba, int width, int height);
-    // PNG; false (logged) on failure.
+    // The picture as PNG bytes; false when it is empty or cannot be encoded.
+    bool encodePng(std::string& png) const;
+    // PNG, replacing the file whole (see FileUtils::writeFileAtomically); the folder must exist.
+    // False (logged) on failure.
     bool saveToFile(const std::string& fullPath) const;
 
     bool isEmpty() const { return width_ <= 0 || height_ <= 0; }

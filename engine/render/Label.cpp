@@ -119,6 +119,19 @@ float Label::getRenderingFontSize() {
     return renderSize_;
 }
 
+std::vector<Rect> Label::getGlyphBoxes() {
+    if (layoutDirty_) {
+        updateContent();
+    }
+    std::vector<Rect> boxes;
+    for (const Glyph& g : glyphs_) {
+        if (g.hasBitmap && g.size.width > 0 && g.size.height > 0) {
+            boxes.emplace_back(g.origin, g.size);
+        }
+    }
+    return boxes;
+}
+
 void Label::setTextColor(const Color4B& color) {
     textColor_ = color;
     for (size_t i = 0; i < letters_.size() && i < glyphs_.size(); ++i) {

@@ -108,6 +108,10 @@ public:
     void visit(Renderer& renderer, const DrawState& parentState) override;
     void draw(Renderer& renderer, const DrawState& state) override;
 
+    // The box of every glyph drawn, in the label's own space, after wrapping and shrinking
+    // (letters without a picture, such as spaces, have none).
+    std::vector<Rect> getGlyphBoxes();
+
     // Lays the text out again (every setter does it).
     void updateContent();
 

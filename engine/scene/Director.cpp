@@ -325,26 +325,36 @@ bool Director::drawScene() {
     if (Scene* scene = getRunningScene()) {
         scene->visit(*renderer_, DrawState{});
     }
+    if (notificationNode_ != nullptr) {
+        notificationNode_->visit(*renderer_, DrawState{});
+    }
+    if (overlay_) {
+        overlay_(*renderer_);
+    }
     renderer_->endFrame();
     ++drawCount_;
     return true;
 }
 
-bool Director::captureScreen(const std::string& path) {
+bool Director::captureFrame(Image& image) {
     if (renderer_ == nullptr) {
-        log("Director: no renderer to capture %s from", path.c_str());
+        log("Director: no renderer to capture the frame from");
         return false;
     }
     // A window keeps no frame to read: the frame is drawn again where it can be read back.
     if (renderer_->beginCapture() || dirty_ || drawCount_ == 0) {
         drawScene();
     }
-    Image image;
     if (!renderer_->readPixels(image)) {
-        log("Director: cannot read the frame for %s", path.c_str());
+        log("Director: cannot read the frame");
         return false;
     }
-    return image.saveToFile(path);
+    return true;
+}
+
+bool Director::captureScreen(const std::string& path) {
+    Image image;
+    return captureFrame(image) && image.saveToFile(path);
 }
 
 // --- Input ------------------------------------------------------------------------------------
@@ -367,7 +377,13 @@ void Director::injectKey(KeyCode key) {
     eventDispatcher_->keyReleased(key);
 }
 
+void Director::setNotificationNode(std::unique_ptr<Node> node) {
+    notificationNode_ = std::move(node);
+    dirty_ = true;
+}
+
 void Director::reset() {
+    notificationNode_.reset();
     pending_.reset();
     pendingKind_ = PendingKind::None;
     eventDispatcher_->cancelAllTouches();
@@ -383,6 +399,7 @@ void Director::reset() {
     actionManager_->update(0.0f);
     eventDispatcher_->setEnabled(true);
     frameListeners_.clear();
+    overlay_ = nullptr;
     animating_ = true;
     paused_ = false;
     ending_ = false;

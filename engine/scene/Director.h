@@ -11,6 +11,7 @@
 namespace engine {
 
 class ActionManager;
+class Image;
 class Node;
 class Renderer;
 class Scene;
@@ -94,10 +95,15 @@ public:
     // Draws the running scene now (if a renderer is set). Returns false without a renderer.
     bool drawScene();
     uint64_t getDrawCount() const { return drawCount_; }
+    // Drawn over every frame after the running scene (a keyboard focus ring, say); empty for
+    // none. A host that changes what it draws asks for a redraw itself.
+    void setOverlay(std::function<void(Renderer&)> overlay) { overlay_ = std::move(overlay); }
     // Clear colour of the frame.
     void setClearColor(const Color4B& color) { clearColor_ = color; }
     // Writes the last drawn frame to a PNG file; false (logged) on failure.
     bool captureScreen(const std::string& path);
+    // The last drawn frame as a picture; false (logged) when there is none to read.
+    bool captureFrame(Image& image);
 
     // --- Input ------------------------------------------------------------------------------
     // Design-unit locations; `tap` is a touch that begins and ends at one point.
@@ -109,6 +115,12 @@ public:
 
     // Drops every scene and resets the clocks, scheduler and actions (tests and shutdown).
     void reset();
+
+    // --- Notices over every scene -------------------------------------------------------------
+    // A node drawn over whatever scene runs (a notice that must outlive scene changes); it
+    // takes no touches. Owned by the director; reset() drops it. Null to remove it.
+    void setNotificationNode(std::unique_ptr<Node> node);
+    Node* getNotificationNode() const { return notificationNode_.get(); }
 
 private:
     Director();
@@ -129,6 +141,7 @@ private:
     std::unique_ptr<EventDispatcher> eventDispatcher_;
     View* view_ = nullptr;
     Renderer* renderer_ = nullptr;
+    std::unique_ptr<Node> notificationNode_;
 
     struct FrameListenerEntry {
         int id;
@@ -141,6 +154,7 @@ private:
     bool paused_ = false;
     bool ending_ = false;
     bool dirty_ = true;
+    std::function<void(Renderer&)> overlay_;
     double totalTime_ = 0.0;
     uint64_t totalFrames_ = 0;
     uint64_t drawCount_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,13 @@ struct DrawState {
     uint8_t opacity = 255;
     Color3B color = Color3B::WHITE;
 };
+
+// How a layout check reads a node where it meets others on screen; set by the code that lays
+// the node out. COVER: drawn over what was drawn before it on purpose (a dialog's dimming, a
+// touch blocker, a panel's own backdrop): nothing drawn before it is compared with it or with
+// what is drawn after it. ATTACHED: meant to sit on whatever it overlaps (a badge on its button,
+// a sign on a cell), so its overlaps are not findings; its place on screen still is.
+enum class LayoutRole : uint8_t { NORMAL, COVER, ATTACHED };
 
 // The base of everything on screen: a node in the scene tree with a position (design units,
 // y up), anchor point, content size, scale, rotation, opacity, colour, visibility, tag, name and
@@ -176,12 +184,18 @@ public:
 
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
+    // A number no other node of the process had or will have: tells a node from a later one
+    // that happens to reuse its address.
+    uint64_t getSerial() const { return serial_; }
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
     void setName(const std::string& name) { name_ = name; }
     const std::string& getName() const { return name_; }
 
     static constexpr int kInvalidTag = -1;
+
+    void setLayoutRole(LayoutRole role) { layoutRole_ = role; }
+    LayoutRole getLayoutRole() const { return layoutRole_; }
 
     // --- Lifecycle --------------------------------------------------------------------------
     // Called when the node enters / leaves a running scene; overrides must call the base.
@@ -273,9 +287,15 @@ private:
     bool cascadeColor_ = false;
 
     int localZOrder_ = 0;
+    uint64_t serial_ = nextSerial();
+    static uint64_t nextSerial() {
+        static uint64_t last = 0;
+        return ++last;
+    }
     int tag_ = kInvalidTag;
     std::string name_;
     bool running_ = false;
+    LayoutRole layoutRole_ = LayoutRole::NORMAL;
 };
 
 }  // namespace engine

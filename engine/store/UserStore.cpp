@@ -1,11 +1,14 @@
 #include "engine/store/UserStore.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -36,6 +40,12 @@ struct Entry {
     int64_t integer = 0;
     double real = 0.0;
     bool isNull = false;
+};
+
+// A write the store was asked for: a value to put under a key, or the key's removal.
+struct Change {
+    bool remove = false;
+    Entry entry;
 };
 
 constexpr int kBusyTimeoutMillis = 100;
@@ -183,6 +193,160 @@ bool pathExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// --- A full disk on request -------------------------------------------------------------------
+// Store files are opened through a thin layer over the platform's own file system that
+// forwards every call, and answers writes with SQLITE_FULL while a full disk is simulated.
+
+std::atomic<bool> diskFull{false};
+constexpr const char* kVfsName = "omb-store";
+
+struct ShimFile {
+    sqlite3_file base;
+    sqlite3_file* real;  // the platform's file, in the same allocation right after this one
+};
+
+sqlite3_file* realOf(sqlite3_file* file) {
+    return reinterpret_cast<ShimFile*>(file)->real;
+}
+
+int shimClose(sqlite3_file* f) {
+    sqlite3_file* real = realOf(f);
+    return real->pMethods != nullptr ? real->pMethods->xClose(real) : SQLITE_OK;
+}
+int shimRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+    return realOf(f)->pMethods->xRead(realOf(f), out, amount, offset);
+}
+int shimWrite(sqlite3_file* f, const void* in, int amount, sqlite3_int64 offset) {
+    if (diskFull.load()) {
+        return SQLITE_FULL;
+    }
+    return realOf(f)->pMethods->xWrite(realOf(f), in, amount, offset);
+}
+int shimTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    return realOf(f)->pMethods->xTruncate(realOf(f), size);
+}
+int shimSync(sqlite3_file* f, int flags) {
+    return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+int shimFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return realOf(f)->pMethods->xFileSize(realOf(f), size);
+}
+int shimLock(sqlite3_file* f, int level) {
+    return realOf(f)->pMethods->xLock(realOf(f), level);
+}
+int shimUnlock(sqlite3_file* f, int level) {
+    return realOf(f)->pMethods->xUnlock(realOf(f), level);
+}
+int shimCheckReservedLock(sqlite3_file* f, int* out) {
+    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+}
+int shimFileControl(sqlite3_file* f, int op, void* arg) {
+    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+}
+int shimSectorSize(sqlite3_file* f) {
+    return realOf(f)->pMethods->xSectorSize(realOf(f));
+}
+int shimDeviceCharacteristics(sqlite3_file* f) {
+    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+}
+int shimShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    return realOf(f)->pMethods->xShmMap(realOf(f), page, size, extend, out);
+}
+int shimShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+}
+void shimShmBarrier(sqlite3_file* f) {
+    realOf(f)->pMethods->xShmBarrier(realOf(f));
+}
+int shimShmUnmap(sqlite3_file* f, int deleteFlag) {
+    return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag);
+}
+int shimFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+    return realOf(f)->pMethods->xFetch(realOf(f), offset, amount, out);
+}
+int shimUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+    return realOf(f)->pMethods->xUnfetch(realOf(f), offset, page);
+}
+
+// The methods of a shim file over a real one of `version` (a file may lack the later ones).
+const sqlite3_io_methods* shimMethods(int version) {
+    static const sqlite3_io_methods methods[3] = {
+        {1, shimClose, shimRead, shimWrite, shimTruncate, shimSync, shimFileSize, shimLock,
+         shimUnlock, shimCheckReservedLock, shimFileControl, shimSectorSize,
+         shimDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {2, shimClose, shimRead, shimWrite, shimTruncate, shimSync, shimFileSize, shimLock,
+         shimUnlock, shimCheckReservedLock, shimFileControl, shimSectorSize,
+         shimDeviceCharacteristics, shimShmMap, shimShmLock, shimShmBarrier, shimShmUnmap, nullptr,
+         nullptr},
+        {3, shimClose, shimRead, shimWrite, shimTruncate, shimSync, shimFileSize, shimLock,
+         shimUnlock, shimCheckReservedLock, shimFileControl, shimSectorSize,
+         shimDeviceCharacteristics, shimShmMap, shimShmLock, shimShmBarrier, shimShmUnmap,
+         shimFetch, shimUnfetch},
+    };
+    return &methods[std::clamp(version, 1, 3) - 1];
+}
+
+sqlite3_vfs* platformVfs();
+
+int shimOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* shim = reinterpret_cast<ShimFile*>(file);
+    shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+    shim->real->pMethods = nullptr;
+    int rc = platformVfs()->xOpen(platformVfs(), name, shim->real, flags, outFlags);
+    shim->base.pMethods =
+        shim->real->pMethods != nullptr ? shimMethods(shim->real->pMethods->iVersion) : nullptr;
+    return rc;
+}
+
+// The platform's file system with its open replaced, registered once under kVfsName.
+sqlite3_vfs* registerShim() {
+    static sqlite3_vfs shim = [] {
+        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+        sqlite3_vfs copy = *real;
+        copy.szOsFile = static_cast<int>(sizeof(ShimFile)) + real->szOsFile;
+        copy.zName = kVfsName;
+        copy.pNext = nullptr;
+        copy.pAppData = real;
+        copy.xOpen = shimOpen;
+        return copy;
+    }();
+    static const bool registered = sqlite3_vfs_register(&shim, 0) == SQLITE_OK;
+    (void)registered;
+    return &shim;
+}
+
+sqlite3_vfs* platformVfs() {
+    return static_cast<sqlite3_vfs*>(registerShim()->pAppData);
+}
+
+// OMB_STORE_KILL_AFTER_WRITES: the write after which a store file kills the process (0: none).
+int64_t killAfterWritesFromEnvironment() {
+    const char* text = std::getenv("OMB_STORE_KILL_AFTER_WRITES");
+    if (text == nullptr) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long long n = std::strtoll(text, &end, 10);
+    return end != text && n > 0 ? n : 0;
+}
+
+void bindEntry(sqlite3_stmt* stmt, int index, const Entry& entry) {
+    switch (entry.type) {
+        case EntryType::Bool:
+        case EntryType::Integer:
+            sqlite3_bind_int64(stmt, index, entry.integer);
+            break;
+        case EntryType::Float:
+        case EntryType::Double:
+            sqlite3_bind_double(stmt, index, entry.real);
+            break;
+        case EntryType::Text:
+        default:
+            sqlite3_bind_text(stmt, index, entry.text.data(), static_cast<int>(entry.text.size()),
+                              SQLITE_STATIC);
+    }
+}
+
 enum class Attempt { Ok, Damaged, Locked, Failed };
 
 // Only answers that prove the file itself is not a sound database count as damage; a file
@@ -203,12 +367,50 @@ Attempt classify(int code) {
     }
 }
 
+// The database's name, always from the root. SQLite reads a name that begins "file:" as a
+// URI where its build turns URIs on (Debian's does), whatever the open flags say: a relative
+// "file::memory:?..." would keep the saves in memory and lose them at exit. A name from "/"
+// is a plain file name to every build.
+std::string fullPath(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? "./" + path : full.string();
+}
+
+// Why SQLite cannot open a name this long, or nothing. It keeps its journal's name beside the
+// database's (eight characters more: "-journal") within its file system's longest name, and
+// otherwise says only "unable to open database file".
+std::string pathTooLong(const std::string& path) {
+    constexpr size_t kJournalSuffix = 8;
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs == nullptr || path.size() + kJournalSuffix <= static_cast<size_t>(vfs->mxPathname)) {
+        return {};
+    }
+    return "its path is " + std::to_string(path.size()) + " bytes long; SQLite opens paths of " +
+           "at most " + std::to_string(vfs->mxPathname - static_cast<int>(kJournalSuffix)) +
+           " bytes";
+}
+
 }  // namespace
 
 struct UserStore::Impl {
-    mutable std::mutex mutex;
+    // Recursive: a Transaction holds it for the whole group while each call takes it again.
+    mutable std::recursive_mutex mutex;
     sqlite3* db = nullptr;
     bool fileBacked = false;
+    // The open group: its depth (0: none), whether a write in it failed, and its changes by
+    // key, newest last, kept until the commit in case it fails.
+    int depth = 0;
+    bool groupFailed = false;
+    std::map<std::string, Change> groupChanges;
+    // Changes that could not be stored, newest value per key; written with the next commit.
+    std::map<std::string, Change> pending;
+    bool failing = false;  // the last commit failed (logged once until one succeeds)
+    int64_t killAfterWrites = 0;
+    int64_t writesDone = 0;
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
@@ -219,6 +421,13 @@ struct UserStore::Impl {
     ~Impl() { shut(); }
 
     void shut() {
+        depth = 0;
+        groupFailed = false;
+        groupChanges.clear();
+        pending.clear();
+        failing = false;
+        killAfterWrites = 0;
+        writesDone = 0;
         for (sqlite3_stmt** stmt : {&select, &upsert, &remove, &all}) {
             sqlite3_finalize(*stmt);
             *stmt = nullptr;
@@ -327,7 +536,7 @@ struct UserStore::Impl {
         }
         int rc = sqlite3_open_v2(path.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                                 nullptr);
+                                 registerShim()->zName);
         if (rc != SQLITE_OK) {
             error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
             shut();
@@ -366,6 +575,7 @@ struct UserStore::Impl {
             return (rc & 0xFF) == SQLITE_ERROR ? Attempt::Damaged : classify(rc);
         }
         fileBacked = true;
+        killAfterWrites = killAfterWritesFromEnvironment();
         return Attempt::Ok;
     }
 
@@ -396,7 +606,38 @@ struct UserStore::Impl {
         return result;
     }
 
+    // The change not yet stored for key, the open group's first.
+    const Change* unstored(const std::string& key) const {
+        if (auto found = groupChanges.find(key); found != groupChanges.end()) {
+            return &found->second;
+        }
+        if (auto found = pending.find(key); found != pending.end()) {
+            return &found->second;
+        }
+        return nullptr;
+    }
+
+    // The changes not yet stored under keys that start with prefix, the open group's over
+    // the kept ones.
+    std::map<std::string, const Change*> unstoredWithPrefix(const std::string& prefix) const {
+        std::map<std::string, const Change*> changes;
+        for (const auto* source : {&pending, &groupChanges}) {
+            for (auto it = source->lower_bound(prefix);
+                 it != source->end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+                changes[it->first] = &it->second;
+            }
+        }
+        return changes;
+    }
+
     std::optional<Entry> read(const std::string& key) {
+        if (const Change* change = unstored(key)) {
+            return change->remove ? std::nullopt : std::optional<Entry>(change->entry);
+        }
+        return readStored(key);
+    }
+
+    std::optional<Entry> readStored(const std::string& key) {
         sqlite3_reset(select);
         sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         int rc = sqlite3_step(select);
@@ -437,20 +678,112 @@ struct UserStore::Impl {
         return entry;
     }
 
-    template <typename Bind>
-    void write(const std::string& key, EntryType type, Bind bindValue) {
-        sqlite3_reset(upsert);
-        sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        sqlite3_bind_int(upsert, 2, static_cast<int>(type));
-        bindValue(upsert, 3);
-        int rc = sqlite3_step(upsert);
-        if (rc != SQLITE_DONE) {
-            engine::log("UserStore: cannot write \"%s\": %s", key.c_str(), sqlite3_errmsg(db));
+    // Runs the statement of one change inside the open transaction.
+    bool step(const std::string& key, const Change& change) {
+        sqlite3_stmt* stmt = change.remove ? remove : upsert;
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (!change.remove) {
+            sqlite3_bind_int(stmt, 2, static_cast<int>(change.entry.type));
+            bindEntry(stmt, 3, change.entry);
         }
-        sqlite3_reset(upsert);
-        sqlite3_clear_bindings(upsert);
-        if (rc == SQLITE_DONE) {
-            reportWrite(key);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) {
+            error = sqlite3_errmsg(db);
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return rc == SQLITE_DONE;
+    }
+
+    // The outermost group begins: one transaction, which first takes every kept change.
+    void beginGroup() {
+        if (depth++ > 0) {
+            return;
+        }
+        groupFailed = exec("BEGIN") != SQLITE_OK;
+        for (const auto& [key, change] : pending) {
+            if (groupFailed) {
+                break;
+            }
+            groupFailed = !step(key, change);
+        }
+    }
+
+    // One write of the open group.
+    void change(const std::string& key, Change change) {
+        if (!groupFailed) {
+            groupFailed = !step(key, change);
+        }
+        groupChanges[key] = std::move(change);
+    }
+
+    // The end of a group: the outermost commits, or rolls back and keeps its changes.
+    bool endGroup() {
+        if (depth == 0) {
+            return false;
+        }
+        if (--depth > 0) {
+            return !groupFailed;
+        }
+        if (!groupFailed && exec("COMMIT") != SQLITE_OK) {
+            groupFailed = true;
+        }
+        bool stored = !groupFailed;
+        if (stored) {
+            std::map<std::string, Change> written = std::move(pending);
+            pending.clear();
+            for (auto& [key, change] : groupChanges) {
+                written[key] = std::move(change);
+            }
+            groupChanges.clear();
+            if (failing) {
+                failing = false;
+                engine::log("UserStore: saving works again; %zu kept values are stored",
+                            written.size());
+            }
+            for (const auto& entry : written) {
+                reportWrite(entry.first);
+            }
+        } else {
+            if (sqlite3_get_autocommit(db) == 0) {
+                exec("ROLLBACK");
+            }
+            for (auto& [key, change] : groupChanges) {
+                pending[key] = std::move(change);
+            }
+            groupChanges.clear();
+            if (!failing) {
+                failing = true;
+                engine::log("UserStore: cannot save (%s); %zu values are kept to save again",
+                            error.c_str(), pending.size());
+            }
+        }
+        groupFailed = false;
+        return stored;
+    }
+
+    // One write: a group of its own unless a group is open.
+    bool write(const std::string& key, Change change) {
+        bool ok;
+        if (depth > 0) {
+            this->change(key, std::move(change));
+            ok = !groupFailed;
+        } else {
+            beginGroup();
+            this->change(key, std::move(change));
+            ok = endGroup();
+        }
+        countWrite();
+        return ok;
+    }
+
+    // The crash tests' kill switch (OMB_STORE_KILL_AFTER_WRITES).
+    void countWrite() {
+        if (killAfterWrites > 0 && ++writesDone == killAfterWrites) {
+#ifndef __EMSCRIPTEN__
+            ::kill(::getpid(), SIGKILL);
+#endif
         }
     }
 
@@ -560,7 +893,7 @@ void appendJsonMember(std::string& out, const std::string& key, const Entry& ent
 }  // namespace
 
 void UserStore::setWriteObserver(WriteObserver observer) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     impl_->observer = std::move(observer);
 }
 
@@ -569,7 +902,7 @@ void UserStore::Impl::reportWrite(const std::string& key) {
         return;
     }
     std::string line;
-    if (auto entry = read(key)) {
+    if (auto entry = readStored(key)) {
         appendJsonMember(line, key, *entry);
     } else {
         appendJsonString(line, key);
@@ -589,12 +922,22 @@ UserStore& UserStore::shared() {
     return store;
 }
 
-bool UserStore::open(const std::string& path) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+bool UserStore::open(const std::string& given) {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     path_.clear();
     setAsidePath_.clear();
     lastOpenError_ = OpenError::None;
     lastOpenReason_.clear();
+
+    const std::string path = fullPath(given);
+    if (std::string tooLong = pathTooLong(path); !tooLong.empty()) {
+        lastOpenError_ = OpenError::Unusable;
+        lastOpenReason_ = tooLong;
+        engine::log("UserStore: cannot open %s (%s); keeping data in memory only", path.c_str(),
+                    tooLong.c_str());
+        impl_->openMemory();
+        return false;
+    }
 
     Attempt attempt = impl_->tryOpen(path);
     if (attempt == Attempt::Damaged) {
@@ -645,36 +988,43 @@ bool UserStore::open(const std::string& path) {
 }
 
 void UserStore::close() {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    if (impl_->fileBacked && !impl_->pending.empty()) {
+        impl_->beginGroup();
+        if (!impl_->endGroup()) {
+            engine::log("UserStore: %zu values could not be saved before closing %s",
+                        impl_->pending.size(), path_.c_str());
+        }
+    }
     impl_->openMemory();
     path_.clear();
 }
 
 bool UserStore::isOpen() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     return impl_->fileBacked;
 }
 
 std::string UserStore::getStringForKey(const std::string& key, const std::string& defaultValue) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     auto entry = impl_->read(key);
     return entry ? entryAsText(*entry) : defaultValue;
 }
 
 bool UserStore::getBoolForKey(const std::string& key, bool defaultValue) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     auto entry = impl_->read(key);
     return entry ? entryAsBool(*entry).value_or(defaultValue) : defaultValue;
 }
 
 int64_t UserStore::getIntegerForKey(const std::string& key, int64_t defaultValue) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     auto entry = impl_->read(key);
     return entry ? entryAsInteger(*entry).value_or(defaultValue) : defaultValue;
 }
 
 float UserStore::getFloatForKey(const std::string& key, float defaultValue) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     auto entry = impl_->read(key);
     if (!entry) {
         return defaultValue;
@@ -684,87 +1034,164 @@ float UserStore::getFloatForKey(const std::string& key, float defaultValue) {
 }
 
 double UserStore::getDoubleForKey(const std::string& key, double defaultValue) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     auto entry = impl_->read(key);
     return entry ? entryAsDouble(*entry).value_or(defaultValue) : defaultValue;
 }
 
-void UserStore::setStringForKey(const std::string& key, const std::string& value) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->write(key, EntryType::Text, [&](sqlite3_stmt* stmt, int index) {
-        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    });
+namespace {
+
+Change put(EntryType type) {
+    Change change;
+    change.entry.type = type;
+    return change;
 }
 
-void UserStore::setBoolForKey(const std::string& key, bool value) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->write(key, EntryType::Bool, [&](sqlite3_stmt* stmt, int index) {
-        sqlite3_bind_int(stmt, index, value ? 1 : 0);
-    });
+}  // namespace
+
+bool UserStore::setStringForKey(const std::string& key, const std::string& value) {
+    Change change = put(EntryType::Text);
+    change.entry.text = value;
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    return impl_->write(key, std::move(change));
 }
 
-void UserStore::setIntegerForKey(const std::string& key, int64_t value) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->write(key, EntryType::Integer,
-                 [&](sqlite3_stmt* stmt, int index) { sqlite3_bind_int64(stmt, index, value); });
+bool UserStore::setBoolForKey(const std::string& key, bool value) {
+    Change change = put(EntryType::Bool);
+    change.entry.integer = value ? 1 : 0;
+    change.entry.real = static_cast<double>(change.entry.integer);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    return impl_->write(key, std::move(change));
 }
 
-void UserStore::setFloatForKey(const std::string& key, float value) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->write(key, EntryType::Float, [&](sqlite3_stmt* stmt, int index) {
-        sqlite3_bind_double(stmt, index, static_cast<double>(value));
-    });
+bool UserStore::setIntegerForKey(const std::string& key, int64_t value) {
+    Change change = put(EntryType::Integer);
+    change.entry.integer = value;
+    change.entry.real = static_cast<double>(value);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    return impl_->write(key, std::move(change));
 }
 
-void UserStore::setDoubleForKey(const std::string& key, double value) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->write(key, EntryType::Double,
-                 [&](sqlite3_stmt* stmt, int index) { sqlite3_bind_double(stmt, index, value); });
+bool UserStore::setFloatForKey(const std::string& key, float value) {
+    return setDoubleEntry(key, static_cast<int>(EntryType::Float), static_cast<double>(value));
+}
+
+bool UserStore::setDoubleForKey(const std::string& key, double value) {
+    return setDoubleEntry(key, static_cast<int>(EntryType::Double), value);
+}
+
+bool UserStore::setDoubleEntry(const std::string& key, int type, double value) {
+    Change change = put(static_cast<EntryType>(type));
+    change.entry.real = value;
+    // SQLite keeps NaN as NULL, and reads it back as such.
+    change.entry.isNull = std::isnan(value);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    return impl_->write(key, std::move(change));
 }
 
 bool UserStore::hasKey(const std::string& key) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     return impl_->read(key).has_value();
 }
 
-void UserStore::deleteValueForKey(const std::string& key) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    sqlite3_stmt* stmt = impl_->remove;
-    sqlite3_reset(stmt);
-    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    bool done = sqlite3_step(stmt) == SQLITE_DONE;
-    if (!done) {
-        engine::log("UserStore: cannot delete \"%s\": %s", key.c_str(), sqlite3_errmsg(impl_->db));
-    }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    if (done) {
-        impl_->reportWrite(key);
-    }
+bool UserStore::deleteValueForKey(const std::string& key) {
+    Change change;
+    change.remove = true;
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    return impl_->write(key, std::move(change));
 }
 
-void UserStore::flush() {}
+void UserStore::flush() {
+    retryPendingWrites();
+}
+
+bool UserStore::retryPendingWrites() {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    if (impl_->pending.empty() || impl_->depth > 0) {
+        return impl_->pending.empty();
+    }
+    impl_->beginGroup();
+    return impl_->endGroup();
+}
+
+bool UserStore::hasPendingWrites() const {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    return !impl_->pending.empty();
+}
+
+size_t UserStore::pendingWriteCount() const {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+    return impl_->pending.size();
+}
+
+void UserStore::simulateFullDisk(bool full) {
+    diskFull.store(full);
+}
+
+UserStore::Transaction::Transaction(UserStore& store) : store_(store) {
+    store_.impl_->mutex.lock();
+    store_.impl_->beginGroup();
+}
+
+UserStore::Transaction::~Transaction() {
+    commit();
+}
+
+bool UserStore::Transaction::commit() {
+    if (open_) {
+        open_ = false;
+        stored_ = store_.impl_->endGroup();
+        store_.impl_->mutex.unlock();
+    }
+    return stored_;
+}
+
+bool UserStore::runInTransaction(const std::function<void()>& writes) {
+    Transaction group(*this);
+    writes();
+    return group.commit();
+}
 
 std::string UserStore::dumpJson() {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     sqlite3_stmt* stmt = impl_->all;
     sqlite3_reset(stmt);
+    // Values not yet stored are part of the store all the same.
+    const auto unstored = impl_->unstoredWithPrefix("");
+    std::map<std::string, Entry> merged;
     std::string out = "{";
     bool first = true;
+    auto append = [&](const std::string& key, const Entry& entry) {
+        out += first ? "\n  " : ",\n  ";
+        first = false;
+        appendJsonMember(out, key, entry);
+    };
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const char* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         std::string keyText(key != nullptr ? key : "",
                             static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
         Entry entry = Impl::columnsToEntry(stmt, 1);
-        out += first ? "\n  " : ",\n  ";
-        first = false;
-        appendJsonMember(out, keyText, entry);
+        if (unstored.empty()) {
+            append(keyText, entry);
+        } else {
+            merged[std::move(keyText)] = std::move(entry);
+        }
     }
     if (rc != SQLITE_DONE) {
         engine::log("UserStore: cannot list the entries: %s", sqlite3_errmsg(impl_->db));
     }
     sqlite3_reset(stmt);
+    for (const auto& [key, change] : unstored) {
+        if (change->remove) {
+            merged.erase(key);
+        } else {
+            merged[key] = change->entry;
+        }
+    }
+    for (const auto& [key, entry] : merged) {
+        append(key, entry);
+    }
     out += first ? "}" : "\n}";
     return out;
 }
@@ -786,7 +1213,7 @@ std::string keyAfterPrefix(std::string prefix) {
 }  // namespace
 
 size_t UserStore::forEachStringWithPrefix(const std::string& prefix, const EntryVisitor& visit) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
     // A range of the key index, so only the matching entries are read.
     const std::string end = keyAfterPrefix(prefix);
     const char* sql = end.empty()
@@ -806,11 +1233,18 @@ size_t UserStore::forEachStringWithPrefix(const std::string& prefix, const Entry
     size_t visited = 0;
     int rc;
     std::string converted;
+    // Values not yet stored are visited in their place, in key order with the rest.
+    const auto unstored = impl_->unstoredWithPrefix(prefix);
+    std::map<std::string, std::string> merged;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         const std::string_view keyView(key != nullptr ? key : "",
                                        static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
         if (keyView.substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        if (!unstored.empty()) {
+            merged[std::string(keyView)] = entryAsText(Impl::columnsToEntry(stmt, 1));
             continue;
         }
         if (sqlite3_column_int(stmt, 1) == static_cast<int>(EntryType::Text) &&
@@ -830,6 +1264,17 @@ size_t UserStore::forEachStringWithPrefix(const std::string& prefix, const Entry
                     sqlite3_errmsg(impl_->db));
     }
     sqlite3_finalize(stmt);
+    for (const auto& [key, change] : unstored) {
+        if (change->remove) {
+            merged.erase(key);
+        } else {
+            merged[key] = entryAsText(change->entry);
+        }
+    }
+    for (const auto& [key, text] : merged) {
+        visit(key, text);
+        ++visited;
+    }
     return visited;
 }
 

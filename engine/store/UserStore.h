@@ -20,6 +20,16 @@ namespace engine {
 // default otherwise. The file is opened in exclusive locking mode, so a second running copy
 // of the game cannot open it. Meant for the main thread; the few writes that come from other
 // threads are serialised by an internal lock.
+//
+// Writes that belong together (a purchase: the balance and what it bought) go in one
+// Transaction: they become durable together or not at all. A write that cannot be stored (a
+// full disk, an I/O error) is not lost: the store keeps it in memory, answers reads with it,
+// says so through hasPendingWrites(), and stores it with the next write or retry, together
+// with the rest of its group, so the file only ever holds whole groups.
+//
+// For crash tests, OMB_STORE_KILL_AFTER_WRITES=N in the environment makes the process kill
+// itself (SIGKILL) right after the Nth write to a store file: inside a transaction before its
+// commit, outside one after the write is durable and reported to the write observer.
 class UserStore {
 public:
     // Why the last open() failed.
@@ -42,13 +52,16 @@ public:
     // log line, when the file cannot be used at all (locked by a second running copy of the
     // game, not readable or writable, a symbolic link, a directory in the way of its log);
     // such a file is left untouched. After a failure the store carries on as an empty store
-    // in memory.
+    // in memory. A relative path is taken from the working directory and is never read as a
+    // URI ("file:..." names a file like any other); a path longer than SQLite can open is
+    // refused with that reason.
     bool open(const std::string& path);
     // Closes the file (checkpointing the write-ahead log into it); the store then carries on
     // as an empty store in memory.
     void close();
     // True while a database file is open (false for the in-memory store).
     bool isOpen() const;
+    // The open file's full path; empty while the store is in memory.
     const std::string& path() const { return path_; }
     OpenError lastOpenError() const { return lastOpenError_; }
     // Why the last open() failed, in words ("Permission denied"); empty after a success.
@@ -62,18 +75,55 @@ public:
     float getFloatForKey(const std::string& key, float defaultValue = 0.0f);
     double getDoubleForKey(const std::string& key, double defaultValue = 0.0);
 
-    void setStringForKey(const std::string& key, const std::string& value);
-    void setBoolForKey(const std::string& key, bool value);
-    void setIntegerForKey(const std::string& key, int64_t value);
-    void setFloatForKey(const std::string& key, float value);
-    void setDoubleForKey(const std::string& key, double value);
+    // Each write answers whether it is durable (inside a transaction: whether the group can
+    // still commit). A false write is kept for a retry (see above); reads see it already.
+    bool setStringForKey(const std::string& key, const std::string& value);
+    bool setBoolForKey(const std::string& key, bool value);
+    bool setIntegerForKey(const std::string& key, int64_t value);
+    bool setFloatForKey(const std::string& key, float value);
+    bool setDoubleForKey(const std::string& key, double value);
 
     bool hasKey(const std::string& key);
-    void deleteValueForKey(const std::string& key);
+    bool deleteValueForKey(const std::string& key);
     // Every write is durable when it returns (one transaction per write, synchronous=FULL on
-    // the write-ahead log), so flush has nothing left to write; callers may call it after
-    // every write at no cost. The log is folded into the file automatically and on close.
+    // the write-ahead log), so flush only retries writes that could not be stored; callers
+    // may call it after every write at no cost. The log is folded into the file
+    // automatically and on close.
     void flush();
+
+    // --- Groups of writes -------------------------------------------------------------------
+    // The writes made while a Transaction lives are one SQLite transaction: one commit, all
+    // or nothing. A Transaction made while another is open joins it, and only the outermost
+    // commits. It holds the store's lock, so another thread's writes wait for the group. A
+    // write failure inside rolls the whole group back and keeps it for a retry; commit()
+    // (or the outermost destructor) then answers false, with one log line.
+    class Transaction {
+    public:
+        explicit Transaction(UserStore& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // Ends this Transaction's part of the group; for the outermost, commits. True when
+        // the group is durable (an inner one: when nothing in the group has failed so far).
+        bool commit();
+
+    private:
+        UserStore& store_;
+        bool open_ = true;
+        bool stored_ = false;
+    };
+    // Runs `writes` inside one Transaction; its commit's answer.
+    bool runInTransaction(const std::function<void()>& writes);
+
+    // --- Writes that could not be stored ------------------------------------------------------
+    // True while writes are kept in memory because the file could not take them.
+    bool hasPendingWrites() const;
+    size_t pendingWriteCount() const;
+    // Tries to store the kept writes now, as one transaction; true when none is left.
+    bool retryPendingWrites();
+    // Makes every write to a store file fail as on a full disk (SQLITE_FULL) while set, for
+    // tests and tools; reads go on working. Process-wide.
+    static void simulateFullDisk(bool full);
 
     // Every entry as one JSON object: {"KEY": value, ...}, typed values as JSON types.
     std::string dumpJson();
@@ -92,6 +142,8 @@ public:
     void setWriteObserver(WriteObserver observer);
 
 private:
+    bool setDoubleEntry(const std::string& key, int type, double value);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string path_;

@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/audio/AudioEngine.h"
@@ -90,14 +91,24 @@ void AudioManager::destroyInstance() {
     gInstance = nullptr;
 }
 
+namespace {
+
+// A stored volume, 0 to 1; one that is not a number there plays at full volume.
+float storedVolume(engine::UserStore& store, const char* key) {
+    const float volume = store.getFloatForKey(key, 1.0f);
+    return std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
+}
+
+}  // namespace
+
 AudioManager::AudioManager(engine::Scheduler& scheduler, engine::UserStore& store)
     : scheduler_(scheduler), store_(store), keyRandom_(std::random_device{}()) {
     audio_ = store_.getBoolForKey(kKeyAudio, true);
     bgm_ = store_.getBoolForKey(kKeyAudioBgm, true);
     sfx_ = store_.getBoolForKey(kKeyAudioSfx, true);
-    volume_ = store_.getFloatForKey(kKeyAudioVolume, 1.0f);
-    bgmVolume_ = store_.getFloatForKey(kKeyAudioBgmVolume, 1.0f);
-    sfxVolume_ = store_.getFloatForKey(kKeyAudioSfxVolume, 1.0f);
+    volume_ = storedVolume(store_, kKeyAudioVolume);
+    bgmVolume_ = storedVolume(store_, kKeyAudioBgmVolume);
+    sfxVolume_ = storedVolume(store_, kKeyAudioSfxVolume);
 }
 
 AudioManager::~AudioManager() {

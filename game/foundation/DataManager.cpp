@@ -155,3 +155,15 @@ std::string DataManager::loadDataDatabase(const std::string&, const std::string&
     return {};
 }
 void DataManager::saveDataDatabase(const std::string&, const std::string&) {}
+
+bool DataManager::runInTransaction(const std::function<void()>& writes) {
+    return store_->runInTransaction(writes);
+}
+
+bool DataManager::hasUnsavedData() const {
+    return store_->hasPendingWrites();
+}
+
+bool DataManager::retrySaving() {
+    return store_->retryPendingWrites();
+}

@@ -5,11 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/store/UserStore.h"
 #include "game/foundation/TimeUpdateListener.h"
-
-namespace engine {
-class UserStore;
-}
 
 // Receives the results of the store's cloud backup. Not owned by DataManager.
 class DataStorageListener {
@@ -93,6 +90,28 @@ public:
     static std::string toText(double value);
 
     engine::UserStore* getStore() const { return store_; }
+
+    // --- Writes that belong together --------------------------------------------------------
+    // One player action that writes several keys (a purchase, a death, a bonus) holds a
+    // Transaction while it writes: the keys are stored together or not at all. One made
+    // while another is open joins it; the outermost commits when it ends.
+    class Transaction {
+    public:
+        explicit Transaction(DataManager& data = *getInstance()) : group_(*data.store_) {}
+        // True when the writes are durable (an inner one: when nothing has failed so far).
+        bool commit() { return group_.commit(); }
+
+    private:
+        engine::UserStore::Transaction group_;
+    };
+    bool runInTransaction(const std::function<void()>& writes);
+
+    // --- Saves that failed ----------------------------------------------------------------------
+    // True while saves wait for the store to take them again (a full disk); the game plays on
+    // with them, and they are stored whole with the next save or retry.
+    bool hasUnsavedData() const;
+    // Tries to store them now; true when nothing is left unsaved.
+    bool retrySaving();
 
     // --- Cloud backup of the whole store (DataManagerCloud.cpp) ------------------------------
     // Saved-game writes go to the game-services SDK as raw bytes under `key`.

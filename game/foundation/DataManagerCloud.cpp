@@ -168,6 +168,8 @@ void DataManager::onCloudData(const std::string& name, const std::string& data) 
         cloudLoadOutcome_ = kCodeNotMatch;
         return;
     }
+    // The whole save is restored or nothing of it.
+    Transaction restore(*this);
     for (const auto& member : document.GetObject()) {
         if (!member.value.IsString())
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // The stored values that more than one part of the game reads or writes, each key (and its
 // default) written once here. All are protected (DataManager's `protect` true).
 
@@ -21,3 +23,20 @@ inline constexpr const char* kSentFoodCountKey = "SENT_FOOD_COUNT";
 inline constexpr const char* kMovieCountKey = "MOVIE_COUNT_KEY";
 // The time of the last revive, seconds since 1970.
 inline constexpr const char* kRebornTimeKey = "KEY_REBORN_TIME";
+
+// Stored numbers are checked where they are read and kept in range where they grow, so an
+// edited store (or a very long career) can neither wrap a number nor make a loop run long:
+// the Turu power balance stays within 0 and kMaxTuruPower, counts within 0 and
+// kMaxStoredCount.
+inline constexpr int kMaxTuruPower = 99'999'999;
+inline constexpr int kMaxStoredCount = 99'999'999;
+
+constexpr int clampedStored(long long value, int low, int high) {
+    return static_cast<int>(std::clamp<long long>(value, low, high));
+}
+constexpr int storedBalance(long long value) {
+    return clampedStored(value, 0, kMaxTuruPower);
+}
+constexpr int storedCount(long long value) {
+    return clampedStored(value, 0, kMaxStoredCount);
+}

@@ -125,6 +125,7 @@ SmartTime TimeManager::readDeviceTime() const {
 }
 
 void TimeManager::storeLastValid() {
+    DataManager::Transaction group(*data_);
     data_->saveData(kTimestampKey, std::to_string(lastValid_.timestamp), true);
     data_->saveData(kTimezoneKey, lastValid_.timezone, true);
 }

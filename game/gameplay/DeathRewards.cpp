@@ -215,8 +215,11 @@ void DeathRewards::cancelBonus() {
 }
 
 void DeathRewards::grantPointsBonus() {
-    run_->grantPointsBonus();
-    Game::getInstance()->saveTuruPowerBalance();
+    {
+        DataManager::Transaction bonus;
+        run_->grantPointsBonus();
+        Game::getInstance()->saveTuruPowerBalance();
+    }
     refreshBalanceSoon();
     Game::getInstance()->appsFlyerLogBonus("movTuruPoint1.5");
     showReward();
@@ -272,8 +275,11 @@ bool DeathRewards::shareSucceeded() {
     }
     sharePending_ = false;
     showReward();
-    run_->grantShareReward();
-    Game::getInstance()->saveTuruPowerBalance();
+    {
+        DataManager::Transaction reward;
+        run_->grantShareReward();
+        Game::getInstance()->saveTuruPowerBalance();
+    }
     refreshBalanceSoon();
     return true;
 }

@@ -24,9 +24,8 @@
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/platform/CommonFunction.h"
 #include "game/records/RecordManager.h"
-#include "game/records/RecordScene.h"
 #include "game/shell/Game.h"
-#include "game/shell/HomeScene.h"
+#include "game/shell/GameScenes.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -227,6 +226,8 @@ void GameScene::eatBtnCallback() {
     if (!beginChoice(kSoundYesButton)) {
         return;
     }
+    // The meal, its milestone and a death it causes are one save.
+    DataManager::Transaction meal;
     const LifeRun::DayOutcome outcome = run_->eat();
     checkMilestone();
     endChoice(true, outcome.survived, outcome.stomachWasEmpty);
@@ -256,18 +257,20 @@ void GameScene::logMilestone(int value) {
 
 void GameScene::checkMilestone() {
     const int sent = DataManager::getInstance()->loadData(kSentFoodCountKey, 0, true);
-    const int next = std::max(sent, 0) + kMilestoneStep;
+    const long long next = static_cast<long long>(std::max(sent, 0)) + kMilestoneStep;
     if (run_->getDistinctEatenCount() >= next) {
-        logMilestone(next);
+        logMilestone(static_cast<int>(next));
     }
 }
 
 std::vector<int> GameScene::milestonesDue(int sent, int distinctEaten) {
     std::vector<int> due;
-    // A damaged value reads as -1: count from nothing rather than from below it.
-    for (int next = std::max(sent, 0) + kMilestoneStep; next <= distinctEaten;
-         next += kMilestoneStep) {
-        due.push_back(next);
+    // A damaged value reads as -1: count from nothing rather than from below it. The
+    // milestones run up to the foods eaten, which the catalogue bounds, whatever was stored;
+    // the sums are taken wide so that no stored value can wrap them.
+    for (long long next = static_cast<long long>(std::max(sent, 0)) + kMilestoneStep;
+         next <= distinctEaten; next += kMilestoneStep) {
+        due.push_back(static_cast<int>(next));
     }
     return due;
 }
@@ -282,6 +285,8 @@ void GameScene::catchUpMilestones() {
 void GameScene::die() {
     AudioManager::getInstance()->stopAll();
     AudioManager::getInstance()->playSfx(kSoundDieButton, false);
+    // The record, the collection, the balance and the death counts: one save.
+    DataManager::Transaction deathSave;
     updateFoodLabel();
     updateFoodCountLabel();
 
@@ -290,11 +295,14 @@ void GameScene::die() {
     ui_.earnedPointsLabel->setString(decimal(death.pointsPaid));
     showBalance();
     const std::string reason = death.byHunger ? text("HUNGRY_DIE") : death.cause;
-    ui_.riskTextLabel->setString(text("DEATH_REASON_TAG") + ":" + reason);
+    // English sets a space after the colon; Chinese and Japanese do not.
+    const char* separator = language_ == LocaleManager::kEnglish ? ": " : ":";
+    ui_.riskTextLabel->setString(text("DEATH_REASON_TAG") + separator + reason);
     ui_.character->setSpriteFrame(LifeRun::deathPictureName(death.deathImage));
 
     rewards_->promptReviewIfDue();
     const bool offer = rewards_->offerPointsBonus();
+    deathSave.commit();
     playEatDieAnimation(offer);
     Game::getInstance()->postLeaderboardScore(kLeaderboard, run_->getDay());
 }
@@ -402,14 +410,14 @@ void GameScene::retryBtnCallback() {
 
 void GameScene::recordBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    if (auto next = RecordScene::sceneOnRecordsTab()) {
+    if (auto next = scenes::recordsOnRecordsTab()) {
         engine::Director::getInstance().replaceSceneWithFade(std::move(next));
     }
 }
 
 void GameScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::home());
 }
 
 void GameScene::mySoundBtnCallback() {
@@ -521,6 +529,8 @@ void GameScene::turuRebornOKBtnCallback() {
     rewards_->hideReviewPrompt();
     bonusKind_ = BonusKind::Points;
     const int now = static_cast<int>(static_cast<uint32_t>(engine::Clock::current().nowSeconds()));
+    DataManager::Transaction revive;
+    saveBalance();
     DataManager::getInstance()->saveData(kRebornTimeKey, now, true);
 }
 

@@ -144,7 +144,7 @@ public:
     // The "eat" milestones still to report for this many distinct foods eaten, after the last
     // one sent (100, 200, ...).
     static std::vector<int> milestonesDue(int sent, int distinctEaten);
-    // "+12", "-30": a gauge change as the result shows it.
+    // "+12", "-30", "±0": a gauge change as the result shows it.
     static std::string deltaText(int value);
     // A localised format with one "%d" and / or one "%s"; any other "%" is shown as written.
     static std::string formatLocalised(const std::string& format, long long number,
@@ -153,6 +153,8 @@ public:
     // --- State, for the tests, the panels and the host's script --------------------------------
     int getDay() const;
     bool isBusy() const { return busy_; }
+    // The name label the day shows: the big one-line label, or the smaller one of long names.
+    engine::Label* foodNameInUse() const;
     FoodInfo* getCurrentFood() const;
     int getRunTuruPoints() const;
     int getShownEarnedPoints() const;
@@ -204,7 +206,6 @@ private:
     void setCharacterByStomach();
     void setDeathLook();
     void setLivingLook();
-    engine::Label* foodNameInUse() const;
     void setRiskTextWidth();
 
     // The context's objects (not owned).

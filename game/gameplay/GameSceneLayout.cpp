@@ -11,6 +11,7 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/gameplay/GameScene.h"
 #include "game/shell/Game.h"
+#include "game/shell/SceneFrame.h"
 
 using engine::Color3B;
 using engine::Label;
@@ -31,18 +32,28 @@ constexpr int kZBonusSign = 6;
 constexpr int kZCharacter = 10;
 constexpr int kZLabels = 20;
 constexpr int kZRank = 21;
-constexpr int kZTitleLogo = 2000;
+// Over the scene's pictures and buttons, yet under the panels (20) and the dialogs (50), whose
+// dimming covers it with the rest of the screen.
+constexpr int kZTitleLogo = 19;
 
 constexpr float kTuruCountWidth = 40.0f;
+
+// The name line and the gauge captions under it: the line sits this far under P (tablets this
+// much higher than T - 420), the captions 79 under P (4 lower than T - 460 on tablets).
+constexpr float kNameLineDrop = 20.0f;
+constexpr float kNameLineRaise = 13.0f;
+constexpr float kGaugeTagDrop = 79.0f;
+constexpr float kGaugeTagLower = 4.0f;
+constexpr float kRiskRight = 288.0f;
+// A name too wide for one line at 62 gets up to two lines at this size, then shrinks.
+constexpr float kWideNameSize = 36.0f;
+constexpr float kWideNameLineHeight = 38.0f;
+constexpr int kWideNameLines = 2;
 constexpr float kStartRiskTextWidth = 570.0f;
 
 // Tablets show the character a little smaller, so that it stands clear of the food's name
 // and of the result's title below it.
 constexpr float kTabletCharacterScale = 0.8f;
-// Screens at least as tall as the tall backgrounds (640 x 1387, a 9 : 19.5 phone) show those.
-constexpr float kPhoneDesignWidth = 640.0f;
-constexpr float kTallBackgroundHeight = 1387.0f;
-constexpr float kTallBackgroundSlack = 8.0f;
 
 // The death screen's points: the number earned in front of its caption, the balance left on
 // the line below, both centred left of the share button.
@@ -93,13 +104,7 @@ GameSceneLayout::Metrics GameSceneLayout::Metrics::current(bool tablet) {
 }
 
 std::string GameSceneLayout::shapeAtlas(const Metrics& m) {
-    if (m.tablet) {
-        return "artworks/Game-Tablet.plist";
-    }
-    if (m.W > 0 && m.H * kPhoneDesignWidth / m.W + kTallBackgroundSlack >= kTallBackgroundHeight) {
-        return "artworks/Game-Tall.plist";
-    }
-    return "";
+    return sceneframe::shapeAtlas(m.tablet, engine::Size(m.W, m.H));
 }
 
 GameSceneLayout::GameSceneLayout(GameScene* scene, const PanelStyle& style, bool tablet)
@@ -141,13 +146,8 @@ void GameSceneLayout::buildBackdrop() {
     const float T = m_.T;
     GameScenePictures& pictures = n_.pictures;
     const std::string shape = shapeAtlas(m_);
-    if (!shape.empty()) {
-        // Loaded with the scene's atlases; a screen that changed its shape since loads it now.
-        engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
-        if (!frames.isSpriteFramesWithFileLoaded(shape)) {
-            frames.addSpriteFramesWithFile(shape);
-        }
-    }
+    // Loaded with the scene's atlases; a screen that changed its shape since loads it now.
+    sceneframe::loadShapeAtlas(m_.tablet);
     if (m_.tablet) {
         pictures.paper = "tablet/bg_paper_normal.png";
         pictures.deadPaper = "tablet/bg_paper_dead.png";
@@ -161,10 +161,7 @@ void GameSceneLayout::buildBackdrop() {
     n_.background->setPosition(m_.at(C, Vec2(C.x, T)));
     // A screen wider or taller than the picture (tablets, tall phones) would show bare bands
     // beside it: the background is scaled evenly until it covers the whole screen.
-    const engine::Size picture = n_.background->getContentSize();
-    if (picture.width > 0 && picture.height > 0) {
-        n_.background->setScale(std::max({1.0f, m_.W / picture.width, m_.H / picture.height}));
-    }
+    sceneframe::coverScreen(n_.background);
 
     n_.paper = scene_->addChild(frameSprite(pictures.paper), kZPaper);
     n_.paper->setName("paper");
@@ -204,20 +201,28 @@ void GameSceneLayout::buildDayLabels() {
     const LabelRow rows[] = {
         {&n_.dayLabel, "dayLabel", "", 36, kBlack, Vec2::ANCHOR_MIDDLE, kZLabels,
          Vec2(C.x, P.y + 282), Vec2(C.x, T - 143)},
+        // The name line stands a little higher than the gauges' old spacing put it, so that a
+        // big name's descenders clear the gauge captions; the death chance keeps the same margin
+        // from the card's right edge as the name from its left.
         {&n_.foodNameLabel, "foodNameLabel", "壽司", 62, kBlack, Vec2::ANCHOR_MIDDLE_LEFT, kZLabels,
-         Vec2(C.x - 288, P.y - 33), Vec2(C.x - 288, T - 420)},
-        {&n_.foodNameWideLabel, "foodNameWideLabel", "壽司", 38, kBlack, Vec2::ANCHOR_MIDDLE_LEFT,
-         kZLabels, Vec2(C.x - 288, P.y - 33), Vec2(C.x - 288, T - 420)},
+         Vec2(C.x - 288, P.y - kNameLineDrop), Vec2(C.x - 288, T - 420 + kNameLineRaise)},
+        {&n_.foodNameWideLabel, "foodNameWideLabel", "壽司", kWideNameSize, kBlack,
+         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x - 288, P.y - kNameLineDrop),
+         Vec2(C.x - 288, T - 420 + kNameLineRaise)},
         {&n_.riskTagLabel, "riskTagLabel", LocalizedString("RISK_TAG") + ":", 24, kBlack,
-         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x + 50, P.y - 33), Vec2(C.x + 50, T - 420)},
+         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x + 50, P.y - kNameLineDrop),
+         Vec2(C.x + 50, T - 420 + kNameLineRaise)},
         {&n_.riskPercentLabel, "riskPercentLabel", "100%", 62, kRed, Vec2::ANCHOR_MIDDLE_RIGHT,
-         kZLabels, Vec2(C.x + 300, P.y - 33), Vec2(C.x + 300, T - 420)},
+         kZLabels, Vec2(C.x + kRiskRight, P.y - kNameLineDrop),
+         Vec2(C.x + kRiskRight, T - 420 + kNameLineRaise)},
         {&n_.stomachTagLabel, "stomachTagLabel", LocalizedString("STOMACH_TAG"), 28, kRed,
-         Vec2::ANCHOR_MIDDLE, kZLabels, Vec2(C.x - 170, P.y - 75), Vec2(C.x - 170, T - 460)},
+         Vec2::ANCHOR_MIDDLE, kZLabels, Vec2(C.x - 170, P.y - kGaugeTagDrop),
+         Vec2(C.x - 170, T - 460 - kGaugeTagLower)},
         {&n_.stomachValueLabel, "stomachValueLabel", "50", 48, kRed, Vec2::ANCHOR_MIDDLE, kZLabels,
          Vec2(C.x - 170, P.y - 115), Vec2(C.x - 170, T - 500)},
         {&n_.staminaTagLabel, "staminaTagLabel", LocalizedString("STAMINA_TAG"), 28, kBlack,
-         Vec2::ANCHOR_MIDDLE, kZLabels, Vec2(C.x + 150, P.y - 75), Vec2(C.x + 150, T - 460)},
+         Vec2::ANCHOR_MIDDLE, kZLabels, Vec2(C.x + 150, P.y - kGaugeTagDrop),
+         Vec2(C.x + 150, T - 460 - kGaugeTagLower)},
         {&n_.staminaValueLabel, "staminaValueLabel", "100", 48, kBlack, Vec2::ANCHOR_MIDDLE,
          kZLabels, Vec2(C.x + 150, P.y - 115), Vec2(C.x + 150, T - 500)},
         {&n_.stomachDeltaLabel, "stomachDeltaLabel", "+", 36, kBlack, Vec2::ANCHOR_MIDDLE, kZLabels,
@@ -242,9 +247,12 @@ void GameSceneLayout::buildDayLabels() {
         label->setPosition(m_.at(row.phone, row.tablet));
         *row.target = label;
     }
-    n_.foodNameWideLabel->setDimensions(kNameWidthLimit, 0);
-    n_.foodNameWideLabel->enableWrap(false);
+    // A long name takes two lines of the name's room before it is written any smaller.
+    n_.foodNameWideLabel->setLineHeight(kWideNameLineHeight);
+    n_.foodNameWideLabel->setDimensions(kNameWidthLimit, kWideNameLines * kWideNameLineHeight);
+    n_.foodNameWideLabel->enableWrap(true);
     n_.foodNameWideLabel->setOverflow(Label::Overflow::SHRINK);
+    n_.foodNameWideLabel->setVerticalAlignment(engine::TextVAlignment::CENTER);
     // Both name labels start at the same left edge, whichever is in use.
     n_.foodNameWideLabel->setHorizontalAlignment(engine::TextHAlignment::LEFT);
     n_.foodNameLabel->setHorizontalAlignment(engine::TextHAlignment::LEFT);
@@ -332,12 +340,8 @@ void GameSceneLayout::buildBonus() {
 void GameSceneLayout::buildHeader() {
     const Vec2& C = m_.C;
     const float T = m_.T;
-    const float backgroundTop =
-        n_.background->getPositionY() + (1.0f - n_.background->getAnchorPoint().y) *
-                                            n_.background->getContentSize().height *
-                                            n_.background->getScaleY();
     // A background taller than the safe area (tall phones) keeps the header inside it.
-    const float headerY = m_.tablet ? T : std::min(backgroundTop, T);
+    const float headerY = m_.tablet ? T : sceneframe::headerTop(n_.background);
     n_.headerMenu = addMenu("headerMenu", kZFood);
     MenuItem* home =
         addFrameButton(n_.headerMenu, "btn_header_home.png", "btn_header_home.png",
@@ -353,7 +357,8 @@ void GameSceneLayout::buildHeader() {
         scene_->addChild(frameSprite(localised(GameScene::kTitleLogoFrame)), kZTitleLogo);
     n_.titleLogo->setName("titleLogo");
     n_.titleLogo->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
-    n_.titleLogo->setPosition(Vec2(n_.background->getPositionX(), std::min(backgroundTop, T)));
+    n_.titleLogo->setPosition(
+        Vec2(n_.background->getPositionX(), sceneframe::headerTop(n_.background)));
 }
 
 void GameSceneLayout::buildResultMenu() {

@@ -96,6 +96,8 @@ std::string GameScene::characterFrameFor(int stomach, int draw) {
 }
 
 std::string GameScene::deltaText(int value) {
+    if (value == 0)
+        return "\u00b10";
     return value < 0 ? "-" + decimal(-static_cast<long long>(value)) : "+" + decimal(value);
 }
 
@@ -303,7 +305,12 @@ void GameScene::playEatResultAnimation(bool ate, bool stomachWasEmpty) {
     ui_.resultTextLabel->setPositionX(metrics_.C.x);
 
     ui_.character->setVisible(true);
+    ui_.foodImage->stopAllActions();
     ui_.foodImage->setOpacity(kOpaque);
+    if (ate) {
+        // Eaten: the plate is empty by the time the title says so.
+        ui_.foodImage->runAction(engine::FadeOut::create(kFoodFadeSeconds));
+    }
     revealDayResult([this] { updateFoodLabel(); });
 }
 
@@ -315,15 +322,19 @@ void GameScene::playNoFoodTransitionAnimation() {
         node->setOpacity(0);
     }
     setCharacterByStomach();
-    ui_.stomachDeltaLabel->setString("-0");
-    ui_.staminaDeltaLabel->setString("-0");
-    setLabelColor(ui_.stomachDeltaLabel, kRed);
-    setLabelColor(ui_.staminaDeltaLabel, kRed);
 
     if (!run_->passEmptyDay().survived) {
         hideAllContent();
         die();
         return;
+    }
+    // A day without food changes neither gauge (a gauge below 0 only comes back to 0): the
+    // changes say so rather than showing a loss.
+    for (auto [label, change] :
+         {std::pair{ui_.stomachDeltaLabel, player_->stomach - player_->savedStomach},
+          std::pair{ui_.staminaDeltaLabel, player_->stamina - player_->savedStamina}}) {
+        label->setString(deltaText(change));
+        setLabelColor(label, change < 0 ? kRed : change > 0 ? kGainGreen : kBlack);
     }
     AudioManager::getInstance()->playSfx(kSoundAfterNotEatButton, false);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/foundation/DataManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/FoodManager.h"
@@ -132,6 +133,7 @@ void LifeRun::recordEating() {
     if (entry == nullptr) {
         return;
     }
+    DataManager::Transaction meal;
     if (!entry->isUnlock()) {
         entry->unlock();
         entry->setNew(true);
@@ -261,7 +263,7 @@ void LifeRun::grantShareReward() {
 }
 
 void LifeRun::changeBalance(int delta) {
-    player_->anotherFoodCount += delta;
+    player_->addAnotherFoodCount(delta);
 }
 
 int LifeRun::getBalance() const {

@@ -63,6 +63,7 @@ float blankCentre(const engine::Label* label, const std::string& fontFile) {
 
 std::unique_ptr<Sprite> screenCover(const std::string& file, float width, float height) {
     auto cover = Sprite::create(file);
+    cover->setLayoutRole(engine::LayoutRole::COVER);
     const engine::Size size = cover->getContentSize();
     if (size.width > 0 && size.height > 0) {
         cover->setScale(width / size.width, height / size.height);
@@ -74,6 +75,7 @@ engine::Menu* addTouchBlocker(Node* parent, int z, float width, float height) {
     auto blocker = engine::Menu::create();
     blocker->setPosition(Vec2::ZERO);
     blocker->setName("touchBlocker");
+    blocker->setLayoutRole(engine::LayoutRole::COVER);
     auto item =
         engine::MenuItemSprite::create(Sprite::create("none.png"), nullptr, nullptr, [](Node*) {});
     item->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
@@ -92,6 +94,7 @@ std::unique_ptr<SmartButton> dimOverlay(const Vec2& centre, const engine::Size& 
                                         uint8_t opacity) {
     auto overlay = SmartButton::create("black.png", "black.png", "black.png");
     overlay->setName("overlay");
+    overlay->setLayoutRole(engine::LayoutRole::COVER);
     overlay->setPosition(centre);
     const engine::Size cover = overlay->getContentSize();
     if (cover.width > 0 && cover.height > 0) {

@@ -43,7 +43,9 @@ void fadeMenu(engine::Menu* menu, bool shown);
 // none. Each line of a centred label is centred on its own, so the blank's line is measured.
 float blankCentre(const engine::Label* label, const std::string& fontFile);
 
-// A full-screen picture ("black.png" dims, "none.png" is clear) stretched over the screen.
+// A full-screen picture ("black.png" dims, "none.png" is clear) stretched over the screen. It
+// covers what was drawn before it on purpose (engine::LayoutRole::COVER), as the blocker and the
+// overlay below do.
 std::unique_ptr<engine::Sprite> screenCover(const std::string& file, float width, float height);
 
 // A clear menu over the whole screen, named "touchBlocker", that keeps touches off what lies

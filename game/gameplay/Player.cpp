@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/foundation/GameRandom.h"
+#include "game/foundation/StoredKeys.h"
 #include "game/gameplay/FoodInfo.h"
 
 namespace {
@@ -10,7 +11,9 @@ constexpr int kRollRange = 100;
 }
 
 Player::Player(int anotherFoodCount, int bonusTimer, int bonusTimerDay)
-    : anotherFoodCount(anotherFoodCount), bonusTimer(bonusTimer), bonusTimerDay(bonusTimerDay) {}
+    : anotherFoodCount(storedBalance(anotherFoodCount)),
+      bonusTimer(bonusTimer),
+      bonusTimerDay(bonusTimerDay) {}
 
 void Player::saveGauges() {
     savedStamina = stamina;
@@ -88,6 +91,10 @@ void Player::rebornAndLittleAlive() {
     isDead = false;
     diedOfHunger = false;
     hasReborn = true;
+}
+
+void Player::addAnotherFoodCount(long long delta) {
+    anotherFoodCount = storedBalance(static_cast<long long>(anotherFoodCount) + delta);
 }
 
 bool Player::useAnotherFoodCount() {

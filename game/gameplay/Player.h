@@ -35,6 +35,8 @@ public:
 
     // Turu power: spends 10 points when the balance holds them.
     bool useAnotherFoodCount();
+    // Adds to (or takes from) the Turu power balance, kept within 0 and kMaxTuruPower.
+    void addAnotherFoodCount(long long delta);
     int getAnotherFoodCount() const { return anotherFoodCount; }
 
     int32_t stamina = kStartStamina;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/foundation/DataManager.h"
+#include "game/foundation/StoredKeys.h"
 
 namespace {
 
@@ -15,10 +16,9 @@ std::string keyOf(const char* format, int a, int b) {
 }
 
 // A count that no longer reads as a number (the store gives -1) starts again from 0 rather
-// than hiding the food or keeping a negative count.
+// than hiding the food or keeping a negative count; one past the limit stops at it.
 int readCount(const std::string& key) {
-    const int count = DataManager::getInstance()->loadData(key, 0, kProtected);
-    return count < 0 ? 0 : count;
+    return storedCount(DataManager::getInstance()->loadData(key, 0, kProtected));
 }
 
 }  // namespace
@@ -73,13 +73,13 @@ void Collection::setNoEat(bool noEat) {
 }
 
 void Collection::addEat() {
-    ++eatCount_;
+    eatCount_ = storedCount(static_cast<long long>(eatCount_) + 1);
     DataManager::getInstance()->saveData(eatCountKey(typeIndex_, foodIndex_), eatCount_,
                                          kProtected);
 }
 
 void Collection::addDeath() {
-    ++deathCount_;
+    deathCount_ = storedCount(static_cast<long long>(deathCount_) + 1);
     DataManager::getInstance()->saveData(deathCountKey(typeIndex_, foodIndex_), deathCount_,
                                          kProtected);
 }

@@ -61,9 +61,9 @@ CollectionTab::CollectionTab(const RecordSceneContext& context, RecordScene& sce
 
 void CollectionTab::buildHeader() {
     const RecordSceneLayout& l = context_.layout;
-    // The header lies on the scene, over the paper, positioned in screen coordinates.
-    headerLayer_ =
-        context_.addLayer(context_.scene, "headerLayer", l.tabLayerSize, Vec2::ZERO, kZHeader);
+    // The header lies on the scene, over the paper, at the tab layer's place.
+    headerLayer_ = context_.addLayer(context_.scene, "headerLayer", l.tabLayerSize,
+                                     l.tabLayerOrigin, kZHeader);
     context_.addSprite(headerLayer_, "turuPowerHeader", context_.localised("turupwr_clct_off.png"),
                        l.headerPicture, 0, Vec2::ANCHOR_TOP_LEFT);
     // Our header picture has its balance box at the same place in every language, so the

@@ -1,5 +1,6 @@
 #include "game/records/FoodBarring.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/render/Label.h"
@@ -42,8 +43,39 @@ void playSound(const char* name) {
 
 // The balance beside the badge of the bar and release dialogs (the badge's at (165, 145)).
 const Vec2 kBalanceOffset(190, 145);
+// The dialogs' question, centred under the badge, and their text, whose last line stands
+// clear of the confirm button's top (42 above the middle of the confirm at -70).
+const Vec2 kTitleOffset(0, 90);
+const Vec2 kTextOffset(0, 22);
+constexpr uint8_t kDim = 200;
 
 }  // namespace
+
+// What lies behind a dialog is dimmed, the title plate with the rest, so that nothing but
+// the dialog looks live.
+void FoodBarring::addDim(Node* dialog, int z) const {
+    const RecordSceneLayout& l = context_.layout;
+    auto dim = screenCover("black.png", l.W, l.H);
+    dim->setName("dim");
+    dim->setPosition(l.C);
+    dim->setOpacity(kDim);
+    dialog->addChild(std::move(dim), z);
+}
+
+Vec2 FoodBarring::blankPlace(engine::Label* text) const {
+    const Vec2 centre = text->getPosition();
+    const float lineHeight = text->getLineHeight();
+    const int lines = std::max(1, text->getStringNumLines());
+    // The blank's line: the lines above it are counted from the text's top.
+    const std::string& whole = text->getString();
+    const size_t blank = whole.find("\u3000");
+    const int line = blank == std::string::npos
+                         ? 0
+                         : static_cast<int>(std::count(whole.begin(), whole.begin() + blank, '\n'));
+    const float top = centre.y + lineHeight * static_cast<float>(lines) / 2;
+    return Vec2(centre.x + blankCentre(text, context_.fontFile),
+                top - lineHeight * (static_cast<float>(line) + 0.5f));
+}
 
 int FoodBarring::priceOf(int foodCategory) {
     return foodCategory >= 1 && foodCategory <= 6 ? kPrices[foodCategory - 1] : 0;
@@ -86,25 +118,22 @@ void FoodBarring::buildPanels(Node* detailLayer, const Vec2& signCorner) {
 void FoodBarring::buildBarDialog() {
     const RecordSceneLayout& l = context_.layout;
     const Vec2 C = l.C;
-    const bool chinese = context_.chinese();
     barDialog_ = context_.addLayer(context_.scene, "barDialog", engine::Size(l.W, l.H), Vec2::ZERO,
                                    kZDialog);
     addTouchBlocker(barDialog_, 0, l.W, l.H);
+    addDim(barDialog_, 1);
     context_.addSprite(barDialog_, "barPanelPicture",
                        context_.localised("turupower/turupwr_bg.png"), C, 3);
     context_.addLabel(barDialog_, "noEatConfirmText", LocalizedString("NO_EAT_CONFIRM_DIALOG"), 28,
-                      kBlack, Vec2::ANCHOR_MIDDLE, C + Vec2(50, 90), 4);
+                      kBlack, Vec2::ANCHOR_MIDDLE, C + kTitleOffset, 4);
     engine::Label* costText =
         context_.addLabel(barDialog_, "noEatCostText", LocalizedString("NO_EAT_COST_DESC"), 26,
-                          kBlack, Vec2::ANCHOR_MIDDLE, C + Vec2(0, 10), 4);
+                          kBlack, Vec2::ANCHOR_MIDDLE, C + kTextOffset, 4);
     costText->setHorizontalAlignment(engine::TextHAlignment::CENTER);
+    // The price goes into the middle of the blank its text leaves for it, on that blank's
+    // line, whatever the language's words around it.
     dialogPrice_ = context_.addLabel(barDialog_, "noEatDialogCost", priceText(0), 26, kRed,
-                                     Vec2::ANCHOR_MIDDLE, C + Vec2(chinese ? -58 : -24, 23), 4);
-    // English words are wider than the Japanese the place above is set for: there the price
-    // goes into the middle of the blank its text leaves for it.
-    if (LocaleManager::getInstance()->getLanguage() == LocaleManager::kEnglish) {
-        dialogPrice_->setPositionX(C.x + blankCentre(costText, context_.fontFile));
-    }
+                                     Vec2::ANCHOR_MIDDLE, blankPlace(costText), 4);
     dialogPrice_->setTag(111);
     context_.addSprite(barDialog_, "balancePicture",
                        context_.localised("turupower/turupwr_bg_point.png"), C + Vec2(165, 145), 4);
@@ -140,13 +169,14 @@ void FoodBarring::buildReleaseDialog() {
     releaseDialog_ = context_.addLayer(context_.scene, "releaseDialog", engine::Size(l.W, l.H),
                                        Vec2::ZERO, kZDialog);
     releaseBlocker_ = addTouchBlocker(releaseDialog_, 30, l.W, l.H);
+    addDim(releaseDialog_, 31);
     context_.addSprite(releaseDialog_, "releasePanelPicture",
                        context_.localised("turupower/turupwr_bg.png"), C, kZDialog);
     context_.addLabel(releaseDialog_, "eatConfirmText", LocalizedString("EAT_CONFIRM_DIALOG"), 28,
-                      kBlack, Vec2::ANCHOR_MIDDLE, C + Vec2(50, 90), kZDialog);
+                      kBlack, Vec2::ANCHOR_MIDDLE, C + kTitleOffset, kZDialog);
     context_
         .addLabel(releaseDialog_, "eatConfirmCostText", LocalizedString("EAT_CONFIRM_COST_DIALOG"),
-                  26, kBlack, Vec2::ANCHOR_MIDDLE, C + Vec2(0, 10), kZDialog)
+                  26, kBlack, Vec2::ANCHOR_MIDDLE, C + kTextOffset, kZDialog)
         ->setHorizontalAlignment(engine::TextHAlignment::CENTER);
     context_.addSprite(releaseDialog_, "balancePicture",
                        context_.localised("turupower/turupwr_bg_point.png"), C + Vec2(165, 145),
@@ -191,12 +221,13 @@ int FoodBarring::balance() const {
     return context_.player != nullptr ? context_.player->anotherFoodCount : 0;
 }
 
-void FoodBarring::setBalance(int balance) {
+void FoodBarring::setBalance(long long balance) {
     if (context_.player == nullptr) {
         return;
     }
-    context_.player->anotherFoodCount = balance;
-    DataManager::getInstance()->saveData(kAnotherFoodLeftKey, balance, true);
+    context_.player->anotherFoodCount = storedBalance(balance);
+    DataManager::getInstance()->saveData(kAnotherFoodLeftKey, context_.player->anotherFoodCount,
+                                         true);
 }
 
 // --- Barring ----------------------------------------------------------------------------------
@@ -228,8 +259,16 @@ void FoodBarring::noEatConfirmBtnCallback() {
     if (Node* sign = entry_->getBarredSign()) {
         sign->setVisible(true);
     }
-    setBalance(balance() - shownCost_);
-    entry_->setNoEat(true);
+    {
+        // Paid and barred together, or neither.
+        DataManager::Transaction purchase;
+        setBalance(balance() - shownCost_);
+        entry_->setNoEat(true);
+    }
+    // Every balance label at once: the release dialog may be opened next, on this page.
+    if (refreshBalance_) {
+        refreshBalance_();
+    }
     barDialog_->setVisible(false);
     showItem(barCancel_, false);
     showItem(barConfirm_, false);
@@ -260,8 +299,11 @@ void FoodBarring::eatConfirmBtnCallback() {
     if (Node* sign = entry_->getBarredSign()) {
         sign->setVisible(false);
     }
-    setBalance(balance() + shownCost_);
-    entry_->setNoEat(false);
+    {
+        DataManager::Transaction refund;
+        setBalance(static_cast<long long>(balance()) + shownCost_);
+        entry_->setNoEat(false);
+    }
     if (refreshBalance_) {
         refreshBalance_();
     }

@@ -54,8 +54,11 @@ private:
     void buildPanels(engine::Node* detailLayer, const engine::Vec2& signCorner);
     void buildBarDialog();
     void buildReleaseDialog();
-    void setBalance(int balance);
+    void setBalance(long long balance);
     int balance() const;
+    void addDim(engine::Node* dialog, int z) const;
+    // Where a number drawn over the blank of a centred text goes (its middle).
+    engine::Vec2 blankPlace(engine::Label* text) const;
 
     const RecordSceneContext& context_;
     std::function<void()> refreshBalance_;

@@ -1,5 +1,7 @@
 #include "game/records/FoodDetailPage.h"
 
+#include <cctype>
+
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Menu.h"
@@ -27,8 +29,15 @@ constexpr float kCauseRowGap = 35;
 constexpr float kSignHalfWidth = 110;
 constexpr float kSignRise = 20;
 
+// "死因1"; a word of a Latin script keeps a space before its number ("Cause 1").
 std::string heading(int number) {
-    return LocalizedString("DEATH_REASON_TAG") + std::to_string(number);
+    const std::string tag = LocalizedString("DEATH_REASON_TAG");
+    const bool latin = !tag.empty() && std::isalpha(static_cast<unsigned char>(tag.back()));
+    return tag + (latin ? " " : "") + std::to_string(number);
+}
+
+std::string unknownCause() {
+    return LocalizedString("UNKNOWN_DEATH_REASON", FoodDetailPage::kUnknownCause);
 }
 
 }  // namespace
@@ -70,7 +79,7 @@ FoodDetailPage::FoodDetailPage(const RecordSceneContext& context, std::function<
                              kBlack, Vec2::ANCHOR_MIDDLE_LEFT, Vec2(left, y));
         headings_[k]->setTag(104 + 2 * k);
         y -= kCauseRowGap;
-        causes_[k] = context.addLabel(layer_, "cause" + std::to_string(k + 1), kUnknownCause, 22,
+        causes_[k] = context.addLabel(layer_, "cause" + std::to_string(k + 1), unknownCause(), 22,
                                       kBlack, Vec2::ANCHOR_MIDDLE_LEFT, Vec2(left, y));
         causes_[k]->setTag(105 + 2 * k);
         y -= kCauseRowGap;
@@ -103,7 +112,7 @@ void FoodDetailPage::fill(FoodInfo& food, Collection* entry) {
         for (int k = 0; k < 3; ++k) {
             const bool seen = entry != nullptr && entry->isUnlockDeathCause(k);
             const bool known = k < static_cast<int>(food.causesOfDeath.size());
-            causes_[k]->setString(seen && known ? food.causesOfDeath[k] : kUnknownCause);
+            causes_[k]->setString(seen && known ? food.causesOfDeath[k] : unknownCause());
             headings_[k]->setVisible(true);
             causes_[k]->setVisible(true);
         }

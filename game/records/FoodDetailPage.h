@@ -21,6 +21,7 @@ struct RecordSceneContext;
 // tab, its nodes by the tree. Main thread.
 class FoodDetailPage {
 public:
+    // A cause not seen yet, where the string table has no word of its own for it.
     static constexpr const char* kUnknownCause = "????????";
 
     FoodDetailPage(const RecordSceneContext& context, std::function<void()> onClose,

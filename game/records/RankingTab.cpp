@@ -22,6 +22,10 @@ constexpr int kZTab = 2;
 constexpr int kZRank = 10;
 constexpr float kRowsTop = 225;
 constexpr float kSideMargin = 15;
+// The rank is written in a slot of its own left of its card, a gap between them.
+constexpr float kRankMargin = 24;
+constexpr float kRankSlot = 56;
+constexpr float kRankGap = 10;
 constexpr float kTitleBelowTop = 78;
 
 }  // namespace
@@ -50,17 +54,30 @@ RankingTab::RankingTab(const RecordSceneContext& context) : context_(context) {
         row->setContentSize(Size(size.width, rowHeight));
         row->setPosition(Vec2(0, columnTop - rowHeight * static_cast<float>(n)));
         engine::Node* placed = layer_->addChild(std::move(row));
-        context.addLabel(placed, "rankNumber", std::to_string(n) + ".", 60, kBlack,
-                         Vec2::ANCHOR_MIDDLE_LEFT, Vec2(kSideMargin, rowHeight / 2));
         auto card = RecordCard::create(*best[n - 1], context);
-        // Tablet rows are lower than a card: the card is drawn smaller rather than under the
-        // next one.
-        const float cardHeight = card->getContentSize().height;
-        if (cardHeight > rowHeight) {
-            card->setScale(rowHeight / cardHeight);
+        // The rank and its card are one group, centred on the sheet with a margin at either
+        // side: the card is drawn smaller where the row is lower than it (tablets) or the
+        // group wider than the sheet leaves room for (phones).
+        const engine::Size cardSize = card->getContentSize();
+        const float room = size.width - 2 * kRankMargin - kRankSlot - kRankGap;
+        float scale = 1.0f;
+        if (cardSize.height > rowHeight) {
+            scale = rowHeight / cardSize.height;
         }
+        if (cardSize.width * scale > room) {
+            scale = room / cardSize.width;
+        }
+        card->setScale(scale);
+        const float groupWidth = kRankSlot + kRankGap + cardSize.width * scale;
+        const float left = (size.width - groupWidth) / 2;
+        engine::Label* rank =
+            context.addLabel(placed, "rankNumber", std::to_string(n) + ".", 60, kBlack,
+                             Vec2::ANCHOR_MIDDLE, Vec2(left + kRankSlot / 2, rowHeight / 2));
+        rank->setDimensions(kRankSlot, 0);
+        rank->setOverflow(engine::Label::Overflow::SHRINK);
+        rank->setHorizontalAlignment(engine::TextHAlignment::CENTER);
         card->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
-        card->setPosition(Vec2(size.width - kSideMargin, rowHeight / 2));
+        card->setPosition(Vec2(left + groupWidth, rowHeight / 2));
         placed->addChild(std::move(card));
     }
 

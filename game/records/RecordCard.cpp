@@ -17,9 +17,25 @@ namespace {
 
 constexpr int kCauseSize = 22;
 constexpr int kCauseBytesPerSize = 54;
-// Room on the card: the days in the circle at its left, the texts up to its picture.
-constexpr float kDaysWidth = 72;
-constexpr float kTextWidth = 300;
+
+// Places on the card's picture (520 x 100, its frame 5 to 97 high): the days in the circle at
+// its left, the name and the cause in the column up to the death picture at its right.
+const Vec2 kCircleCentre(40, 51);
+constexpr float kDaysSize = 48;
+// Two digits at 48 would run past the circle's ring: wider numbers are written smaller.
+constexpr float kDaysWidth = 46;
+// Digits stand a little below the middle of their line: their middle goes on the circle's.
+constexpr float kDaysRaise = 3;
+constexpr float kTextLeft = 85;
+constexpr float kTextWidth = 340;
+constexpr float kNameSize = 30;
+// The name over a one-line cause, and over a cause of two lines.
+constexpr float kNameY = 64;
+constexpr float kNameYOverTwoLines = 76;
+constexpr float kCauseY = 28;
+constexpr float kCauseYTwoLines = 35;
+// The cause's lines close up so that two of them fit under the name.
+constexpr float kCauseLineHeight = 1.1f;
 
 // A one-line label that writes itself smaller rather than run past width.
 void fitWidth(engine::Label* label, float width) {
@@ -69,16 +85,25 @@ std::unique_ptr<engine::Sprite> RecordCard::create(const Record& record,
     auto card = engine::Sprite::createWithSpriteFrameName(pictureOf(record.deathIndex));
     card->setName("recordCard");
     const Texts texts = textsOf(record, context.catalogue);
-    engine::Label* days = context.addLabel(card.get(), "daysLabel", std::to_string(record.days), 48,
-                                           kBlack, Vec2::ANCHOR_MIDDLE, Vec2(40, 45));
+    engine::Label* days =
+        context.addLabel(card.get(), "daysLabel", std::to_string(record.days), kDaysSize, kBlack,
+                         Vec2::ANCHOR_MIDDLE, kCircleCentre + Vec2(0, kDaysRaise));
     fitWidth(days, kDaysWidth);
     days->setHorizontalAlignment(engine::TextHAlignment::CENTER);
-    fitWidth(context.addLabel(card.get(), "nameLabel", texts.name, 30, kBlack,
-                              Vec2::ANCHOR_MIDDLE_LEFT, Vec2(85, 50)),
-             kTextWidth);
-    fitWidth(context.addLabel(card.get(), "causeLabel", texts.cause,
-                              static_cast<float>(causeFontSize(texts.cause)), kRed,
-                              Vec2::ANCHOR_MIDDLE_LEFT, Vec2(85, 15)),
-             kTextWidth);
+    engine::Label* name = context.addLabel(card.get(), "nameLabel", texts.name, kNameSize, kBlack,
+                                           Vec2::ANCHOR_MIDDLE_LEFT, Vec2(kTextLeft, kNameY));
+    fitWidth(name, kTextWidth);
+    // The cause keeps the size its length gives it; a line too long for the column goes on
+    // to a second one.
+    const float causeSize = static_cast<float>(causeFontSize(texts.cause));
+    engine::Label* cause = context.addLabel(card.get(), "causeLabel", texts.cause, causeSize, kRed,
+                                            Vec2::ANCHOR_MIDDLE_LEFT, Vec2(kTextLeft, kCauseY));
+    cause->setLineHeight(causeSize * kCauseLineHeight);
+    cause->setDimensions(kTextWidth, 0);
+    cause->enableWrap(true);
+    if (cause->getStringNumLines() > 1) {
+        name->setPositionY(kNameYOverTwoLines);
+        cause->setPositionY(kCauseYTwoLines);
+    }
     return card;
 }

@@ -21,7 +21,8 @@ public:
         std::string cause;
     };
     static Texts textsOf(const Record& record, FoodManager* catalogue);
-    // The cause's font size: 22, smaller for texts of more than 54 bytes.
+    // The cause's font size: 22, smaller for texts of more than 54 bytes (never shrunk further:
+    // a cause too long for one line takes two).
     static int causeFontSize(const std::string& cause);
     // "rec_death_07.png"; -1 (a hunger death) has the picture 0.
     static std::string pictureOf(int deathIndex);

@@ -394,14 +394,18 @@ void RecordManager::loadData() {
     // Every stored index is read. Empty entries are skipped without shortening the scan, and
     // new lives go after the last stored index, so no stored life is hidden or overwritten.
     int emptyRun = 0;
+    int nextIndex = stored;
     for (int i = 0; i < stored; ++i) {
         Entry entry = entries.take(i);
         if (entry.isEmpty()) {
             // A count far beyond the stored entries (a store that lost its entries) would
-            // otherwise mean reading empty indexes for a very long time.
+            // otherwise mean reading empty indexes for a very long time. The next life then
+            // goes right after the last one found: a count near the top of the range would
+            // leave no index for it.
             if (++emptyRun >= kMaxEmptyRun) {
                 engine::log("records: no entries from index %d on, stopped reading",
                             i + 1 - emptyRun);
+                nextIndex = i + 1 - emptyRun;
                 break;
             }
             continue;
@@ -425,6 +429,7 @@ void RecordManager::loadData() {
                                                        entry.days, entry.deathIndex);
             const std::vector<int> match = getRecordForTranslation(textRecord.get());
             if (match.size() == 3) {
+                DataManager::Transaction conversion(*data());
                 data()->saveData(foodTypeKey(i), match[0], kProtected);
                 data()->saveData(foodIdKey(i), match[1], kProtected);
                 data()->saveData(causeIndexKey(i), match[2], kProtected);
@@ -446,7 +451,7 @@ void RecordManager::loadData() {
                                         entry.days, entry.deathIndex),
                i);
     }
-    nextIndex_ = stored;
+    nextIndex_ = nextIndex;
 }
 
 void RecordManager::append(std::unique_ptr<Record> record, int storedIndex) {
@@ -483,6 +488,16 @@ void RecordManager::writeText(int i, const std::string& reason, const std::strin
 
 void RecordManager::addRecord(int foodType, int foodId, int causeIndex, const std::string& date,
                               int days, int deathIndex) {
+    // The six fields and the count go to the store together: no life is ever stored in part.
+    DataManager::Transaction life(*data());
+    if (nextIndex_ == std::numeric_limits<int>::max()) {
+        // No index is left (every index up to the top of the range in use): the life takes
+        // the newest one's place rather than wrapping the count.
+        if (!records_.empty()) {
+            updateLastRecord(foodType, foodId, causeIndex, date, days, deathIndex);
+        }
+        return;
+    }
     const int index = nextIndex_;
     writeReference(index, foodType, foodId, causeIndex, date, days, deathIndex);
     append(std::make_unique<Record>(foodType, foodId, causeIndex, date, days, deathIndex), index);
@@ -496,6 +511,7 @@ void RecordManager::updateLastRecord(int foodType, int foodId, int causeIndex,
         addRecord(foodType, foodId, causeIndex, date, days, deathIndex);
         return;
     }
+    DataManager::Transaction life(*data());
     writeReference(storedIndexes_.back(), foodType, foodId, causeIndex, date, days, deathIndex);
     records_.back() =
         std::make_unique<Record>(foodType, foodId, causeIndex, date, days, deathIndex);
@@ -503,6 +519,13 @@ void RecordManager::updateLastRecord(int foodType, int foodId, int causeIndex,
 
 void RecordManager::addRecord(const std::string& reason, const std::string& description,
                               const std::string& date, int days, int deathIndex) {
+    DataManager::Transaction life(*data());
+    if (nextIndex_ == std::numeric_limits<int>::max()) {
+        if (!records_.empty()) {
+            updateLastRecord(reason, description, date, days, deathIndex);
+        }
+        return;
+    }
     const int index = nextIndex_;
     writeText(index, reason, description, date, days, deathIndex);
     append(std::make_unique<Record>(reason, description, date, days, deathIndex), index);
@@ -516,6 +539,7 @@ void RecordManager::updateLastRecord(const std::string& reason, const std::strin
         addRecord(reason, description, date, days, deathIndex);
         return;
     }
+    DataManager::Transaction life(*data());
     writeText(storedIndexes_.back(), reason, description, date, days, deathIndex);
     records_.back() = std::make_unique<Record>(reason, description, date, days, deathIndex);
 }

@@ -1,6 +1,7 @@
 #include "game/records/RecordScene.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/render/Label.h"
@@ -14,7 +15,6 @@
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartButton.h"
 #include "game/foundation/StoredKeys.h"
-#include "game/gameplay/GameScene.h"
 #include "game/gameplay/PanelParts.h"
 #include "game/platform/CommonFunction.h"
 #include "game/records/CollectionTab.h"
@@ -23,7 +23,7 @@
 #include "game/records/ScrollArrows.h"
 #include "game/records/TimedBonus.h"
 #include "game/shell/Game.h"
-#include "game/shell/HomeScene.h"
+#include "game/shell/GameScenes.h"
 
 using engine::Node;
 using engine::Sprite;
@@ -42,7 +42,9 @@ constexpr int kZBackground = 0;
 constexpr int kZPaper = 1;
 constexpr int kZHeader = 1;
 constexpr int kZTabButtons = 20;
-constexpr int kZTitleLogo = 2000;
+// Above the frame and the tabs, under every dialog, panel and the tutorial (z 50 and more),
+// whose dimming covers it with the rest.
+constexpr int kZTitleLogo = 45;
 
 // The context's choice of the opening tab, set as the home scene's buttons set it (the stored
 // key is written true whatever the choice; the field is what the scene reads).
@@ -56,10 +58,18 @@ void chooseOpeningTab(bool collection) {
 // --- Creation ---------------------------------------------------------------------------------
 
 void RecordScene::loadAtlases() {
-    GameScene::loadAtlases();
+    scenes::loadGameAtlases();
     engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
+    std::vector<std::string> plists;
     for (int i = 1; i <= 4; ++i) {
-        const std::string plist = "artworks/Record-" + std::to_string(i) + ".plist";
+        plists.push_back("artworks/Record-" + std::to_string(i) + ".plist");
+    }
+    // The longer sheet only where the screen shows it.
+    if (RecordSceneLayout::paperFrameFor(CommonFunction::getInstance()->isTablet()) ==
+        RecordSceneLayout::kTallPaperFrame) {
+        plists.push_back(RecordSceneLayout::kTallPaperAtlas);
+    }
+    for (const std::string& plist : plists) {
         if (!frames.isSpriteFramesWithFileLoaded(plist)) {
             frames.addSpriteFramesWithFile(plist);
         }
@@ -152,42 +162,46 @@ bool RecordScene::init() {
 
 void RecordScene::buildFrame() {
     const bool tablet = CommonFunction::getInstance()->isTablet();
-    paper_ = addChild(Sprite::createWithSpriteFrameName("bg_paper_record.png"), kZPaper);
-    paper_->setName("paper");
-    context_.paper = paper_;
-    context_.layout = RecordSceneLayout::make(tablet, paper_->getContentSize());
-    const RecordSceneLayout& l = context_.layout;
-    paper_->setAnchorPoint(l.paperAnchor);
-    paper_->setPosition(l.paperPosition);
-
+    const engine::Vec2 C = Game::SCREEN_CENTER;
+    const float T = Game::SCREEN_SAFE_TOP;
     background_ = addChild(Sprite::createWithSpriteFrameName("bg_home.png"), kZBackground);
     background_->setName("background");
     background_->setAnchorPoint(tablet ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
-    background_->setPosition(tablet ? Vec2(l.C.x, l.T) : l.C);
+    background_->setPosition(tablet ? Vec2(C.x, T) : C);
     // A screen wider or taller than the picture would show bare bands beside it: the
     // background grows evenly until it covers the screen.
     const engine::Size picture = background_->getContentSize();
     if (picture.width > 0 && picture.height > 0) {
-        background_->setScale(std::max({1.0f, l.W / picture.width, l.H / picture.height}));
+        background_->setScale(std::max({1.0f, Game::SCREEN_SIZE.width / picture.width,
+                                        Game::SCREEN_SIZE.height / picture.height}));
     }
     const float backgroundTop =
         background_->getPositionY() +
         (1.0f - background_->getAnchorPoint().y) * picture.height * background_->getScaleY();
 
-    const float headerY = tablet ? l.T : backgroundTop;
+    paper_ = addChild(Sprite::createWithSpriteFrameName(RecordSceneLayout::paperFrameFor(tablet)),
+                      kZPaper);
+    paper_->setName("paper");
+    context_.paper = paper_;
+    context_.layout = RecordSceneLayout::make(tablet, paper_->getContentSize(), backgroundTop);
+    const RecordSceneLayout& l = context_.layout;
+    paper_->setAnchorPoint(l.paperAnchor);
+    paper_->setPosition(l.paperPosition);
+
     engine::Menu* header = addPanelMenu(this, "headerMenu", kZHeader);
     addFrameButton(header, "btn_header_home.png", "btn_header_home.png",
-                   Vec2(l.C.x - kHeaderSide, headerY), "home", [this] { homeBtnCallback(); })
+                   Vec2(l.C.x - kHeaderSide, l.headerTop), "home", [this] { homeBtnCallback(); })
         ->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
     const char* soundFrame = AudioManager::getInstance()->getAudio() ? kSoundOn : kSoundOff;
-    soundItem_ = addFrameButton(header, soundFrame, soundFrame, Vec2(l.C.x + kHeaderSide, headerY),
-                                "sound", [this] { soundBtnCallback(); });
+    soundItem_ =
+        addFrameButton(header, soundFrame, soundFrame, Vec2(l.C.x + kHeaderSide, l.headerTop),
+                       "sound", [this] { soundBtnCallback(); });
     soundItem_->setAnchorPoint(Vec2::ANCHOR_TOP_RIGHT);
 
     buildTabButtons();
 
     Sprite* logo = context_.addSprite(this, "titleLogo", context_.localised(kTitleLogoFrame),
-                                      Vec2(background_->getPositionX(), backgroundTop), kZTitleLogo,
+                                      Vec2(background_->getPositionX(), l.headerTop), kZTitleLogo,
                                       Vec2::ANCHOR_MIDDLE_TOP);
     logo->setVisible(true);
 }
@@ -289,7 +303,7 @@ void RecordScene::rankingBtnCallback() {
 void RecordScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     chooseOpeningTab(false);
-    if (auto next = HomeScene::scene()) {
+    if (auto next = scenes::home()) {
         engine::Director::getInstance().replaceSceneWithFade(std::move(next));
     }
 }

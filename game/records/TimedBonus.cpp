@@ -66,16 +66,21 @@ TimedBonus::Timer TimedBonus::afterGrant(int minute, int day) {
     return {minute + kRestMinutes, day};
 }
 
+int TimedBonus::timerDayOnOpening(int storedDay, int today) {
+    return storedDay == today + 1 ? storedDay : today;
+}
+
 TimedBonus::TimedBonus(const RecordSceneContext& context, RecordScene& scene)
     : context_(context), scene_(scene) {
     const RecordSceneLayout& l = context.layout;
-    layer_ = context.addLayer(context.scene, "bonusLayer", l.tabLayerSize, Vec2::ZERO, kZLayer);
+    layer_ =
+        context.addLayer(context.scene, "bonusLayer", l.tabLayerSize, l.tabLayerOrigin, kZLayer);
     layer_->setVisible(false);
     buildRewardPopup();
 
     // A rest from an earlier day counts from today's minute on (the stored day stays).
     if (context.player != nullptr) {
-        context.player->bonusTimerDay = now().day;
+        context.player->bonusTimerDay = timerDayOnOpening(context.player->bonusTimerDay, now().day);
     }
     checkBonusTimer();
 
@@ -117,12 +122,18 @@ void TimedBonus::checkBonusTimer() {
         // Midnight has passed since the rest began: the rest is over.
         player->bonusTimer = 0;
         player->bonusTimerDay = 0;
+        DataManager::Transaction group;
         DataManager::getInstance()->saveData(kMovieTimerKey, player->bonusTimer, true);
         DataManager::getInstance()->saveData(kMovieTimerDayKey, player->bonusTimerDay, true);
     }
-    available_ = t.day >= player->bonusTimerDay && t.minute >= player->bonusTimer &&
-                 scene_.isOnCollectionTab() && !scene_.isDialogOpen();
+    available_ =
+        restIsOver(t.day, t.minute) && scene_.isOnCollectionTab() && !scene_.isDialogOpen();
     layer_->setVisible(available_);
+}
+
+bool TimedBonus::restIsOver(int day, int minute) const {
+    const Player* player = context_.player;
+    return player != nullptr && day >= player->bonusTimerDay && minute >= player->bonusTimer;
 }
 
 void TimedBonus::bonusBtnCallback() {
@@ -165,14 +176,22 @@ void TimedBonus::grantBonus() {
         return;
     }
     const Now t = now();
+    // One grant per rest, however the call came (a dialog left from before the grant).
+    if (!restIsOver(t.day, t.minute)) {
+        return;
+    }
     const Timer timer = afterGrant(t.minute, t.day);
     player->bonusTimer = timer.minute;
     player->bonusTimerDay = timer.day;
     DataManager* data = DataManager::getInstance();
-    data->saveData(kMovieTimerKey, player->bonusTimer, true);
-    data->saveData(kMovieTimerDayKey, player->bonusTimerDay, true);
-    player->anotherFoodCount += kReward;
-    data->saveData(kAnotherFoodLeftKey, player->anotherFoodCount, true);
+    {
+        // The rest begins and the reward is credited in one commit.
+        DataManager::Transaction grant(*data);
+        data->saveData(kMovieTimerKey, player->bonusTimer, true);
+        data->saveData(kMovieTimerDayKey, player->bonusTimerDay, true);
+        player->addAnotherFoodCount(kReward);
+        data->saveData(kAnotherFoodLeftKey, player->anotherFoodCount, true);
+    }
     scene_.collectionTab().loadFoodCount();
 
     if (dialogMenu_ != nullptr) {

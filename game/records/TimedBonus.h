@@ -26,6 +26,10 @@ public:
         int day;
     };
     static Timer afterGrant(int minute, int day);
+    // The timer's day once the tab opens on day `today`: a rest from an earlier day counts
+    // from today's minute on, but a rest that ends tomorrow (a grant after 23:30) keeps its
+    // day, so that a later visit the same evening does not find the bonus already back.
+    static int timerDayOnOpening(int storedDay, int today);
 
     TimedBonus(const RecordSceneContext& context, RecordScene& scene);
 
@@ -46,6 +50,8 @@ public:
 
 private:
     void buildRewardPopup();
+    // The player's timer lets the bonus be given at that minute of that day of the year.
+    bool restIsOver(int day, int minute) const;
 
     const RecordSceneContext& context_;
     RecordScene& scene_;

@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/foundation/AudioManager.h"
+#include "game/foundation/DataManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/SmartText.h"
@@ -18,7 +19,7 @@
 #include "game/shell/Game.h"
 #include "game/shell/GameScenes.h"
 #include "game/shell/NotificationManager.h"
-#include "game/shell/SplashScene.h"
+#include "game/shell/SaveNotice.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     NotificationManager::getInstance()->cancelAllNotifications();
     TimeManager::getInstance()->resume();
+    SaveNotice::install();
 
     runFirstScene();
     return true;
@@ -153,7 +155,7 @@ void AppDelegate::runFirstScene() {
     // them loaded now.
     if (name != kSplashScene) {
         Game::getInstance()->initInstance();
-        SplashScene::loadAtlases();
+        scenes::loadAllAtlases();
         Game::getInstance()->initComponent();
     }
     std::unique_ptr<engine::Scene> scene;
@@ -167,6 +169,8 @@ void AppDelegate::runFirstScene() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    // The system may end a game in the background: one more try at what could not be saved.
+    DataManager::getInstance()->retrySaving();
     engine::Director::getInstance().stopAnimation();
     TimeManager::getInstance()->pause();
 

@@ -3,7 +3,7 @@
 #include "engine/scene/Director.h"
 #include "game/shell/ConsentManager.h"
 #include "game/shell/Game.h"
-#include "game/shell/SplashScene.h"
+#include "game/shell/GameScenes.h"
 
 std::unique_ptr<ConsentScene> ConsentScene::create() {
     return std::make_unique<ConsentScene>();
@@ -39,6 +39,6 @@ void ConsentScene::onUserConsentResult(bool granted) {
         director.popScene();
     } else {
         // Started on its own (--scene consent): the launch goes on as after the splash scene.
-        director.replaceScene(SplashScene::create());
+        director.replaceScene(scenes::splash());
     }
 }

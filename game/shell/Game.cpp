@@ -146,7 +146,7 @@ void Game::initInstance() {
     AudioManager::getInstance()->loadConfigFile(kSoundCatalogue);
 
     DataManager* data = DataManager::getInstance();
-    dieCount = data->loadData(kDieCountKey, 0, true);
+    dieCount = storedCount(data->loadData(kDieCountKey, 0, true));
     firstStart = data->loadData(kFirstStartGameKey, true, true);
     fromJumpButton = data->loadData(kFromJumpButtonKey, true, true);
     reviewed = data->loadData(kReviewedKey, false, true);
@@ -161,9 +161,15 @@ void Game::initInstance() {
     }
     setLanguage(language);
 
-    const int turuPower = data->loadData(kAnotherFoodLeftKey, kAnotherFoodLeftDefault, true);
-    const int bonusTimer = data->loadData(kMovieTimerKey, 0, true);
-    const int bonusTimerDay = data->loadData(kMovieTimerDayKey, 0, true);
+    const int turuPower =
+        storedBalance(data->loadData(kAnotherFoodLeftKey, kAnotherFoodLeftDefault, true));
+    // A minute of the day and a day of the year (of this year or the next, 0 to 366).
+    constexpr int kLastTimerMinute = 24 * 60 - 1;
+    constexpr int kLastTimerDay = 366;
+    const int bonusTimer =
+        clampedStored(data->loadData(kMovieTimerKey, 0, true), 0, kLastTimerMinute);
+    const int bonusTimerDay =
+        clampedStored(data->loadData(kMovieTimerDayKey, 0, true), 0, kLastTimerDay);
     player = std::make_unique<Player>(turuPower, bonusTimer, bonusTimerDay);
 }
 
@@ -218,12 +224,29 @@ void Game::initComponent() {
     createMoreAppsView();
 }
 
+namespace {
+
+std::string& moreAppsPageSetting() {
+    static std::string page = OMB_MORE_APPS_PAGE;
+    return page;
+}
+
+}  // namespace
+
+const std::string& Game::moreAppsPage() {
+    return moreAppsPageSetting();
+}
+
+void Game::setMoreAppsPage(const std::string& page) {
+    moreAppsPageSetting() = page;
+}
+
 void Game::createMoreAppsView() {
     moreAppsView_ = engine::ui::WebView::create();
     moreAppsView_->setName("moreAppsView");
     moreAppsView_->setVisible(false);
     const std::string address =
-        moreAppsAddress(OMB_MORE_APPS_PAGE, LocaleManager::getInstance()->getLanguage(),
+        moreAppsAddress(moreAppsPage(), LocaleManager::getInstance()->getLanguage(),
                         CommonFunction::getInstance()->getPackageName());
     if (!address.empty())
         moreAppsView_->loadURL(address);
@@ -295,7 +318,7 @@ void Game::onCommonCallback(const std::string& command, const std::string& value
 }
 
 bool Game::countDeathForReview() {
-    dieCount += 1;
+    dieCount = storedCount(static_cast<long long>(dieCount) + 1);
     bool due = false;
     if (!reviewed && dieCount % kReviewEveryDeaths == 0) {
         dieCount = 0;

@@ -107,6 +107,10 @@ public:
     // before initComponent).
     std::unique_ptr<engine::ui::WebView> takeMoreAppsView();
     void returnMoreAppsView(std::unique_ptr<engine::ui::WebView> view);
+    // The catalogue page's address: the build's setting unless a test set another. Empty: there
+    // is no page to show, and the home scene offers no more-apps button.
+    static const std::string& moreAppsPage();
+    static void setMoreAppsPage(const std::string& page);
     // The catalogue page for a language and package; empty when the page address is.
     static std::string moreAppsAddress(const std::string& page, int language,
                                        const std::string& packageName);

@@ -20,16 +20,64 @@ constexpr int kRecordSceneTag = 999;
 
 }  // namespace
 
+namespace scenes {
+
+std::unique_ptr<engine::Scene> splash() {
+    return SplashScene::create();
+}
+
+std::unique_ptr<engine::Scene> consent() {
+    return ConsentScene::create();
+}
+
+std::unique_ptr<engine::Scene> start() {
+    return StartScene::scene();
+}
+
+std::unique_ptr<engine::Scene> home() {
+    return HomeScene::scene();
+}
+
+std::unique_ptr<engine::Scene> moreApps() {
+    return MoreAppScene::scene();
+}
+
+std::unique_ptr<engine::Scene> game() {
+    return GameScene::scene();
+}
+
+std::unique_ptr<engine::Scene> records() {
+    return RecordScene::scene();
+}
+
+std::unique_ptr<engine::Scene> recordsOnRecordsTab() {
+    return RecordScene::sceneOnRecordsTab();
+}
+
+std::unique_ptr<engine::Scene> recordsOnCollectionTab() {
+    return RecordScene::sceneOnCollectionTab();
+}
+
+void loadGameAtlases() {
+    GameScene::loadAtlases();
+}
+
+int loadAllAtlases() {
+    return SplashScene::loadAtlases();
+}
+
+}  // namespace scenes
+
 void registerGameScenes() {
-    engine::SceneRegistry& scenes = engine::SceneRegistry::getInstance();
-    scenes.registerScene("splash", [] { return SplashScene::create(); });
-    scenes.registerScene("consent", [] { return ConsentScene::create(); });
-    scenes.registerScene("start", [] { return StartScene::scene(); });
-    scenes.registerScene("home", [] { return HomeScene::scene(); });
-    scenes.registerScene("moreApps", [] { return MoreAppScene::scene(); });
-    scenes.registerScene(kGameSceneName, [] { return GameScene::scene(); });
-    scenes.registerScene(kRecordSceneName, [] { return RecordScene::sceneOnRecordsTab(); });
-    scenes.registerScene("collection", [] { return RecordScene::sceneOnCollectionTab(); });
+    engine::SceneRegistry& registry = engine::SceneRegistry::getInstance();
+    registry.registerScene("splash", scenes::splash);
+    registry.registerScene("consent", scenes::consent);
+    registry.registerScene("start", scenes::start);
+    registry.registerScene("home", scenes::home);
+    registry.registerScene("moreApps", scenes::moreApps);
+    registry.registerScene(kGameSceneName, scenes::game);
+    registry.registerScene(kRecordSceneName, scenes::recordsOnRecordsTab);
+    registry.registerScene("collection", scenes::recordsOnCollectionTab);
 }
 
 std::string gameSceneName(const engine::Scene* scene) {

@@ -1,16 +1,46 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace engine {
 class Scene;
 }
 
-// Makes the game's scenes known to the framework's scene registry under their names ("splash",
-// "consent", "start", "home", "moreApps", "game", and "record" and "collection": the record
-// scene on its records or its collection tab), so the host's --scene NAME and the
-// first-scene choice of the application delegate can start them. Safe to call more than once.
-// Main thread.
+// The one place that knows every scene of the game. Scenes reach each other through the makers
+// below instead of through each other's headers, so a scene's header is read only by its own
+// files and by this list. The makers are also the framework's scene registry entries, under
+// the names "splash", "consent", "start", "home", "moreApps", "game", and "record" and
+// "collection" (the record scene on its records or its collection tab), so the host's
+// --scene NAME and the first-scene choice of the application delegate can start them. Main
+// thread.
+namespace scenes {
+
+// --- Makers: a new scene, ready to run -------------------------------------------------------
+std::unique_ptr<engine::Scene> splash();
+std::unique_ptr<engine::Scene> consent();
+// The language choice.
+std::unique_ptr<engine::Scene> start();
+std::unique_ptr<engine::Scene> home();
+std::unique_ptr<engine::Scene> moreApps();
+// A fresh life.
+std::unique_ptr<engine::Scene> game();
+// The record scene on the tab the context's fromJumpButton names; null when it cannot be
+// built (the context is not ready).
+std::unique_ptr<engine::Scene> records();
+std::unique_ptr<engine::Scene> recordsOnRecordsTab();
+std::unique_ptr<engine::Scene> recordsOnCollectionTab();
+
+// --- Pictures -----------------------------------------------------------------------------------
+// The atlases of the game scene, for scenes that draw its pictures too.
+void loadGameAtlases();
+// Every atlas the scenes use (the splash scene's preload); returns how many were loaded now.
+int loadAllAtlases();
+
+}  // namespace scenes
+
+// Makes the game's scenes known to the framework's scene registry under their names. Safe to
+// call more than once. Main thread.
 void registerGameScenes();
 
 // The registry name of a scene on screen ("home", "game", ...): its own name when it has one,

@@ -1,7 +1,5 @@
 #include "game/shell/HomeScene.h"
 
-#include <algorithm>
-
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
@@ -15,12 +13,10 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/StoredKeys.h"
-#include "game/gameplay/GameScene.h"
 #include "game/platform/CommonFunction.h"
-#include "game/records/RecordScene.h"
 #include "game/shell/Game.h"
-#include "game/shell/MoreAppScene.h"
-#include "game/shell/StartScene.h"
+#include "game/shell/GameScenes.h"
+#include "game/shell/SceneFrame.h"
 
 using engine::Vec2;
 using engine::ui::Button;
@@ -44,6 +40,24 @@ constexpr float kDescriptionSize = 26.0f;
 constexpr float kDescriptionLineHeight = 34.0f;
 constexpr engine::Color4B kDescriptionColor(106, 15, 6, 255);
 
+constexpr const char* kBackground = "bg_home.png";
+constexpr const char* kTallBackground = "tall/bg_home.png";
+// The tall background's wall between its header band (161 deep) and its table (287 high) is
+// centred this far above the picture's middle: the card stands there, clear of both.
+constexpr float kTallPaperRaise = 63.0f;
+// On tablets the card hangs this far under the safe top, below the header band.
+constexpr float kTabletPaperBelowTop = 120.0f;
+constexpr float kDescriptionBelowTop = 208.0f;
+// The collection button stands 8 higher than the phone layout's 108 so that it keeps clear of
+// the tagline's three lines below it.
+constexpr float kJumpBelowTop = 100.0f;
+
+// The row under Start: records, share and more apps, from the centre.
+constexpr float kRecordX = -200.0f;
+constexpr float kShareX = -10.0f;
+constexpr float kMoreAppsX = 190.0f;
+constexpr float kRowCentre = (kRecordX + kMoreAppsX) / 2;
+
 // The header buttons sit this far left and right of the centre.
 constexpr float kHeaderOffset = 314.0f;
 // From one header button's right edge to the next one's: a 64-unit button and a gap.
@@ -54,11 +68,6 @@ constexpr float kHeaderButtonStep = 74.0f;
 void setFromJumpButton(bool value) {
     Game::getInstance()->fromJumpButton = value;
     DataManager::getInstance()->saveData(kFromJumpButtonKey, true, true);
-}
-
-float topOf(const engine::Node* node) {
-    return node->getPositionY() +
-           (1.0f - node->getAnchorPoint().y) * node->getContentSize().height * node->getScaleY();
 }
 
 }  // namespace
@@ -112,32 +121,37 @@ Button* HomeScene::addButton(engine::Node* parent, const std::string& normal,
 HomeScene::Frame HomeScene::addPaper() {
     const Vec2 C = Game::SCREEN_CENTER;
     const float T = Game::SCREEN_SAFE_TOP;
-    const engine::Size screen = Game::SCREEN_SIZE;
-    auto pick = [this](const Vec2& phone, const Vec2& tablet) { return tablet_ ? tablet : phone; };
-    const Vec2 anchor = tablet_ ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE;
+    const bool tall = sceneframe::isTallPhone(tablet_);
+    sceneframe::loadShapeAtlas(tablet_);
 
-    // The background covers tall and wide screens alike, scaled evenly.
-    engine::Sprite* background = addChild(frameSprite("bg_home.png"), kZBackground);
+    // Tall phones show the game scene's tall background: the header band deep enough for the
+    // safe area, the table under the card.
+    engine::Sprite* background =
+        addChild(frameSprite(tall ? kTallBackground : kBackground), kZBackground);
     background->setName("background");
-    background->setAnchorPoint(anchor);
-    background->setPosition(pick(C, Vec2(C.x, T)));
-    const engine::Size picture = background->getContentSize();
-    if (picture.width > 0 && picture.height > 0) {
-        background->setScale(
-            std::max({1.0f, screen.width / picture.width, screen.height / picture.height}));
-    }
+    background->setAnchorPoint(tablet_ ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
+    background->setPosition(tablet_ ? Vec2(C.x, T) : C);
+    sceneframe::coverScreen(background);
 
+    // Phones centre the card (tall phones between the header band and the table); tablets hang
+    // it under the header.
     engine::Sprite* paper = addChild(frameSprite("paper_home.png"), kZPaper);
     paper->setName("paper");
-    paper->setAnchorPoint(anchor);
-    paper->setPosition(pick(C, Vec2(C.x, T - 120)));
-    Frame frame{background->getPositionX(), topOf(background), paper->getPositionY(),
-                paper->getContentSize().height / 2};
+    const float halfHeight = paper->getContentSize().height / 2;
+    float paperY = C.y;
+    if (tablet_) {
+        paperY = T - kTabletPaperBelowTop - halfHeight;
+    } else if (tall) {
+        paperY = background->getPositionY() + kTallPaperRaise * background->getScaleY();
+    }
+    paper->setPosition(Vec2(C.x, paperY));
+    Frame frame{background, paperY, halfHeight};
 
+    // What is printed on the card keeps its place on the card on every screen: the character
+    // and its backdrop beside Start, the tagline and the title above them.
     engine::Sprite* backdrop = addChild(frameSprite("humanbg.png"), kZCharacterBackdrop);
     backdrop->setName("characterBackdrop");
-    backdrop->setAnchorPoint(anchor);
-    backdrop->setPosition(pick(Vec2(C.x - 80, frame.paperY - 30), Vec2(C.x - 73, T + 67)));
+    backdrop->setPosition(Vec2(C.x - 80, frame.paperY - 30));
 
     auto description = engine::Label::createWithTTF(
         LocalizedString("TITLE_DESC"), Game::getInstance()->fontFile, kDescriptionSize,
@@ -146,23 +160,22 @@ HomeScene::Frame HomeScene::addPaper() {
     description->setTextColor(kDescriptionColor);
     description->setLineHeight(kDescriptionLineHeight);
     description->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    description->setPosition(
-        pick(Vec2(C.x, frame.phonePaperTop() - 208), Vec2(C.x, frame.paperY - 134)));
+    description->setPosition(Vec2(C.x, frame.paperTop() - kDescriptionBelowTop));
     addChild(std::move(description), kZDescription);
 
     engine::Sprite* title = addChild(frameSprite(localised("title.png")), kZTitle);
     title->setName("title");
     title->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    title->setPosition(pick(Vec2(C.x, frame.phonePaperTop() - 350), Vec2(C.x, frame.paperY - 280)));
+    title->setPosition(Vec2(C.x, frame.paperTop() - 350));
     return frame;
 }
 
 void HomeScene::setupMainMenuNode() {
     const Frame frame = addPaper();
     const Vec2 C = Game::SCREEN_CENTER;
-    const float T = Game::SCREEN_SAFE_TOP;
     const float paperY = frame.paperY;
-    const float headerY = tablet_ ? T : frame.backgroundTop;
+    // The header hangs from the background's top edge, never inside the unsafe top inset.
+    const float headerY = sceneframe::headerTop(frame.background);
 
     // The buttons and the logo sit on the menu node, over everything; the sound switch is the
     // one button beside it, on the layer.
@@ -173,32 +186,23 @@ void HomeScene::setupMainMenuNode() {
         Button** slot;
         const char* name;
         std::string normal, pressed;
-        Vec2 phone, tablet;
+        Vec2 position;
         void (HomeScene::*handler)();
     };
     const ButtonRow rows[] = {
         {&startButton_, "start", localised("btn_start_off.png"), localised("btn_start_on.png"),
-         Vec2(C.x - 12, paperY - 107), Vec2(C.x - 18, C.y - 85), &HomeScene::startBtnCallback},
+         Vec2(C.x - 12, paperY - 107), &HomeScene::startBtnCallback},
         {&homeButton_, "home", "btn_header_home.png", "btn_header_home.png",
-         Vec2(C.x - kHeaderOffset, headerY), Vec2(C.x - kHeaderOffset, headerY),
-         &HomeScene::homeBtnCallback},
+         Vec2(C.x - kHeaderOffset, headerY), &HomeScene::homeBtnCallback},
         {&jumpButton_, "noEatFeatures", localised("btn_jump_clct_off.png"),
-         localised("btn_jump_clct_on.png"), Vec2(C.x + 105, frame.phonePaperTop() - 108),
-         Vec2(C.x + 120, C.y - 195), &HomeScene::noEatFeaturesBtnCallback},
-        // The row of three: records, share, more apps.
-        {&recordButton_, "record", localised("btn_record.png"), localised("btn_record.png"),
-         Vec2(C.x - 200, paperY - 318), Vec2(C.x - 200, C.y - 310), &HomeScene::recordBtnCallback},
-        {&shareButton_, "share", localised("btn_share.png"), localised("btn_share.png"),
-         Vec2(C.x - 10, paperY - 318), Vec2(C.x - 10, C.y - 310), &HomeScene::shareBtnCallback},
-        {&moreAppsButton_, "moreApps", localised("btn_app.png"), localised("btn_app.png"),
-         Vec2(C.x + 190, paperY - 318), Vec2(C.x + 190, C.y - 310),
-         &HomeScene::moreAppsBtnCallback},
+         localised("btn_jump_clct_on.png"), Vec2(C.x + 105, frame.paperTop() - kJumpBelowTop),
+         &HomeScene::noEatFeaturesBtnCallback},
     };
     for (const ButtonRow& row : rows) {
-        *row.slot = addButton(menu_, row.normal, row.pressed, row.name,
-                              tablet_ ? row.tablet : row.phone, row.handler);
+        *row.slot = addButton(menu_, row.normal, row.pressed, row.name, row.position, row.handler);
     }
     homeButton_->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
+    addBottomRow(paperY - 318);
 
     soundButton_ = addButton(this, kSoundOnFrame, kSoundOffFrame, "sound",
                              Vec2(C.x + kHeaderOffset, headerY), &HomeScene::soundBtnCallback);
@@ -213,7 +217,25 @@ void HomeScene::setupMainMenuNode() {
     engine::Sprite* logo = menu_->addChild(frameSprite(localised("title_logo.png")), kZButtons);
     logo->setName("titleLogo");
     logo->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
-    logo->setPosition(Vec2(frame.backgroundX, frame.backgroundTop));
+    logo->setPosition(Vec2(frame.background->getPositionX(), headerY));
+}
+
+void HomeScene::addBottomRow(float y) {
+    const float cx = Game::SCREEN_CENTER.x;
+    // Records, share and more apps; without a catalogue page to open there is no more-apps
+    // button, and the two left keep their spacing, centred where the three were.
+    const bool withMoreApps = !Game::moreAppsPage().empty();
+    const float shift = withMoreApps ? 0.0f : kRowCentre - (kRecordX + kShareX) / 2;
+    recordButton_ =
+        addButton(menu_, localised("btn_record.png"), localised("btn_record.png"), "record",
+                  Vec2(cx + kRecordX + shift, y), &HomeScene::recordBtnCallback);
+    shareButton_ = addButton(menu_, localised("btn_share.png"), localised("btn_share.png"), "share",
+                             Vec2(cx + kShareX + shift, y), &HomeScene::shareBtnCallback);
+    if (withMoreApps) {
+        moreAppsButton_ =
+            addButton(menu_, localised("btn_app.png"), localised("btn_app.png"), "moreApps",
+                      Vec2(cx + kMoreAppsX, y), &HomeScene::moreAppsBtnCallback);
+    }
 }
 
 void HomeScene::showSoundImages(bool on) {
@@ -255,12 +277,12 @@ void HomeScene::startBtnCallback() {
         return;
     startPressed_ = true;
     engine::TextureCache::getInstance().removeUnusedTextures();
-    engine::Director::getInstance().replaceSceneWithFade(GameScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::game());
 }
 
 void HomeScene::homeBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::home());
 }
 
 void HomeScene::languageBtnCallback() {
@@ -268,7 +290,7 @@ void HomeScene::languageBtnCallback() {
     if (languagePressed_)
         return;
     languagePressed_ = true;
-    engine::Director::getInstance().replaceSceneWithFade(StartScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::start());
 }
 
 void HomeScene::soundBtnCallback() {
@@ -289,7 +311,7 @@ void HomeScene::soundBtnCallback() {
 
 bool HomeScene::gotoRecordScene() {
     // The record scene opens on the tab the context's fromJumpButton names, set by the caller.
-    std::unique_ptr<engine::Scene> records = RecordScene::scene();
+    std::unique_ptr<engine::Scene> records = scenes::records();
     if (!records) {
         engine::log("HomeScene: no record scene to open");
         return false;
@@ -344,5 +366,5 @@ void HomeScene::shareBtnCallback() {
 void HomeScene::moreAppsBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
     engine::Director::getInstance().pushScene(
-        engine::TransitionMoveInB::create(kMoreAppsSlideSeconds, MoreAppScene::scene()));
+        engine::TransitionMoveInB::create(kMoreAppsSlideSeconds, scenes::moreApps()));
 }

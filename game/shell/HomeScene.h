@@ -50,19 +50,22 @@ public:
     engine::Node* getMenuNode() const { return menu_; }
     engine::ui::Button* getSoundButton() const { return soundButton_; }
     engine::ui::Button* getJumpButton() const { return jumpButton_; }
+    // Null when there is no catalogue page to open.
+    engine::ui::Button* getMoreAppsButton() const { return moreAppsButton_; }
 
 private:
     // Where the background and the paper ended up; the buttons are placed from these.
     struct Frame {
-        float backgroundX, backgroundTop;
+        engine::Node* background;
         float paperY, paperHalfHeight;
-        // The paper's top edge where it is centred (phones).
-        float phonePaperTop() const { return paperY + paperHalfHeight; }
+        float paperTop() const { return paperY + paperHalfHeight; }
     };
     // The background, the paper and what is printed on it.
     Frame addPaper();
     // The buttons and the title logo.
     void setupMainMenuNode();
+    // Records, share and (with a catalogue page to open) more apps, in one row at y.
+    void addBottomRow(float y);
     engine::ui::Button* addButton(engine::Node* parent, const std::string& normal,
                                   const std::string& pressed, const std::string& name,
                                   const engine::Vec2& position, void (HomeScene::*handler)());

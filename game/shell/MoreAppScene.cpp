@@ -6,7 +6,7 @@
 #include "game/foundation/AudioManager.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/shell/Game.h"
-#include "game/shell/HomeScene.h"
+#include "game/shell/GameScenes.h"
 
 using engine::Vec2;
 
@@ -100,6 +100,6 @@ void MoreAppScene::backBtnCallback() {
         director.popScene();
     } else {
         // Opened on its own (--scene moreApps): there is no home scene below to go back to.
-        director.replaceSceneWithFade(HomeScene::scene());
+        director.replaceSceneWithFade(scenes::home());
     }
 }

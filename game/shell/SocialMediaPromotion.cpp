@@ -1,5 +1,7 @@
 #include "game/shell/SocialMediaPromotion.h"
 
+#include <algorithm>
+
 #include "engine/store/UserStore.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
@@ -22,6 +24,7 @@ bool SocialMediaPromotion::run(DataManager& data, engine::UserStore& store, Comm
     if (count >= kMaxAlerts) {
         return false;
     }
+    count = std::max(count, 0LL);
 
     long long last = data.loadData(kTimeKey, 0LL, false);
     if (last == -1) {
@@ -31,8 +34,9 @@ bool SocialMediaPromotion::run(DataManager& data, engine::UserStore& store, Comm
             return false;
         }
     }
-    // The first foreground only starts the clock.
-    if (last == 0) {
+    // The first foreground only starts the clock; so does a time before 1970 (an edited store:
+    // taken as it is, it would only overflow the sum below).
+    if (last <= 0) {
         data.saveData(kTimeKey, static_cast<long long>(now), false);
         return false;
     }
@@ -40,8 +44,10 @@ bool SocialMediaPromotion::run(DataManager& data, engine::UserStore& store, Comm
         return false;
     }
 
-    data.saveData(kShowCountKey, static_cast<int>(count + 1), false);
-    data.saveData(kTimeKey, static_cast<long long>(now), false);
+    data.runInTransaction([&] {
+        data.saveData(kShowCountKey, static_cast<int>(count + 1), false);
+        data.saveData(kTimeKey, static_cast<long long>(now), false);
+    });
     bridge.showAlert(kAlertTag, LocalizedString("TEXT_APP_NAME"),
                      LocalizedString("TEXT_SOCIAL_MEDIA_PROMOTION_MESSAGE"),
                      LocalizedString("TEXT_CANCEL"), LocalizedString("TEXT_OK"),

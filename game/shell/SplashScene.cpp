@@ -6,14 +6,12 @@
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/StoredKeys.h"
-#include "game/gameplay/GameSceneLayout.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/ConsentManager.h"
-#include "game/shell/ConsentScene.h"
 #include "game/shell/Game.h"
-#include "game/shell/HomeScene.h"
+#include "game/shell/GameScenes.h"
 #include "game/shell/NotificationManager.h"
-#include "game/shell/StartScene.h"
+#include "game/shell/SceneFrame.h"
 
 namespace {
 
@@ -42,8 +40,7 @@ std::vector<std::string> SplashScene::atlasFiles() {
         list.push_back("artworks/Game-" + std::to_string(i) + ".plist");
     for (int i = 1; i <= 4; ++i)
         list.push_back("artworks/Record-" + std::to_string(i) + ".plist");
-    const std::string shape = GameSceneLayout::shapeAtlas(
-        GameSceneLayout::Metrics::current(CommonFunction::getInstance()->isTablet()));
+    const std::string shape = sceneframe::shapeAtlas(CommonFunction::getInstance()->isTablet());
     if (!shape.empty())
         list.push_back(shape);
     return list;
@@ -74,7 +71,7 @@ void SplashScene::onEnter() {
         if (consent->requestUserConsent()) {
             // The dialog speaks the device's language, whatever the game's is.
             LocaleManager::getInstance()->setLanguage(LocaleManager::getDeviceLanguage());
-            engine::Director::getInstance().pushScene(ConsentScene::create());
+            engine::Director::getInstance().pushScene(scenes::consent());
             return;
         }
         scheduleOnce([this](float dt) { startGame(dt); }, kStartGameDelay, kStartGameKey);
@@ -92,9 +89,9 @@ void SplashScene::startGame(float) {
 }
 
 void SplashScene::gotoStart(float) {
-    engine::Director::getInstance().replaceSceneWithFade(StartScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::start());
 }
 
 void SplashScene::gotoTitle(float) {
-    engine::Director::getInstance().replaceSceneWithFade(HomeScene::scene());
+    engine::Director::getInstance().replaceSceneWithFade(scenes::home());
 }

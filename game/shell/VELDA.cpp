@@ -88,6 +88,7 @@ long long VELDA::loadUserId() {
     const long long legacy = legacyEntry ? store_->getIntegerForKey(kUserIdKey, 0) : 0;
     if (legacy == 0)
         return 0;
+    DataManager::Transaction move(*data_);
     store_->deleteValueForKey(kUserIdKey);
     data_->saveData(kUserIdKey, legacy, false);
     return legacy;

@@ -23,14 +23,14 @@ const char* const kFrames[] = {
     "btn_header_sound_on.png", "btn_header_sound_off.png", "black.png", "none.png",
     // game scene
     "bg_paper_normal.png", "bg_paper_dead.png", "bg_die.png", "tall/bg_home.png", "tall/bg_die.png",
-    "tablet/bg_paper_normal.png", "tablet/bg_paper_dead.png", "human_1.png", "human_2_1.png",
-    "human_2_2.png", "human_3_1.png", "human_3_2.png", "human_4_1.png", "human_4_2.png",
-    "btn_eat_off.png", "btn_eat_on.png", "btn_dont_eat_off.png", "btn_dont_eat_on.png",
-    "turupwr_off.png", "turupwr_on.png", "turupwr_none.png", "btn_next_off.png", "btn_next_on.png",
-    "btn_twitter_off.png", "btn_twitter_on.png", "btn_retry_off.png", "btn_retry_on.png",
-    "btn_record_g.png", "btn_bonus_result.png", "turupwr_sign_result.png", "btn_yame_off.png",
-    "btn_yame_on.png", "bg_review.png", "btn_review_off.png", "btn_review_on.png", "btn_no_off.png",
-    "btn_no_on.png",
+    "tall/bg_paper_record.png", "tablet/bg_paper_normal.png", "tablet/bg_paper_dead.png",
+    "human_1.png", "human_2_1.png", "human_2_2.png", "human_3_1.png", "human_3_2.png",
+    "human_4_1.png", "human_4_2.png", "btn_eat_off.png", "btn_eat_on.png", "btn_dont_eat_off.png",
+    "btn_dont_eat_on.png", "turupwr_off.png", "turupwr_on.png", "turupwr_none.png",
+    "btn_next_off.png", "btn_next_on.png", "btn_twitter_off.png", "btn_twitter_on.png",
+    "btn_retry_off.png", "btn_retry_on.png", "btn_record_g.png", "btn_bonus_result.png",
+    "turupwr_sign_result.png", "btn_yame_off.png", "btn_yame_on.png", "bg_review.png",
+    "btn_review_off.png", "btn_review_on.png", "btn_no_off.png", "btn_no_on.png",
     // Turu power and revive panels
     "turupower/turupwr_bg.png", "turupower/turupwr_bg2.png", "turupower/turupwr_bg_point.png",
     "turupower/turupwr_eff1_off.png", "turupower/turupwr_eff1_on.png",
@@ -72,7 +72,7 @@ const char* const kAtlases[] = {"Death-1", "Home", "Review", "Food-1", "Food-2",
                                 "Game-3", "Game-4", "Game-5", "Record-1", "Record-2", "Record-3",
                                 "Record-4",
                                 // only the screens of their shape load these
-                                "Game-Tall", "Game-Tablet"};
+                                "Game-Tall", "Game-Tablet", "Record-Tall"};
 
 std::string fmt(const char* f, int a, int b = 0) {
     char buf[128];

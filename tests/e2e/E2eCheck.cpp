@@ -231,6 +231,9 @@ void commandLineErrors() {
         {"--headless --script no-such-file.txt", 2, "cannot read script"},
         {"--headless --script bad.txt", 2, "script line 2"},
         {"--headless --scene no-such-scene", 2, "no scene named"},
+        // A script that never ends, or is no file, is refused, not read.
+        {"--headless --script /dev/zero", 2, "larger than 16 MiB"},
+        {"--headless --script .", 2, "is a directory"},
     };
     {
         std::ofstream bad(gWork + "/bad.txt");
@@ -260,16 +263,81 @@ void commandLineErrors() {
         expect(r.err.find("--headless") != std::string::npos &&
                    r.err.find("display") != std::string::npos,
                "no display: the message names the display and --headless, got: " + r.err);
+        // A display that is named but has no server behind it: SDL would fall back to a
+        // driver that shows nothing, and the game must not play unseen.
+        std::filesystem::remove(gWork + "/data/window.txt");
+        setenv("DISPLAY", ":250", 1);
+        Run dead = run("--frames 5");
+        unsetenv("DISPLAY");
+        expect(dead.code == 2, "dead display: exit 2, got " + std::to_string(dead.code));
+        expect(dead.err.find("DISPLAY=:250") != std::string::npos &&
+                   dead.err.find("--headless") != std::string::npos,
+               "dead display: the message names DISPLAY and --headless, got: " + dead.err);
+        expect(!std::filesystem::exists(gWork + "/data/window.txt"),
+               "dead display: no window place is written for a window never shown");
         for (int i = 0; i < 3; ++i) {
             if (had[i]) {
                 setenv(names[i], saved[i].c_str(), 1);
             }
         }
     }
+    for (const char* flag : {"-v", "--version"}) {
+        Run version = run(flag);
+        expect(version.code == 0 && version.out.rfind("onemorebite ", 0) == 0,
+               std::string(flag) + " prints the version, got: " + version.out + version.err);
+    }
     Run help = run("--help");
     expect(help.code == 0 && help.out.find("--headless") != std::string::npos, "--help");
     Run version = run("--version");
     expect(version.code == 0 && version.out.find("onemorebite") != std::string::npos, "--version");
+}
+
+// Every file the program was asked to write and could not (a full device, a folder that does
+// not exist) is named on standard error and fails the run; no folder is made for one.
+void unwritableOutputs() {
+    {
+        std::ofstream script(gWork + "/outputs.txt");
+        script << "wait 0.1\nshot /dev/full\nnames /dev/full\nshot missing/a.png\n"
+                  "names missing/b.txt\nshot written.png\n";
+    }
+    Run r = run("--headless --script outputs.txt");
+    expect(r.code == 1, "unwritable script outputs: exit 1, got " + std::to_string(r.code));
+    for (const char* line :
+         {"script line 2: cannot write the shot /dev/full", "script line 3: cannot write the names",
+          "script line 4: cannot write the shot missing/a.png",
+          "script line 5: cannot write the names missing/b.txt", "4 script command(s) failed"}) {
+        expect(r.err.find(line) != std::string::npos,
+               std::string("stderr says '") + line + "', got: " + r.err);
+    }
+    expect(!std::filesystem::exists(gWork + "/missing"), "no folder is made for a shot");
+    expect(std::filesystem::file_size(gWork + "/written.png") > 0,
+           "the shot that can be written is");
+
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--headless --frames 3 --screenshot /dev/full", "cannot write the screenshot /dev/full"},
+        {"--headless --frames 3 --screenshot missing/c.png", "cannot write the screenshot"},
+        {"--headless --frames 3 --record /dev/full", "cannot write the replay /dev/full"},
+    };
+    for (const Case& c : cases) {
+        Run out = run(c.args);
+        expect(out.code == 1, c.args + ": exit 1, got " + std::to_string(out.code));
+        expect(out.err.find(c.message) != std::string::npos,
+               c.args + ": message mentions '" + c.message + "', got: " + out.err);
+    }
+    expect(!std::filesystem::exists(gWork + "/missing"), "no folder is made for a screenshot");
+
+    // Past a file-size limit (ulimit -f, here 10 KiB) writes fail as on a full disk; the
+    // program is not killed by SIGXFSZ in the middle of a save.
+    const std::string limited = "cd '" + gWork + "' && ulimit -f 20 && '" + gProgram +
+                                "' --data-dir '" + gWork + "/limited' --headless --frames 30 " +
+                                "--screenshot limited.png >/dev/null 2>'" + gWork + "/limited.txt'";
+    const int status = std::system(limited.c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    expect(code == 1, "under a file-size limit: exit 1 (the screenshot is too large), got " +
+                          std::to_string(code));
 }
 
 // The window path (window renderer, frame target, letterbox, present) on SDL's offscreen video
@@ -366,6 +434,20 @@ void recordReplay() {
 }
 
 void dumpStore() {
+    namespace fs = std::filesystem;
+    // Where there are no saves a dump says so and makes none; a scene that does not exist is
+    // refused before anything is written.
+    fs::remove_all(gWork + "/data");
+    Run none = run("--dump-store");
+    expect(none.code == 1 && none.err.find("no saves in") != std::string::npos &&
+               none.err.find("No such file or directory") != std::string::npos,
+           "--dump-store without saves exits 1 and says why: " + none.err);
+    Run unknown = run("--headless --scene no-such-scene");
+    expect(unknown.code == 2 && unknown.err.find("known: ") != std::string::npos,
+           "an unknown scene is refused with the names known: " + unknown.err);
+    expect(!fs::exists(gWork + "/data"), "neither made the data folder");
+    Run first = run("--headless --frames 2");
+    expect(first.code == 0, "a first run makes the store: " + first.err);
     Run r = run("--dump-store");
     expect(r.code == 0, "--dump-store exits 0: " + r.err);
     expect(r.out.find('{') != std::string::npos && r.out.find('}') != std::string::npos,
@@ -418,6 +500,8 @@ int main(int argc, char** argv) {
         scriptTaps();
     } else if (check == "command-line-errors") {
         commandLineErrors();
+    } else if (check == "unwritable-outputs") {
+        unwritableOutputs();
     } else if (check == "window-offscreen") {
         windowOffscreen();
     } else if (check == "record-replay") {

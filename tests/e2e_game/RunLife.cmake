@@ -10,7 +10,7 @@ endif()
 
 execute_process(
   COMMAND ${HOST} --headless --data-dir ${WORK_DIR}/data --seed 7 --scene game
-          --script ${SCRIPT} ${language_args}
+          --clock 2027-01-02T12:00:00+09:00 --script ${SCRIPT} ${language_args}
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE run_result
   OUTPUT_VARIABLE run_out

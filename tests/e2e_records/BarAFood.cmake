@@ -1,11 +1,11 @@
 # Plays lives, then bars a food in the collection. Arguments: HOST, CHECK, ASSETS, SCRIPT,
-# WORK_DIR.
+# WORK_DIR, CLOCK (the game's local time at the start, as --clock takes it).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/data)
 
 function(run_host what)
   execute_process(
-    COMMAND ${HOST} --headless --data-dir ${WORK_DIR}/data ${ARGN}
+    COMMAND ${HOST} --headless --data-dir ${WORK_DIR}/data --clock ${CLOCK} ${ARGN}
     WORKING_DIRECTORY ${WORK_DIR}
     RESULT_VARIABLE result
     OUTPUT_VARIABLE out

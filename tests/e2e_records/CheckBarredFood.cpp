@@ -89,7 +89,9 @@ int plan(const std::string& played, const std::string& assets, const std::string
     if (lives < 2) {
         fail("expected several stored lives, found " + std::to_string(lives));
     }
-    if (number(dump, "MOVIE_TIMER_KEY") < 30) {
+    // A grant always leaves a rest behind: a minute of the day to wait for, or (from 23:30) a
+    // small minute of the next day; a store that never granted holds neither.
+    if (number(dump, "MOVIE_TIMER_KEY", 0) <= 0 && number(dump, "MOVIE_TIMER_DAY_KEY", 0) <= 0) {
         fail("the collection tab's bonus was not collected");
     }
     const long balance = number(dump, "ANOTHER_FOOD_LEFT");

@@ -75,24 +75,23 @@ void expectProtected(const rapidjson::Document& dump, const char* key, const std
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s WORK_DIR HAS_RECORD_SCENE(0|1)\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s WORK_DIR\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
-    const bool recordScene = std::string(argv[2]) == "1";
-    const std::vector<std::string> home = {"start",  "home",  "sound",   "noEatFeatures",
-                                           "record", "share", "moreApps"};
+    // The build names no catalogue page, so the home scene offers no more-apps button.
+    const std::vector<std::string> home = {"start",         "home",   "sound",
+                                           "noEatFeatures", "record", "share"};
 
     expectScene(dir, "01-start.txt", "start",
                 {"changeLanguage10", "changeLanguage2", "changeLanguage1"});
     expectScene(dir, "02-home.txt", "home", home);
     expectScene(dir, "03-game.txt", "game", {"eat", "notEat"});
     expectScene(dir, "04-dead.txt", "game", {"retry", "record", "home"});
-    // Without a record scene the death screen's records button starts a fresh run.
-    expectScene(dir, "05-records.txt", recordScene ? "record" : "game", {"home"});
+    expectScene(dir, "05-records.txt", "record", {"home", "death", "ranking"});
     expectScene(dir, "06-home.txt", "home", home);
-    expectScene(dir, "07-collection.txt", recordScene ? "record" : "home", {"home"});
+    expectScene(dir, "07-collection.txt", "record", {"home", "cancelTutorialLayer"});
     expectScene(dir, "08-home.txt", "home", home);
     expectScene(dir, "10-second-launch.txt", "home", home);
 

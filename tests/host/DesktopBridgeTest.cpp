@@ -18,6 +18,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/store/UserStore.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -134,15 +135,88 @@ TEST_F(DesktopBridgeTest, ShareFailsWhenTheClipboardOrThePictureFails) {
             std::ofstream(dir / "Pictures") << "not a folder";
         }
         bridge->setClipboard([&](const std::string&) { return c.clipboardWorks; });
-        int notes = 0;
-        bridge->setDialog([&](const std::string&, const std::string&, const std::string&,
-                              const std::string&) { return ++notes, 0; });
+        std::vector<std::string> notes;
+        bridge->setDialog([&](const std::string&, const std::string& message, const std::string&,
+                              const std::string&) { return notes.push_back(message), 0; });
         bridge->setGameShareInfo("text", "", "", c.image);
         bridge->showGameShare();
         EXPECT_EQ(received().back(), (std::pair<std::string, std::string>{"GameShare", "0"}));
-        EXPECT_EQ(notes, 0);
+        // Without a clipboard nothing started; a picture that could not be saved is told to
+        // the player, who pressed share and would otherwise see nothing happen.
+        if (c.clipboardWorks) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_NE(notes[0].find((dir / "Pictures").string()), std::string::npos) << notes[0];
+            EXPECT_NE(notes[0].find("could not be saved"), std::string::npos) << notes[0];
+        } else {
+            EXPECT_TRUE(notes.empty());
+        }
         fs::remove(dir / "Pictures", ec);
     }
+}
+
+// A shared picture never replaces a file already among the user's pictures: an earlier share
+// of the same second or a link planted under the name the game will choose.
+TEST_F(DesktopBridgeTest, ShareReplacesNoFileAndFollowsNoLink) {
+    const fs::path picture = dir / "capture.png";
+    std::ofstream(picture, std::ios::binary) << "PNG";
+    const fs::path victim = dir / "victim";
+    std::ofstream(victim) << "precious";
+    fs::create_directories(dir / "Pictures");
+    fs::create_symlink(victim, dir / "Pictures" / "onemorebite-20261224-090507.png");
+    fs::create_symlink(dir / "nowhere", dir / "Pictures" / "onemorebite-20261224-090507-2.png");
+    bridge->setClipboard([](const std::string&) { return true; });
+    bridge->setDialog([](const std::string&, const std::string&, const std::string&,
+                         const std::string&) { return 0; });
+    clock.setLocal(2026, 12, 24, 9, 5, 7);
+    bridge->setGameShareInfo("text", "", "", picture.string());
+    bridge->showGameShare();
+    bridge->showGameShare();
+    EXPECT_EQ(received(), (Messages{{"GameShare", "1"}, {"GameShare", "1"}}));
+    EXPECT_EQ(readAll(victim), "precious");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_EQ(readAll(dir / "Pictures" / "onemorebite-20261224-090507-3.png"), "PNG");
+    EXPECT_EQ(readAll(dir / "Pictures" / "onemorebite-20261224-090507-4.png"), "PNG");
+}
+
+// The share text goes to the desktop's clipboard program, which keeps it after the game quits,
+// and is saved beside the picture under the same name.
+TEST_F(DesktopBridgeTest, ShareTextOutlivesTheGame) {
+    // A stand-in for xclip that writes what it is given where the test can read it.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const fs::path got = dir / "clipboard.txt";
+    {
+        std::ofstream fake(bin / "xclip");
+        fake << "#!/bin/sh\n[ \"$1 $2 $3\" = \"-selection clipboard -in\" ] || exit 3\ncat > '"
+             << got.string() << "'\n";
+    }
+    fs::permissions(bin / "xclip", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    setenv("DISPLAY", ":99", 1);
+    const bool handed = handToClipboardProgram("I survived 12 days");
+    setenv("PATH", path.c_str(), 1);
+    if (display != nullptr) {
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(readAll(got), "I survived 12 days");
+
+    const fs::path picture = dir / "capture.png";
+    std::ofstream(picture, std::ios::binary) << "PNG";
+    bridge->setClipboard([](const std::string&) { return true; });
+    bridge->setDialog([](const std::string&, const std::string&, const std::string&,
+                         const std::string&) { return 0; });
+    clock.setLocal(2026, 12, 24, 9, 5, 7);
+    bridge->setGameShareInfo("I survived 12 days", "https://tallowind.example/", "",
+                             picture.string());
+    bridge->showGameShare();
+    EXPECT_EQ(readAll(dir / "Pictures" / "onemorebite-20261224-090507.txt"),
+              "I survived 12 days\nhttps://tallowind.example/\n");
 }
 
 // Without a display (headless) there is no clipboard, so nothing is shared.
@@ -223,6 +297,56 @@ TEST_F(DesktopBridgeTest, NotificationsAreRecorded) {
     bridge->scheduleNotification("day 5", "DAY_5", 7200, 0, false, 0);
     ASSERT_FALSE(document.Parse(readAll(bridge->notificationsPath()).c_str()).HasParseError());
     EXPECT_EQ(document["scheduled"].Size(), 1u);
+}
+
+// notifications.json is replaced whole: a full disk keeps the last good file and a link
+// planted under its name is replaced, not written through.
+TEST_F(DesktopBridgeTest, NotificationsFileSurvivesAFullDiskAndALink) {
+    bridge->scheduleNotification("day 3", "DAY_3", 4320, 0, false, 0);
+    const std::string good = readAll(bridge->notificationsPath());
+    {
+        FileSizeLimit full(16);
+        bridge->scheduleNotification("day 5", "DAY_5", 7200, 0, false, 0);
+        bridge->cancelAllNotifications();
+    }
+    EXPECT_EQ(readAll(bridge->notificationsPath()), good);
+
+    const fs::path victim = dir / "victim";
+    std::ofstream(victim) << "precious";
+    fs::remove(bridge->notificationsPath());
+    fs::create_symlink(victim, bridge->notificationsPath());
+    bridge->scheduleNotification("day 5", "DAY_5", 7200, 0, false, 0);
+    EXPECT_EQ(readAll(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(bridge->notificationsPath()));
+    EXPECT_NE(readAll(bridge->notificationsPath()).find("DAY_5"), std::string::npos);
+
+    // Nor is a link to an endless device read: the file starts afresh.
+    fs::remove(bridge->notificationsPath());
+    fs::create_symlink("/dev/zero", bridge->notificationsPath());
+    bridge->cancelAllNotifications();
+    EXPECT_FALSE(fs::is_symlink(bridge->notificationsPath()));
+    EXPECT_NE(readAll(bridge->notificationsPath()).find("\"cancelled\""), std::string::npos);
+}
+
+// However many cancellations an old file holds, cancelling keeps the latest 20, the new one
+// last.
+TEST_F(DesktopBridgeTest, CancellingKeepsTheLatestOfHalfAMillion) {
+    constexpr int kHeld = 500000;
+    std::string json = "{\"scheduled\":[],\"cancelled\":[";
+    for (int i = 0; i < kHeld; ++i) {
+        json += (i == 0 ? "" : ",") + std::to_string(i);
+    }
+    json += "]}";
+    std::ofstream(bridge->notificationsPath(), std::ios::binary) << json;
+    clock.setSeconds(9000000);
+    bridge->cancelAllNotifications();
+    rapidjson::Document document;
+    ASSERT_FALSE(document.Parse(readAll(bridge->notificationsPath()).c_str()).HasParseError());
+    const auto& cancelled = document["cancelled"];
+    ASSERT_EQ(cancelled.Size(), 20u);
+    EXPECT_EQ(cancelled[0].GetInt64(), kHeld - 19);
+    EXPECT_EQ(cancelled[18].GetInt64(), kHeld - 1);
+    EXPECT_EQ(cancelled[19].GetInt64(), 9000000);
 }
 
 TEST_F(DesktopBridgeTest, DeviceFacts) {

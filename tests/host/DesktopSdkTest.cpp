@@ -20,6 +20,7 @@
 #include "host/DesktopBridge.h"
 #include "host/DesktopGameServicesSdk.h"
 #include "host/DesktopStoreReviewSdk.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -182,6 +183,55 @@ TEST_F(DesktopSdkTest, DamagedLeaderboardFileStartsAfresh) {
             << lines[0];
         fs::remove(sdk.leaderboardPath("score_ranking"));
     }
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A full disk keeps the board and the saved game written before it (no empty file takes
+// their place) and a failed saved game is reported as one; writes go to the files of the data
+// directory, never through a link planted under their names.
+TEST_F(DesktopSdkTest, SideFilesSurviveAFullDiskAndRefuseLinks) {
+    Results results;
+    DesktopGameServicesSdk sdk(dir.string());
+    sdk.setListener(&results);
+    sdk.submitScore("score_ranking", 12);
+    sdk.saveGame("CloudDataJsonString", "{\"K\":\"v\"}");
+    sdk.waitForResults();
+    const std::string board = readAll(sdk.leaderboardPath("score_ranking"));
+    ASSERT_NE(board.find("12"), std::string::npos) << board;
+    {
+        FileSizeLimit full(8);
+        sdk.submitScore("score_ranking", 30);
+        sdk.saveGame("CloudDataJsonString", "{\"K\":\"a longer value than fits\"}");
+        sdk.waitForResults();
+    }
+    EXPECT_EQ(readAll(sdk.leaderboardPath("score_ranking")), board);
+    EXPECT_EQ(readAll(sdk.savedGamePath("CloudDataJsonString")), "{\"K\":\"v\"}");
+    EXPECT_EQ(results.heard.back(), "saved failedcannot write the saved game");
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "game_services")) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+
+    const fs::path victim = dir / "victim";
+    std::ofstream(victim) << "precious";
+    fs::remove(sdk.leaderboardPath("score_ranking"));
+    fs::create_symlink(victim, sdk.leaderboardPath("score_ranking"));
+    fs::remove(sdk.savedGamePath("CloudDataJsonString"));
+    fs::create_symlink(victim, sdk.savedGamePath("CloudDataJsonString"));
+    fs::create_symlink(victim, dir / "attribution.jsonl");
+    sdk.submitScore("score_ranking", 7);
+    sdk.saveGame("CloudDataJsonString", "{}");
+    sdk.waitForResults();
+    DesktopAttributionSdk attribution(dir.string());
+    attribution.start();
+    EXPECT_EQ(readAll(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(sdk.leaderboardPath("score_ranking")));
+    EXPECT_EQ(readAll(sdk.savedGamePath("CloudDataJsonString")), "{}");
 }
 
 TEST_F(DesktopSdkTest, StoreReviewOpensNothing) {

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/DesktopWindow.h"
 
@@ -54,7 +56,7 @@ TEST_F(WindowPlacementTest, UnusableFilesKeepTheDefault) {
         "10 20 300 400 5\n",        // one too many
         "10 20 20 30\n",            // too small to play in
         "-90000 -90000 400 600\n",  // on no display
-        "10 20 99999999 400\n",     // absurdly wide
+        "10 20 99999999999 400\n",  // past any number a window has
     };
     for (const char* text : files) {
         writeFile(text);
@@ -65,6 +67,90 @@ TEST_F(WindowPlacementTest, UnusableFilesKeepTheDefault) {
         EXPECT_EQ(w, 320) << "file: " << text;
         EXPECT_EQ(h, 480) << "file: " << text;
     }
+}
+
+// A remembered size larger than the display (a place saved on a larger screen, a damaged or
+// tampered file) opens no larger than the display's usable area, and wholly on it.
+TEST_F(WindowPlacementTest, OversizedFilesOpenOnTheDisplay) {
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    for (const char* text : {"0 0 16384 16384\n", "10 20 99999999 400\n", "-50 -50 900000 300\n"}) {
+        writeFile(text);
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320, h = 480;
+        desktop_window::restorePlacement(dir_, x, y, w, h);
+        EXPECT_LE(w, usable.w) << "file: " << text;
+        EXPECT_LE(h, usable.h) << "file: " << text;
+        EXPECT_GE(x, usable.x) << "file: " << text;
+        EXPECT_GE(y, usable.y) << "file: " << text;
+        EXPECT_LE(x + w, usable.x + usable.w) << "file: " << text;
+        EXPECT_LE(y + h, usable.y + usable.h) << "file: " << text;
+    }
+}
+
+TEST(FitPlacement, KeepsTheWindowInsideTheUsableArea) {
+    using desktop_window::Placement;
+    // A 1280 x 1024 screen with a 28-pixel panel on top, and a second 1920 x 1080 to its right.
+    const std::vector<SDL_Rect> one = {{0, 28, 1280, 996}};
+    const std::vector<SDL_Rect> two = {{0, 28, 1280, 996}, {1280, 0, 1920, 1080}};
+    struct Case {
+        const char* what;
+        std::vector<SDL_Rect> usable;
+        Placement saved;
+        std::optional<Placement> fitted;
+    } cases[] = {
+        {"fits as it is", one, {100, 100, 640, 800}, Placement{100, 100, 640, 800}},
+        {"the whole screen's size", one, {0, 0, 16384, 16384}, Placement{0, 28, 1280, 996}},
+        {"saved full screen, partly off", one, {333, 51, 1280, 1024}, Placement{0, 28, 1280, 996}},
+        {"under the top panel", one, {200, 0, 400, 600}, Placement{200, 28, 400, 600}},
+        {"hanging off the bottom right", one, {1100, 900, 400, 600}, Placement{880, 424, 400, 600}},
+        {"only a corner on the display", one, {-380, -560, 400, 600}, Placement{0, 28, 400, 600}},
+        {"on no display", one, {5000, 5000, 400, 600}, std::nullopt},
+        {"too small to play in", one, {10, 40, 100, 600}, std::nullopt},
+        {"most of it on the second display",
+         two,
+         {1200, 100, 800, 900},
+         Placement{1280, 100, 800, 900}},
+        {"most of it on the first display",
+         two,
+         {900, 100, 500, 900},
+         Placement{780, 100, 500, 900}},
+        {"wider than the larger display",
+         two,
+         {1000, 0, 99999999, 500},
+         Placement{1280, 0, 1920, 500}},
+        {"no display at all", {}, {100, 100, 640, 800}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Placement> fitted = desktop_window::fitPlacement(c.saved, c.usable);
+        ASSERT_EQ(fitted.has_value(), c.fitted.has_value());
+        if (fitted) {
+            EXPECT_EQ(fitted->x, c.fitted->x);
+            EXPECT_EQ(fitted->y, c.fitted->y);
+            EXPECT_EQ(fitted->w, c.fitted->w);
+            EXPECT_EQ(fitted->h, c.fitted->h);
+        }
+    }
+}
+
+// A link, a pipe or an endless device planted as window.txt is not read (a start would hang
+// on /dev/zero); the window opens as if there were no file.
+TEST_F(WindowPlacementTest, PlantedFilesAreNotRead) {
+    const std::string path = dir_ + "/window.txt";
+    std::ofstream(dir_ + "/elsewhere.txt") << "10 20 400 600\n";
+    for (const char* target : {"/dev/zero", "elsewhere.txt"}) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(target, path);
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320, h = 480;
+        desktop_window::restorePlacement(dir_, x, y, w, h);
+        EXPECT_EQ(w, 320) << target;
+        EXPECT_EQ(x, static_cast<int>(SDL_WINDOWPOS_CENTERED)) << target;
+    }
+    std::filesystem::remove(path);
+    writeFile("10 20 400 600\n" + std::string(100000, '#'));
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320, h = 480;
+    desktop_window::restorePlacement(dir_, x, y, w, h);
+    EXPECT_EQ(w, 320) << "a file far larger than one line is not one";
 }
 
 TEST_F(WindowPlacementTest, NoFileKeepsTheDefault) {

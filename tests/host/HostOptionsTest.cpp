@@ -54,12 +54,45 @@ TEST(HostOptionsTest, BadCommandLinesSayWhatIsWrong) {
         {{"--script", "a", "--record", "b"}, "cannot be used together"},
         {{"--record", ""}, "--record needs a file name"},
         {{"--safe-insets", "1,2,3,4,5"}, "--safe-insets"},
+        {{"--clock", "2027-02-29T10:00"}, "--clock needs a local time"},
+        {{"--clock", "tomorrow"}, "--clock needs a local time"},
     };
     for (const Case& c : cases) {
         HostOptions o;
         std::string message;
         EXPECT_EQ(parse(c.args, o, message), ParseResult::ExitFailure) << c.args[0];
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+// The start of the game's clock: a local time with its zone, read back as it was written.
+TEST(HostOptionsTest, ClockStartsAtTheLocalTimeGiven) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int64_t epochSeconds;
+        int offset;
+        const char* written;
+    } cases[] = {
+        {"2027-01-02T23:45:00+09:00", true, 1798901100, 32400, "2027-01-02T23:45:00+09:00"},
+        {"2027-01-02T23:45", true, 1798933500, 0, "2027-01-02T23:45:00+00:00"},
+        {"2026-12-31 23:58:00Z", true, 1798761480, 0, "2026-12-31T23:58:00+00:00"},
+        {"2028-02-29T00:00:00-10:00", true, 1835431200, -36000, "2028-02-29T00:00:00-10:00"},
+        {"2027-02-29T00:00", false, 0, 0, ""},
+        {"2027-01-02T24:00", false, 0, 0, ""},
+        {"2027-01-02T12:00+15:00", false, 0, 0, ""},
+        {"2027-01-02T12:00:00+0900", false, 0, 0, ""},
+        {"2027-01-02", false, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        int64_t millis = -1;
+        int offset = -1;
+        ASSERT_EQ(parseClockOption(c.text, millis, offset), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(millis, c.epochSeconds * 1000) << c.text;
+            EXPECT_EQ(offset, c.offset) << c.text;
+            EXPECT_EQ(formatClockOption(millis, offset), c.written) << c.text;
+        }
     }
 }
 

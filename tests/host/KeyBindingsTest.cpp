@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/View.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -29,8 +30,19 @@ Input pad(const char* name) {
 // counts its taps) and, on demand, a panel: a full-screen blocker with its own cancel button.
 class KeyBindingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine::Director::getInstance().reset(); }
-    void TearDown() override { engine::Director::getInstance().reset(); }
+    void SetUp() override {
+        engine::Director::getInstance().reset();
+        // The 640 x 960 design on a frame of its own size, as the host sets it up.
+        view_.setFrameSize(640, 960);
+        view_.setDesignResolutionSize(640, 960,
+                                      engine::View::choosePolicy(view_.getFrameSize(), {640, 960}));
+        engine::Director::getInstance().setView(&view_);
+        key_bindings::focus().clear();
+    }
+    void TearDown() override {
+        engine::Director::getInstance().reset();
+        engine::Director::getInstance().setView(nullptr);
+    }
 
     void makeScene(const std::string& sceneName, const std::vector<std::string>& buttons) {
         auto scene = engine::Scene::create();
@@ -71,6 +83,7 @@ protected:
         return dynamic_cast<engine::ui::Button*>(scene_->getChildByName(name));
     }
 
+    engine::View view_;
     engine::Scene* scene_ = nullptr;
     std::vector<std::string> taps_;
 };
@@ -110,6 +123,8 @@ TEST_F(KeyBindingsTest, EachInputTapsItsButtonInTheRunningScene) {
         {"home", {"start", "record"}, key("enter"), {"start"}},
         {"home", {"start", "record"}, key("esc"), {}},
         {"moreApps", {"back"}, key("esc"), {"back"}},
+        {"start", {"back", "changeLanguage10"}, key("esc"), {"back"}},
+        {"start", {"changeLanguage10"}, key("esc"), {}},
         {"record", {"home", "foodClose"}, key("esc"), {"foodClose"}},
         {"record", {"home", "foodClose", "noEatConfirmCancel"}, key("esc"), {"noEatConfirmCancel"}},
         {"record",
@@ -155,6 +170,59 @@ TEST_F(KeyBindingsTest, AnOpenPanelTakesTheKeysAndEscClosesIt) {
     EXPECT_EQ(press(key("enter")), Taps{"eat"});
 }
 
+// Keyboard-only play: Tab and the arrows move a ring over the buttons a finger could tap, Enter
+// taps the one under it; a panel's blocker keeps the ring on the panel, as it keeps a finger.
+TEST_F(KeyBindingsTest, TabAndArrowsMoveAFocusThatEnterPresses) {
+    // Placed bottom up: changeLanguage0 is the topmost, first in reading order.
+    makeScene("start",
+              {"changeLanguage10", "changeLanguage2", "changeLanguage1", "changeLanguage0"});
+    auto focused = [this] {
+        engine::Node* node = key_bindings::focus().current(*scene_);
+        return node != nullptr ? node->getName() : std::string();
+    };
+    EXPECT_EQ(press(key("tab")), Taps{});
+    EXPECT_EQ(focused(), "changeLanguage0");
+    press(key("down"));
+    EXPECT_EQ(focused(), "changeLanguage1");
+    press(pad("dpdown"));
+    EXPECT_EQ(focused(), "changeLanguage2");
+    press(key("shift+tab"));
+    EXPECT_EQ(focused(), "changeLanguage1");
+    press(key("up"));
+    press(key("up"));  // nothing above the top: it stays
+    EXPECT_EQ(focused(), "changeLanguage0");
+    press(key("shift+tab"));  // before the first comes the last
+    EXPECT_EQ(focused(), "changeLanguage10");
+    EXPECT_EQ(press(key("enter")), Taps{"changeLanguage10"});
+    EXPECT_EQ(press(pad("a")), Taps{"changeLanguage10"});
+    // A disabled button loses the ring.
+    button("changeLanguage10")->setEnabled(false);
+    EXPECT_EQ(focused(), "");
+
+    openPanel();
+    press(key("tab"));
+    EXPECT_EQ(focused(), "cancel") << "the blocker and what lies under it take no focus";
+    press(key("down"));
+    EXPECT_EQ(focused(), "cancel");
+    EXPECT_EQ(press(key("space")), Taps{"cancel"});
+}
+
+TEST_F(KeyBindingsTest, TheRightArrowIsTheNextDayUntilTheRingShows) {
+    makeScene("game", {"home", "nextDay"});
+    EXPECT_EQ(press(key("right")), Taps{"nextDay"});
+    press(key("tab"));
+    EXPECT_EQ(press(key("right")), Taps{}) << "with a ring, right moves it";
+    // A click or a touch takes the ring away; the keys mean what they meant before.
+    key_bindings::pointerUsed();
+    EXPECT_FALSE(key_bindings::focus().shown());
+    EXPECT_EQ(press(key("right")), Taps{"nextDay"});
+    // A new scene starts without a ring, even where a node reuses an old one's address.
+    press(key("tab"));
+    makeScene("game", {"home", "nextDay"});
+    EXPECT_EQ(key_bindings::focus().current(*scene_), nullptr);
+    EXPECT_EQ(press(key("enter")), Taps{"nextDay"});
+}
+
 TEST_F(KeyBindingsTest, CtrlQQuitsAndF11AsksForFullScreen) {
     makeScene("game", {"home", "eat"});
     const Input q = Input::key(key_bindings::Key::Q);
@@ -173,12 +241,13 @@ TEST_F(KeyBindingsTest, CtrlQQuitsAndF11AsksForFullScreen) {
 
 TEST(KeyBindingsNamesTest, EveryNameReadsBackToItsInput) {
     for (const char* name : {"enter", "space", "backspace", "n", "t", "right", "left", "up", "down",
-                             "back", "f11", "ctrl+q"}) {
+                             "tab", "shift+tab", "back", "f11", "ctrl+q"}) {
         Input input;
         ASSERT_TRUE(key_bindings::keyByName(name, input)) << name;
         EXPECT_EQ(key_bindings::nameOf(input), name);
     }
-    for (const char* name : {"a", "b", "x", "y", "start", "leftshoulder", "rightshoulder"}) {
+    for (const char* name : {"a", "b", "x", "y", "start", "leftshoulder", "rightshoulder", "dpup",
+                             "dpdown", "dpleft", "dpright"}) {
         Input input;
         ASSERT_TRUE(key_bindings::padButtonByName(name, input)) << name;
         EXPECT_EQ(key_bindings::nameOf(input), name);

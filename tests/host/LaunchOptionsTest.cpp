@@ -14,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Menu.h"
 #include "host/DesktopBridge.h"
+#include "host/DesktopHost.h"
 #include "host/HostOptions.h"
 #include "host/ScriptRunner.h"
 
@@ -24,6 +25,45 @@ namespace fs = std::filesystem;
 ParseResult parse(std::vector<const char*> args, HostOptions& options, std::string& message) {
     args.insert(args.begin(), "onemorebite");
     return parseHostOptions(static_cast<int>(args.size()), args.data(), options, message);
+}
+
+// --- The data directory ---------------------------------------------------------------------
+
+// Whatever the environment says, the data directory is a full path, so that the store's file
+// name can never be read as anything but a file (a relative HOME of "file::memory:?" would
+// otherwise keep the saves in memory).
+TEST(DataDirectory, IsAlwaysAFullPath) {
+    const char* savedHome = std::getenv("HOME");
+    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    const std::string home = savedHome != nullptr ? savedHome : "";
+    const std::string xdg = savedXdg != nullptr ? savedXdg : "";
+    const std::string cwd = fs::current_path().string();
+    struct Case {
+        const char* home;
+        const char* xdg;  // nullptr: unset
+        const char* dataDir;
+        std::string expected;
+    } cases[] = {
+        {"file::memory:?", nullptr, "", cwd + "/file::memory:?/.local/share/onemorebite"},
+        {"relative/home", "not/absolute", "", cwd + "/relative/home/.local/share/onemorebite"},
+        {"/home/player", nullptr, "", "/home/player/.local/share/onemorebite"},
+        {"/home/player", "/xdg/data", "", "/xdg/data/onemorebite"},
+        {"/home/player", nullptr, "file:saves", cwd + "/file:saves"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        setenv("HOME", c.home, 1);
+        if (c.xdg != nullptr) {
+            setenv("XDG_DATA_HOME", c.xdg, 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+        HostOptions options;
+        options.dataDir = c.dataDir;
+        EXPECT_EQ(dataDirectoryFor(options), c.expected);
+    }
+    savedHome != nullptr ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+    savedXdg != nullptr ? setenv("XDG_DATA_HOME", xdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
 // --- The consent answer on the command line -----------------------------------------------------
@@ -53,10 +93,25 @@ TEST(ConsentAnswerOption, TakesYesNoOrNoneAndRefusesAnythingElse) {
 }
 
 TEST(HostUsage, ListsTheSceneNames) {
-    const std::string usage = hostUsage({"home", "splash", "start"});
+    const std::string usage = hostUsage({"home", "splash", "start"}, 400);
     EXPECT_NE(usage.find("(home, splash, start)"), std::string::npos) << usage;
     EXPECT_NE(usage.find("--consent-answer"), std::string::npos);
     EXPECT_NE(usage.find("names FILE"), std::string::npos);
+}
+
+// Every line of --help fits the terminal; a broken line goes on under its description.
+TEST(HostUsage, FitsTheWidthGiven) {
+    for (size_t width : {80u, 60u}) {
+        const std::string usage = hostUsage({"collection", "consent", "game", "home"}, width);
+        std::istringstream lines(usage);
+        int continued = 0;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), width) << line;
+            continued += line.rfind(std::string(30, ' '), 0) == 0 ? 1 : 0;
+        }
+        EXPECT_GT(continued, 0) << "long descriptions go on in their column:\n" << usage;
+        EXPECT_NE(usage.find("--dump-store"), std::string::npos);
+    }
 }
 
 // The headless answers of the desktop's consent dialog, and a dialog closed without one.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +211,103 @@ TEST(ScriptParseTest, ReplayLinesAreCheckedWithTheirLineNumber) {
     ScriptRunner noSeed;
     ASSERT_TRUE(noSeed.parse("frames 1\n", error));
     EXPECT_FALSE(noSeed.seed().has_value());
+}
+
+// A number that is not finite, or far outside what its command can use, would hang the run
+// (a wait of 1e300 seconds) or reach the game as nonsense; it is refused with its line.
+TEST(ScriptParseTest, NumbersOutOfReachAreRefusedWithTheirLine) {
+    const std::string millionDigits(1000000, '7');
+    const std::string cases[] = {
+        "wait inf",
+        "wait -inf",
+        "wait nan",
+        "wait 1e300",
+        "wait 1e7",
+        "wait -1",
+        "wait " + millionDigits,
+        "wait 0." + millionDigits,
+        "drag 1 2 3 4 inf",
+        "drag 1 2 3 4 nan",
+        "drag inf 2 3 4 1",
+        "drag 1 2 3 -1e300 1",
+        "tap 1e300 5",
+        "tap nan 5",
+        "down 1 inf",
+        "move 1e6 2",
+        "up 1 2 inf",
+        "wheel 1 2 inf",
+        "wheel 1 2 1e9",
+        "wheel nan 2 1",
+    };
+    for (const std::string& line : cases) {
+        ScriptRunner runner;
+        std::string error;
+        EXPECT_FALSE(runner.parse("wait 1\n" + line + "\n", error)) << line.substr(0, 40);
+        EXPECT_EQ(error.rfind("script line 2:", 0), 0u) << error.substr(0, 200);
+        EXPECT_LT(error.size(), 400u) << "a long line is not quoted whole";
+    }
+    ScriptRunner runner;
+    std::string error;
+    EXPECT_TRUE(
+        runner.parse("wait 1000000\ndrag -100000 0 100000 960 0.5\nwheel 1 2 -10000\n"
+                     "tap 320.5 -40\nwait 0\n",
+                     error))
+        << error;
+}
+
+// What cannot be a script is refused with the reason before any of it is read in: a
+// directory, a file past 16 MiB, a device that never ends.
+TEST(ScriptLoadTest, DirectoriesAndEndlessOrHugeFilesAreRefused) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("omb-script-load-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path huge = dir / "huge.txt";
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const std::string line(1023, '#');
+        for (int i = 0; i < 16 * 1024 + 1; ++i) {
+            out << line << '\n';
+        }
+    }
+    const std::filesystem::path fits = dir / "fits.txt";
+    std::ofstream(fits) << "wait 1\n";
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir.string(), "is a directory"},
+        {huge.string(), "larger than 16 MiB"},
+        {"/dev/zero", "larger than 16 MiB"},
+        {(dir / "missing.txt").string(), "No such file"},
+    };
+    for (const Case& c : cases) {
+        ScriptRunner runner;
+        std::string error;
+        EXPECT_FALSE(runner.load(c.path, error)) << c.path;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    ScriptRunner runner;
+    std::string error;
+    EXPECT_TRUE(runner.load(fits.string(), error)) << error;
+    std::filesystem::remove_all(dir);
+}
+
+// A names file that cannot be written fails its command; no folder is made for it.
+TEST_F(ScriptTapTest, UnwritableNamesFilesFailTheirCommand) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("omb-script-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string written = (dir / "names.txt").string();
+    const std::string missing = (dir / "missing" / "names.txt").string();
+    EXPECT_EQ(runScript("names /dev/full\nnames " + missing + "\nnames " + written + "\n"), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    std::ifstream in(written);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(second, "cancel") << "the visible button is listed";
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 //
 //   onemorebite-artgen --art DIR --out DIR [--data FILE] [--jobs N] [--force] [--stamp FILE]
 //   onemorebite-artgen --art DIR [--data FILE] --list
-//   onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh|sh|en] [--filter TEXT] OUT.png
-//   onemorebite-artgen --food-sheet ARTWORKS_DIR --data FILE [--lang zh|sh|en] [--group N] OUT.png
+//   onemorebite-artgen --sheet ARTWORKS_DIR [--lang zh-TW|zh-CN|en] [--filter TEXT] OUT.png
+//   onemorebite-artgen --food-sheet ARTWORKS_DIR --data FILE [--lang zh-TW|zh-CN|en] [--group N]
+//   OUT.png
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "tools/artgen/Generator.h"
@@ -42,8 +44,8 @@ int main(int argc, char** argv) {
                        "draw the contact sheet of every food of --data into OUT.png")
             ->option_text("ARTWORKS_DIR");
     sheetOption->excludes(foodSheetOption);
-    app.add_option("--lang", lang, "the language of a sheet: ja (default), zh, sh or en")
-        ->check(CLI::IsMember({"ja", "zh", "sh", "en"}));
+    app.add_option("--lang", lang, "the language of a sheet: ja (default), zh-TW, zh-CN or en")
+        ->check(CLI::IsMember({"ja", "zh-TW", "zh-CN", "en"}));
     app.add_option("--filter", filter, "a sheet keeps the names holding TEXT")->option_text("TEXT");
     app.add_option("--group", group, "a food sheet of one group only")->check(CLI::Range(0, 7));
     app.add_option("sheet", sheetOut, "the sheet to write")->option_text("OUT.png");
@@ -63,8 +65,10 @@ int main(int argc, char** argv) {
     if (sheet) {
         if (sheetOut.empty())
             return usage("--sheet needs an output file");
-        if (lang == "ja")
-            lang.clear();
+        // The language's picture folder: none for Japanese, zh/, sh/ or en/.
+        const std::map<std::string, std::string> folders = {
+            {"", ""}, {"ja", ""}, {"zh-TW", "zh"}, {"zh-CN", "sh"}, {"en", "en"}};
+        lang = folders.at(lang);
         int count = 0;
         if (foodSheet) {
             // The names label the pictures, in the language of the data file given.

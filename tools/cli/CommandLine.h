@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/cli/BuildInfo.h"
+
 namespace tools {
 
 // Fails the parse with a message of the tool's own, as a bad command line.
@@ -15,13 +17,19 @@ inline int usageError(const CLI::App& app, const std::string& message) {
 }
 
 // Parses the command line against the tool's CLI11 definitions, so each --help is made from
-// the same definitions the parser reads. Returns -1 when the tool should go on; otherwise the
-// code to exit with: 0 after --help (printed on standard output), 2 after a bad command line
-// ("TOOL: what is wrong (see TOOL --help)" on standard error).
+// the same definitions the parser reads; -v / --version is added to every tool. Returns -1 when
+// the tool should go on; otherwise the code to exit with: 0 after --help or --version (printed
+// on standard output), 2 after a bad command line ("TOOL: what is wrong (see TOOL --help)" on
+// standard error).
 inline int parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+    app.set_version_flag("-v,--version", build_info::versionLine(app.get_name()),
+                         "print the version (and the commit) and exit");
     try {
         app.parse(argc, argv);
         return -1;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("%s\n", build_info::versionLine(app.get_name()).c_str());
+        return 0;
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return 0;

@@ -64,6 +64,17 @@ struct Format {
 };
 const Format kFormats[] = {{"DAY_TAG", {"%s"}}, {"SHARE_RESULT", {"%d", "%s"}}};
 
+// Text keys that name a picture: each table names the one in its own language's directory.
+const char* const kPictureKeys[] = {"IMAGE_SHARE"};
+
+std::string pictureDirectory(const std::string& languageCode) {
+    return languageCode == "ja" ? "" : languageCode + "/";
+}
+
+// The play fonts set U+2026 centred on the line, as Chinese and Japanese text wants it; in
+// English it would float above the baseline.
+constexpr const char* kEllipsis = "\u2026";
+
 std::string groupName(int typeIndex) {
     return "FoodArray" + std::to_string(typeIndex + 1);
 }
@@ -132,6 +143,7 @@ public:
             auto catalogue = loadCatalogue(foodFile);
             if (table) {
                 lintTable(tableFile, *table);
+                lintLanguageTexts(tableFile, language, *table);
             }
             if (catalogue == nullptr) {
                 continue;
@@ -265,6 +277,52 @@ private:
                 report(file, "",
                        std::string(format.key) + " must hold the placeholders " +
                            join(format.conversions) + " in this order, holds " + join(found));
+            }
+        }
+    }
+
+    // What depends on the table's own language: the pictures it names and, in English, the
+    // ellipsis written as three full stops.
+    void lintLanguageTexts(const std::string& file, const Language& language,
+                           const rapidjson::Document& table) {
+        const std::string directory = pictureDirectory(language.code);
+        for (const char* key : kPictureKeys) {
+            auto it = table.FindMember(key);
+            if (it == table.MemberEnd() || !it->value.IsString()) {
+                continue;  // reported with the required keys
+            }
+            const std::string picture = it->value.GetString();
+            const auto slash = picture.rfind('/');
+            const std::string in = slash == std::string::npos ? "" : picture.substr(0, slash + 1);
+            if (in != directory) {
+                report(file, "",
+                       std::string(key) + " names " + picture + ", not a picture in " +
+                           (directory.empty() ? "the base directory" : directory));
+            }
+        }
+        if (std::string(language.code) != "en") {
+            return;
+        }
+        std::vector<std::string> found;
+        collectEllipses(table, "", found);
+        for (const std::string& key : found) {
+            report(file, "", "text " + key + " holds \u2026: write three full stops");
+        }
+    }
+
+    static void collectEllipses(const rapidjson::Value& value, const std::string& path,
+                                std::vector<std::string>& found) {
+        if (value.IsString()) {
+            if (std::string(value.GetString()).find(kEllipsis) != std::string::npos) {
+                found.push_back(path);
+            }
+        } else if (value.IsObject()) {
+            for (const auto& member : value.GetObject()) {
+                collectEllipses(member.value, member.name.GetString(), found);
+            }
+        } else if (value.IsArray()) {
+            for (rapidjson::SizeType i = 0; i < value.Size(); ++i) {
+                collectEllipses(value[i], path + "[" + std::to_string(i) + "]", found);
             }
         }
     }
@@ -581,9 +639,15 @@ const std::vector<std::string>& requiredTextKeys() {
         "TURU_REBORN_BAD_DREAM",
         "TURU_REBORN_DIALOG",
         "MY_BEST_TAG",
+        "ONLINE_RANKING_TITLE",
+        "ONLINE_RANKING_LOADING",
+        "ONLINE_RANKING_EMPTY",
+        "ONLINE_RANKING_FAILED",
+        "ONLINE_RANKING_YOU",
         "EAT_NUM_TAG",
         "DIE_NUM_TAG",
         "NO_DEATH_REASON",
+        "UNKNOWN_DEATH_REASON",
         "NO_EAT_COST_TAG",
         "NO_EAT_COST_DESC",
         "NO_EAT_CONFIRM_DIALOG",
@@ -617,6 +681,7 @@ const std::vector<std::string>& requiredTextKeys() {
         "TEXT_CLOUDSAVE_ERROR_PARSE_FAILED",
         "TEXT_CLOUDSAVE_ERROR_CODE_NOT_MATCH",
         "TEXT_CLOUDSAVE_ERROR_CONNECT_FAILED",
+        "TEXT_SAVE_FAILED",
         "TEXT_SOCIAL_MEDIA_PROMOTION_MESSAGE",
         "URL_SOCIAL_MEDIA_PROMOTION_PAGE",
     };

@@ -39,7 +39,8 @@ std::vector<TestFood> soundFoods() {
     return foods;
 }
 
-std::string soundTable() {
+// A table in the language of that code ("ja", "zh", "sh", "en"), naming its own pictures.
+std::string soundTable(const std::string& code = "en") {
     rapidjson::Document table;
     table.SetObject();
     auto& a = table.GetAllocator();
@@ -50,6 +51,8 @@ std::string soundTable() {
         text(key, "text of " + key);
     }
     table["DAY_TAG"].SetString("Day %s", a);
+    const std::string sharePicture = (code == "ja" ? "" : code + "/") + "share_image.png";
+    table["IMAGE_SHARE"].SetString(sharePicture.c_str(), a);
     table["SHARE_RESULT"].SetString("I lived %d days, then %s got me", a);
     auto array = [&](const std::string& key, int rows, int texts) {
         rapidjson::Value pool(rapidjson::kArrayType);
@@ -90,7 +93,8 @@ public:
         for (const Language& language : languages()) {
             write(std::string("data/food_data") + language.foodSuffix + ".xml",
                   foodDataXml(soundFoods()));
-            write(std::string("locale/localized_") + language.code + ".json", soundTable());
+            write(std::string("locale/localized_") + language.code + ".json",
+                  soundTable(language.code));
         }
     }
     ~ContentTree() { std::filesystem::remove_all(root_); }
@@ -209,6 +213,13 @@ TEST(DataLintTest, EachBrokenFileGivesItsFinding) {
         {"placeholders", enTable,
          tableWith([](Document& t) { t["SHARE_RESULT"].SetString("%s and %d", t.GetAllocator()); }),
          "SHARE_RESULT must hold the placeholders %d %s in this order, holds %s %d"},
+        {"share picture of another language", enTable,
+         tableWith([](Document& t) { t["IMAGE_SHARE"].SetString("share_image.png"); }),
+         "locale/localized_en.json: IMAGE_SHARE names share_image.png, not a picture in en/"},
+        {"ellipsis in English", enTable, tableWith([](Document& t) {
+             t["STATUS"][2][0].SetString("So hungry\u2026", t.GetAllocator());
+         }),
+         "locale/localized_en.json: text STATUS[2][0] holds \u2026: write three full stops"},
         {"value out of range", jaFoods, foodsWith([](auto& f) { f[0].stamina = 90; }),
          "FoodArray1 #1 food 0: stamina 90 outside -30..60"},
         {"nothing-to-eat entry missing", jaFoods, foodDataXml(soundFoods(), false),

@@ -1,5 +1,5 @@
 // Enciphers a configuration file for the game with the configuration key of this build, as the
-// game's start-up expects to find it: omb_encipher_config PLAIN.json OUT.json
+// game's start-up expects to find it: onemorebite-encipher PLAIN.json OUT.json
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     std::string plainPath, outPath;
     CLI::App app("Enciphers a configuration file with this build's configuration key.",
-                 "omb_encipher_config");
+                 "onemorebite-encipher");
     app.add_option("plain", plainPath, "the plain configuration file")->required();
     app.add_option("out", outPath, "the enciphered file to write")->required();
     if (int code = tools::parseCommandLine(app, argc, argv); code >= 0) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(plainPath, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "omb_encipher_config: cannot read %s\n", plainPath.c_str());
+        std::fprintf(stderr, "onemorebite-encipher: cannot read %s\n", plainPath.c_str());
         return 1;
     }
     std::stringstream plain;
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
     out << enciphered;
     if (!out) {
-        std::fprintf(stderr, "omb_encipher_config: cannot write %s\n", outPath.c_str());
+        std::fprintf(stderr, "onemorebite-encipher: cannot write %s\n", outPath.c_str());
         return 1;
     }
     return 0;

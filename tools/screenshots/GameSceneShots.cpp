@@ -6,6 +6,7 @@
 #include "engine/core/Utf8.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/store/UserStore.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/GameRandom.h"
 #include "game/foundation/StoredKeys.h"
@@ -17,6 +18,7 @@
 #include "game/records/Collection.h"
 #include "game/records/CollectionManager.h"
 #include "game/shell/Game.h"
+#include "game/shell/SaveNotice.h"
 #include "tools/screenshots/ShotSession.h"
 
 // The game scene's states: each starts a fresh run on a known seed and plays it as a player
@@ -275,6 +277,19 @@ std::vector<ShotState> states() {
                         if (longName->first != nullptr) {
                             longName->first->name = longName->second;
                         }
+                    }});
+    // A life that ends while the disk is full: the notice over the death screen.
+    list.push_back({"game_21_save_failed",
+                    [](ShotSession& s) {
+                        SaveNotice::install();
+                        engine::UserStore::simulateFullDisk(true);
+                        const bool reached = deathScreen(s, false);
+                        s.wait(0.1);
+                        return reached && SaveNotice::isShowing();
+                    },
+                    [] {
+                        engine::UserStore::simulateFullDisk(false);
+                        DataManager::getInstance()->retrySaving();
                     }});
     return list;
 }

@@ -6,13 +6,20 @@
 #include <cstdio>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Label.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/UserStore.h"
+#include "game/foundation/DataManager.h"
+#include "game/platform/CommonFunction.h"
+#include "game/shell/ConsentScene.h"
+#include "game/shell/GameServicesSdk.h"
 #include "host/AppFactory.h"
+#include "host/DesktopBridge.h"
+#include "host/DesktopGameServicesSdk.h"
 #include "host/HostOptions.h"
 
 #ifndef OMB_BUILD_ASSET_DIR
@@ -51,8 +58,11 @@ ShotSession::~ShotSession() {
     director.setRenderer(nullptr);
     director.setView(nullptr);
     app_.reset();
+    shutDownApplicationServices();
     renderer_.reset();
+    engine::AudioEngine::setPlayObserver({});
     engine::UserStore::shared().close();
+    engine::Clock::setCurrent(nullptr);
     SDL_Quit();
 }
 
@@ -64,6 +74,9 @@ bool ShotSession::start(const Setup& setup) {
         return false;
     }
     engine::Device::setTablet(setup.tablet);
+    engine::Device::setCountryCode(setup.country);
+    clock_.setLocal(kYear, kMonth, kDay, kHour);
+    engine::Clock::setCurrent(&clock_);
 
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(OMB_BUILD_ASSET_DIR);
@@ -78,6 +91,9 @@ bool ShotSession::start(const Setup& setup) {
     }
 
     engine::AudioEngine::useNullBackend();
+    engine::AudioEngine::setPlayObserver([this](const std::string& file, bool loop) {
+        sounds_.push_back({file, loop});
+    });
     if (SDL_Init(0) != 0) {
         std::fprintf(stderr, "screenshots: SDL cannot start: %s\n", SDL_GetError());
         return false;
@@ -92,6 +108,8 @@ bool ShotSession::start(const Setup& setup) {
     view_.setDesignResolutionSize(
         kDesignWidth, kDesignHeight,
         engine::View::choosePolicy(view_.getFrameSize(), {kDesignWidth, kDesignHeight}));
+    view_.setSafeAreaInsets(setup.safeInsets[0], setup.safeInsets[1], setup.safeInsets[2],
+                            setup.safeInsets[3]);
     engine::Director& director = engine::Director::getInstance();
     director.setView(&view_);
     engine::Label::setGlyphScale(std::max(view_.getScaleX(), view_.getScaleY()));
@@ -102,14 +120,60 @@ bool ShotSession::start(const Setup& setup) {
     options.frameHeight = setup.frameHeight;
     options.tablet = setup.tablet;
     options.seed = setup.seed;
-    options.scene = "game";
+    for (int i = 0; i < 4; ++i) {
+        options.safeInsets[i] = setup.safeInsets[i];
+    }
+    options.country = setup.country;
     app_ = createApplication(options);
+    // Native dialogs are noted and left unanswered: the consent question waits on screen, as it
+    // does until the player answers.
+    if (auto* bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge())) {
+        bridge->setDialog([this](const std::string& title, const std::string& message,
+                                 const std::string& first, const std::string& second) {
+            dialog_ = {title, message, first, second};
+            return DesktopBridge::kDismissed;
+        });
+    }
     if (!app_ || !app_->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "screenshots: the application did not start\n");
         return false;
     }
-    director.mainLoop(engine::Director::kDefaultDt);
+    // The splash scene is on screen; its first frame (and the consent question) is the first
+    // state's to run.
     return true;
+}
+
+bool ShotSession::answerConsent(bool granted) {
+    auto* consent = dynamic_cast<ConsentScene*>(engine::Director::getInstance().getRunningScene());
+    if (consent == nullptr) {
+        std::fprintf(stderr, "screenshots: no consent question on screen\n");
+        return false;
+    }
+    consent->onUserConsentResult(granted);
+    engine::Director::getInstance().mainLoop(engine::Director::kDefaultDt);
+    return true;
+}
+
+void ShotSession::beginState() {
+    clock_.setLocal(kYear, kMonth, kDay, kHour);
+    sounds_.clear();
+    dialog_.clear();
+}
+
+ScreenModel ShotSession::model() const {
+    const engine::Rect screen(view_.getVisibleOrigin(), view_.getVisibleSize());
+    return ScreenModel::of(engine::Director::getInstance().getRunningScene(), screen,
+                           view_.getSafeAreaRect());
+}
+
+Snapshot::Store ShotSession::storedValues() const {
+    Snapshot::Store values;
+    DataManager::getInstance()->forEachStoredText(
+        "", [&](std::string_view key, std::string_view stored) {
+            std::string value = DataManager::loadStoredData(stored, std::string(), true);
+            values[std::string(key)] = value.empty() ? std::string(stored) : value;
+        });
+    return values;
 }
 
 void ShotSession::run(std::unique_ptr<engine::Scene> scene) {
@@ -119,7 +183,29 @@ void ShotSession::run(std::unique_ptr<engine::Scene> scene) {
 }
 
 void ShotSession::wait(double seconds) {
-    engine::Director::getInstance().stepSeconds(seconds);
+    // Frame by frame, each waiting for what the desktop's services were asked in the last one:
+    // their answers arrive on the next frame, never a frame later on a busy machine.
+    engine::Director& director = engine::Director::getInstance();
+    const float dt = engine::Director::kDefaultDt;
+    for (double done = 0.0; done + 1e-6 < seconds && !director.isEnding(); done += dt) {
+        deliverResults();
+        clock_.advanceSeconds(dt);
+        director.mainLoop(dt);
+    }
+}
+
+void ShotSession::deliverResults() {
+    if (auto* services = dynamic_cast<DesktopGameServicesSdk*>(GameServicesSdk::getInstance())) {
+        services->waitForResults();
+    }
+    if (auto* bridge = dynamic_cast<DesktopBridge*>(CommonFunction::getInstance()->getBridge())) {
+        bridge->waitForCallbacks();
+    }
+}
+
+void ShotSession::settle() {
+    deliverResults();
+    engine::MainThreadQueue::shared().drain();
 }
 
 engine::Node* ShotSession::find(const std::string& name) const {

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/scene/Director.h"
 #include "game/foundation/GameRandom.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/FoodManager.h"
+#include "game/gameplay/GameScene.h"
 #include "game/gameplay/LifeRun.h"
 #include "game/gameplay/Player.h"
 
@@ -43,11 +45,31 @@ const char* strategyName(Strategy strategy) {
     return "?";
 }
 
+PlayTimes gameScenePlayTimes() {
+    PlayTimes times;
+    times.dayStart = GameScene::kDayStartSeconds;
+    times.result = GameScene::kResultSeconds;
+    times.death = GameScene::kDeathSeconds;
+    times.reborn = GameScene::kRebornSeconds;
+    times.sceneChange = engine::Director::kFadeSeconds;
+    return times;
+}
+
 Simulator::Simulator(FoodManager* foods, const Options& options)
     : foods_(foods), options_(options), balance_(options.startBalance) {}
 
+bool Simulator::reviveRested() const {
+    if (!options_.realTime || lastRevive_ < 0) {
+        return true;
+    }
+    // The game compares whole seconds since 1970; play starts well after 1970.
+    constexpr int64_t kStart = 1800000000;
+    return LifeRun::reviveRested(static_cast<int>(kStart + static_cast<int64_t>(lastRevive_)),
+                                 kStart + static_cast<int64_t>(clock_));
+}
+
 // Whether the strategy eats today's offer; the careful player first spends Turu power on it.
-bool Simulator::decideToEat(Strategy strategy, LifeRun& run, RunResult& result) const {
+bool Simulator::decideToEat(Strategy strategy, LifeRun& run, RunResult& result) {
     switch (strategy) {
         case Strategy::AlwaysEat:
             return true;
@@ -62,6 +84,7 @@ bool Simulator::decideToEat(Strategy strategy, LifeRun& run, RunResult& result) 
                    (mustEat || offer->currentRisk >= options_.riskiestOffer)) {
                 run.spendTuruPower();
                 ++result.turuPowerUsed;
+                clock_ += options_.times.turuPower;
                 run.lowerRisk(LifeRun::drawReduction());
             }
             return offer->currentRisk < options_.carefulThreshold || mustEat;
@@ -75,10 +98,15 @@ RunResult Simulator::playRun(Strategy strategy) {
         balance_ = options_.startBalance;
     }
     RunResult result;
+    const PlayTimes& times = options_.times;
+    const double startedAt = clock_;
+    bool firstDeath = true;
     Player player(balance_, 0, 0);
     LifeRun run(foods_, &player);
     run.start();
     for (;;) {
+        // The offer appears; one tap to eat or skip, the result, one tap for the next day.
+        clock_ += times.dayStart + times.tap + times.result;
         if (run.getDay() > options_.maxDays) {
             result.deathDay = options_.maxDays;
             result.reachedMaxDays = true;
@@ -91,26 +119,37 @@ RunResult Simulator::playRun(Strategy strategy) {
             outcome = decideToEat(strategy, run, result) ? run.eat() : run.skip();
         }
         if (outcome.survived) {
+            clock_ += times.tap;
             run.nextDay();
             continue;
         }
         run.die({});
-        // Runs are played back to back, as by a patient player: the half hour between two
-        // revives has always passed.
-        if (run.canRevive(true)) {
+        clock_ += times.death;
+        const bool rested = reviveRested();
+        if (firstDeath) {
+            result.reviveRested = rested;
+            firstDeath = false;
+        }
+        if (run.canRevive(rested)) {
             result.reviveOffered = true;
             if (options_.revive) {
+                // The revive button, the panel's confirm, the sequence and Next day.
+                clock_ += 2 * times.tap + times.reborn + times.tap;
+                lastRevive_ = clock_;
                 run.grantRevive();
                 run.revive();
                 run.nextDay();
                 continue;
             }
         }
+        // Retry, and the fade to the fresh run.
+        clock_ += times.tap + times.sceneChange;
         result.deathDay = run.getDay();
         result.diedOfHunger = player.diedOfHunger;
         break;
     }
     result.pointsEarned = run.getRunTuruPoints();
+    result.seconds = clock_ - startedAt;
     balance_ = player.getAnotherFoodCount();
     return result;
 }
@@ -119,6 +158,9 @@ void Distribution::add(const RunResult& run) {
     days_.push_back(run.deathDay);
     sorted_ = false;
     reviveOffered_ += run.reviveOffered ? 1 : 0;
+    rested_ += run.reviveRested ? 1 : 0;
+    offeredWhenRested_ += run.reviveRested && run.reviveOffered ? 1 : 0;
+    seconds_ += run.seconds;
     hunger_ += run.diedOfHunger ? 1 : 0;
     turuPowerUsed_ += run.turuPowerUsed;
 }
@@ -163,6 +205,15 @@ double Distribution::shareSurvivingPast(int day) const {
 double Distribution::shareReviveOffered() const {
     return days_.empty() ? 0
                          : static_cast<double>(reviveOffered_) / static_cast<double>(days_.size());
+}
+
+double Distribution::shareReviveOfferedWhenRested() const {
+    return rested_ == 0 ? 0
+                        : static_cast<double>(offeredWhenRested_) / static_cast<double>(rested_);
+}
+
+double Distribution::meanSeconds() const {
+    return days_.empty() ? 0 : seconds_ / static_cast<double>(days_.size());
 }
 
 double Distribution::shareDiedOfHunger() const {

@@ -6,6 +6,8 @@
 
 #include "game/foundation/GameRandom.h"
 #include "game/gameplay/DataRes.h"
+#include "game/gameplay/GameScene.h"
+#include "game/gameplay/LifeRun.h"
 #include "tests/game/gameplay/FoodFixtures.h"
 #include "tools/simulate/Simulation.h"
 #include "tools/simulate/SurvivalPlot.h"
@@ -81,8 +83,32 @@ TEST_F(SimulationTest, TheReviveGivesARunASecondLife) {
     noRevive.revive = false;
     const Distribution without = play(catalogue.foods(), Strategy::AlwaysEat, 5000, noRevive);
     GameRandom::seed(5);
-    const Distribution with = play(catalogue.foods(), Strategy::AlwaysEat, 5000);
+    Options alwaysRested;
+    alwaysRested.realTime = false;
+    const Distribution with = play(catalogue.foods(), Strategy::AlwaysEat, 5000, alwaysRested);
     EXPECT_GT(with.shareSurvivingPast(20), without.shareSurvivingPast(20) + 0.05);
+}
+
+// Lives played back to back take the game scene's time, so the half hour a revive must rest
+// allows one revive per half hour of play at most, and the first one at once.
+TEST_F(SimulationTest, BackToBackLivesReviveAtMostOncePerHalfHour) {
+    Catalogue catalogue(10);
+    Simulator simulator(catalogue.foods(), Options{});
+    int revives = 0;
+    int restedDeaths = 0;
+    for (int run = 0; run < 3000; ++run) {
+        const RunResult result = simulator.playRun(Strategy::AlwaysEat);
+        revives += result.reviveOffered ? 1 : 0;
+        restedDeaths += result.reviveRested ? 1 : 0;
+        EXPECT_GT(result.seconds,
+                  result.deathDay * (GameScene::kDayStartSeconds + GameScene::kResultSeconds));
+    }
+    const int halfHours = static_cast<int>(simulator.clock() / LifeRun::kReviveCooldownSeconds);
+    ASSERT_GT(halfHours, 5) << "3000 lives take hours";
+    EXPECT_GE(revives, 1);
+    EXPECT_LE(revives, halfHours + 1);
+    EXPECT_GE(restedDeaths, revives) << "only a rested death can be offered the revive";
+    EXPECT_LT(restedDeaths, 3000 / 2) << "most deaths come before the half hour has passed";
 }
 
 TEST_F(SimulationTest, TheCarefulPlayerSkipsRiskyFoodsUntilSkippingWouldKill) {
@@ -111,16 +137,34 @@ TEST_F(SimulationTest, TheCarefulPlayerSpendsTuruPowerWhenItMustEatARiskyFood) {
 }
 
 TEST_F(SimulationTest, TheBalanceCarriesOverAndGrowsWithEarnedPoints) {
-    Catalogue catalogue(100);
+    Catalogue certain(100);
     Options options;
     options.startBalance = 20;
-    Simulator simulator(catalogue.foods(), options);
+    Simulator simulator(certain.foods(), options);
     simulator.playRun(Strategy::AlwaysEat);
     EXPECT_EQ(simulator.balance(), 20) << "a first meal that kills earns nothing";
-    Catalogue safe(0);
-    Simulator earner(safe.foods(), options);
+
+    // Each death pays the run's points into the balance the next run starts with.
+    Catalogue even(50);
+    options.revive = false;
+    Simulator carrying(even.foods(), options);
+    int expected = 20;
+    for (int run = 0; run < 20; ++run) {
+        expected += carrying.playRun(Strategy::AlwaysEat).pointsEarned;
+        EXPECT_EQ(carrying.balance(), expected) << "after run " << run + 1;
+    }
+    EXPECT_GT(expected, 40) << "the runs earned something";
+    // Without carrying over, every run starts again from the start balance.
+    options.carryBalance = false;
+    Simulator fresh(even.foods(), options);
+    for (int run = 0; run < 5; ++run) {
+        const int earned = fresh.playRun(Strategy::AlwaysEat).pointsEarned;
+        EXPECT_EQ(fresh.balance(), 20 + earned);
+    }
+
     Options capped = options;
     capped.maxDays = 5;
+    Catalogue safe(0);
     Simulator shortRuns(safe.foods(), capped);
     const RunResult result = shortRuns.playRun(Strategy::AlwaysEat);
     EXPECT_TRUE(result.reachedMaxDays);

@@ -49,13 +49,14 @@ int parseArguments(int argc, char** argv, Arguments* args) {
         strategyNames += std::string(strategyNames.empty() ? "" : ", ") + info.name;
         strategyHelp += std::string("\n    ") + info.name + ": " + info.description;
     }
-    bool progress = false, noProgress = false, noRevive = false, freshBalance = false;
+    bool progress = false, noProgress = false, noRevive = false, freshBalance = false,
+         alwaysRested = false;
     const auto count = CLI::Range(1, 100000000);
     app.add_option("--assets", args->assets,
                    "asset root holding data/ (default: the source assets)")
         ->option_text("DIR");
-    app.add_option("--language", language, "ja (default), zh, sh or en")
-        ->check(CLI::IsMember({"ja", "zh", "sh", "en"}));
+    app.add_option("--language", language, "ja (default), zh-TW, zh-CN or en")
+        ->check(CLI::IsMember({"ja", "zh-TW", "zh-CN", "en"}));
     app.add_option("--runs", args->runs, "runs per strategy")->check(count)->capture_default_str();
     app.add_option("--seed", args->seed, "seed of the game's random generator")
         ->check(CLI::Range(0, 100000000))
@@ -68,6 +69,12 @@ int parseArguments(int argc, char** argv, Arguments* args) {
         ->check(count)
         ->capture_default_str();
     app.add_flag("--no-revive", noRevive, "never take the revive");
+    app.add_flag("--always-rested", alwaysRested,
+                 "every revive the rules offer is allowed (default: lives are played back to "
+                 "back in real time, so a revive is allowed at most once per half hour)");
+    app.add_option("--tap-seconds", args->options.times.tap, "the player's time for each tap")
+        ->check(CLI::Range(0.0, 60.0))
+        ->capture_default_str();
     app.add_option("--balance", args->options.startBalance, "Turu power at the start")
         ->check(CLI::Range(0, 100000000))
         ->capture_default_str();
@@ -86,12 +93,13 @@ int parseArguments(int argc, char** argv, Arguments* args) {
         return code == 0 ? -1 : code;
     }
     args->options.revive = !noRevive;
+    args->options.realTime = !alwaysRested;
     args->options.carryBalance = !freshBalance;
     if (progress || noProgress) {
         args->progress = progress ? 1 : 0;
     }
     const std::map<std::string, std::string> suffixes = {
-        {"ja", ""}, {"zh", "_zh"}, {"sh", "_sh"}, {"en", "_en"}};
+        {"ja", ""}, {"zh-TW", "_zh"}, {"zh-CN", "_sh"}, {"en", "_en"}};
     args->suffix = suffixes.at(language);
     if (!strategyList.empty()) {
         args->strategies.clear();
@@ -153,8 +161,11 @@ void printDistribution(const char* name, const Distribution& d) {
     std::printf("  past day 10 %.1f%%  past day 30 %.1f%%  past day 60 %.2f%%\n",
                 100 * d.shareSurvivingPast(10), 100 * d.shareSurvivingPast(30),
                 100 * d.shareSurvivingPast(60));
-    std::printf("  revive offered %.1f%%  died of hunger %.1f%%  Turu power uses per run %.2f\n",
-                100 * d.shareReviveOffered(), 100 * d.shareDiedOfHunger(), d.meanTuruPowerUsed());
+    std::printf(
+        "  revive offered %.1f%% (%.1f%% of the runs allowed one)  died of hunger %.1f%%  "
+        "Turu power uses per run %.2f  %.0f s a run\n",
+        100 * d.shareReviveOffered(), 100 * d.shareReviveOfferedWhenRested(),
+        100 * d.shareDiedOfHunger(), d.meanTuruPowerUsed(), d.meanSeconds());
     // Histogram of death days.
     const int edges[] = {1, 4, 8, 11, 16, 21, 31, 41, 61, 101};
     const size_t runs = d.runs();
@@ -201,10 +212,13 @@ int main(int argc, char** argv) {
     ProgressBar progress(showProgress &&
                          static_cast<long>(args.runs) * args.strategies.size() >= 20000);
 
-    std::printf("catalogue %s, %d runs per strategy, seed %u, revive %s, Turu power %d%s\n",
+    std::printf("catalogue %s, %d runs per strategy, seed %u, revive %s, Turu power %d%s, %s\n",
                 file.c_str(), args.runs, args.seed, args.options.revive ? "taken" : "not taken",
                 args.options.startBalance,
-                args.options.carryBalance ? " carried over between runs" : " every run");
+                args.options.carryBalance ? " carried over between runs" : " every run",
+                args.options.realTime
+                    ? "lives back to back in real time (a revive at most every half hour)"
+                    : "every revive allowed");
     std::vector<SurvivalCurve> curves;
     std::map<Strategy, Distribution> results;
     int lastDay = 0;
@@ -237,6 +251,22 @@ int main(int argc, char** argv) {
     for (Strategy strategy : args.strategies) {
         printDistribution(strategyName(strategy), results[strategy]);
     }
+    // The same runs under the other revive model, for comparison.
+    Options other = args.options;
+    other.realTime = !args.options.realTime;
+    std::printf("%s:\n", other.realTime ? "with lives back to back in real time"
+                                        : "with every revive allowed");
+    for (Strategy strategy : args.strategies) {
+        GameRandom::seed(args.seed);
+        Simulator simulator(foods, other);
+        Distribution d;
+        for (int run = 0; run < args.runs; ++run) {
+            d.add(simulator.playRun(strategy));
+        }
+        std::printf("  %-8s median %d  past day 60 %.2f%%  revive offered %.1f%%\n",
+                    strategyName(strategy), d.median(), 100 * d.shareSurvivingPast(60),
+                    100 * d.shareReviveOffered());
+    }
 
     // The balance the content aims for.
     std::vector<Target> targets;
@@ -259,9 +289,9 @@ int main(int argc, char** argv) {
                       "careful: about 1%% of runs past day 60, 0.5-2%% (is %.2f%%)", 100 * past60);
         targets.push_back({text, past60 >= 0.005 && past60 <= 0.02});
         std::snprintf(text, sizeof text,
-                      "careful: most runs reach the revive, over 50%% (is %.1f%%)",
-                      100 * d.shareReviveOffered());
-        targets.push_back({text, d.shareReviveOffered() > 0.5});
+                      "careful: most runs allowed a revive reach it, over 50%% (is %.1f%%)",
+                      100 * d.shareReviveOfferedWhenRested());
+        targets.push_back({text, d.shareReviveOfferedWhenRested() > 0.5});
     }
     bool allMet = true;
     if (!targets.empty()) {

@@ -186,6 +186,42 @@ TEST_F(LifeRunTest, ADeathByEatingPaysThePointsAndRecordsTheFoodAndItsCause) {
     EXPECT_TRUE(entryOf(food)->isUnlockDeathCause(food->deadCauseIndex));
 }
 
+TEST_F(LifeRunTest, AFatalMealIsCountedAsAnEatingTooAndReachesTheStore) {
+    FoodInfo* food = run->getOffer();
+    ASSERT_FALSE(run->isNothingToEat());
+    dieByEating();
+    run->die("2026/12/24  10:00");
+    EXPECT_EQ(entryOf(food)->getEat(), 1);
+    EXPECT_EQ(entryOf(food)->getDeath(), 1);
+    EXPECT_EQ(run->getDistinctEatenCount(), 1);
+    // The next start reads the same counts back.
+    CollectionManager reloaded(foods);
+    Collection* stored = reloaded.getCollection(food->type - 1, food->id - 1);
+    EXPECT_EQ(stored->getEat(), 1);
+    EXPECT_EQ(stored->getDeath(), 1);
+    EXPECT_TRUE(stored->isUnlockDeathCause(food->deadCauseIndex));
+    EXPECT_EQ(reloaded.getFoodAteCount(), 1);
+}
+
+TEST_F(LifeRunTest, DeathsDrawEachOfTheThreeCausesAndRecordTheOneTold) {
+    std::set<int> causes;
+    for (uint32_t seed = 1; seed <= 40 && causes.size() < 3; ++seed) {
+        GameRandom::seed(seed);
+        run->start();
+        FoodInfo* food = run->getOffer();
+        dieByEating();
+        const LifeRun::Death death = run->die("2026/12/24  10:00");
+        const Record* life = records->getRecords().back().get();
+        ASSERT_GE(life->causeIndex, 0);
+        ASSERT_LT(life->causeIndex, 3);
+        causes.insert(life->causeIndex);
+        EXPECT_EQ(death.cause, food->causesOfDeath[life->causeIndex]) << "seed " << seed;
+        EXPECT_EQ(death.deathImage, food->deathImages[life->causeIndex]) << "seed " << seed;
+        EXPECT_EQ(life->deathIndex, death.deathImage) << "seed " << seed;
+    }
+    EXPECT_EQ(causes, (std::set<int>{0, 1, 2}));
+}
+
 TEST_F(LifeRunTest, ADeathByHungerRecordsNoFoodAndLeavesTheCollectionAlone) {
     while (run->skip().survived) {
         run->nextDay();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/foundation/GameRandom.h"
+#include "game/foundation/StoredKeys.h"
 #include "game/gameplay/FoodInfo.h"
 #include "game/gameplay/Player.h"
 
@@ -180,11 +183,33 @@ TEST(PlayerTest, ContinuePlayRestoresTheGaugesBeforeTheFatalChoice) {
 }
 
 TEST(PlayerTest, TuruPowerCostsTenPoints) {
-    const std::pair<int, int> cases[] = {{9, 9}, {10, 0}, {25, 15}, {0, 0}, {-5, -5}};
+    // A balance read below 0 (an edited store) counts as 0.
+    const std::pair<int, int> cases[] = {{9, 9}, {10, 0}, {25, 15}, {0, 0}, {-5, 0}};
     for (const auto& [balance, after] : cases) {
         Player player(balance, 0, 0);
         EXPECT_EQ(player.useAnotherFoodCount(), balance >= 10) << balance;
         EXPECT_EQ(player.getAnotherFoodCount(), after) << balance;
+    }
+}
+
+TEST(PlayerTest, TheBalanceStaysWithinZeroAndItsLimit) {
+    struct Case {
+        int balance;
+        long long delta;
+        int after;
+    };
+    const Case cases[] = {
+        {kMaxTuruPower - 5, 20, kMaxTuruPower},
+        {kMaxTuruPower, 1, kMaxTuruPower},
+        {std::numeric_limits<int>::max(), 20, kMaxTuruPower},
+        {5, -20, 0},
+        {std::numeric_limits<int>::min(), -20, 0},
+        {100, 20, 120},
+    };
+    for (const Case& c : cases) {
+        Player player(c.balance, 0, 0);
+        player.addAnotherFoodCount(c.delta);
+        EXPECT_EQ(player.getAnotherFoodCount(), c.after) << c.balance << " + " << c.delta;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "game/shell/GameServicesSdk.h"
 #include "tests/game/records/TestStore.h"
 #include "tests/support/RecordingBridge.h"
+#include "tests/support/SoundsStarted.h"
 
 // The SDK stand-ins of a scene test: what the game asked of them, in order.
 class RecordingGameServices : public GameServicesSdk {
@@ -149,6 +150,11 @@ protected:
         engine::Director::getInstance().tap(
             node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
         return true;
+    }
+
+    // The effects a tap on the named node started.
+    std::vector<std::string> soundsOfTap(const std::string& name) {
+        return effectsStartedBy([&] { EXPECT_TRUE(tap(name)) << "no " << name << " on screen"; });
     }
 
     // Today's offer made harmless or deadly before the player chooses.

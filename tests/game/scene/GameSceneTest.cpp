@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include <set>
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/ui/Menu.h"
+#include "game/foundation/GameRandom.h"
 #include "game/gameplay/FoodManager.h"
 #include "game/gameplay/LifeRun.h"
 #include "game/gameplay/TuruPowerLayer.h"
@@ -95,6 +99,67 @@ TEST_F(GameSceneTest, TheGaugesShowTheOldValuesUntilOneSecondIntoTheResult) {
     EXPECT_TRUE(menu("nextDayMenu")->isEnabled());
 }
 
+TEST_F(GameSceneTest, TheResultShowsWhatTheDayDidToBothGauges) {
+    const engine::Color4B green(37, 137, 6, 255);
+    struct Case {
+        const char* what;
+        bool eat;
+        int stomach, stamina;  // before the choice
+        std::string stomachDelta, staminaDelta;
+        engine::Color4B deltaColour;
+        int stomachAfter, staminaAfter;
+    };
+    const Case cases[] = {
+        {"a meal of +12 / +7", true, 50, 100, "+12", "+7", green, 62, 107},
+        {"a skipped meal", false, 50, 100, "-40", "-40", engine::Color4B::RED, 10, 60},
+        {"a skipped meal on an empty stomach", false, 0, 100, "-40", "-80", engine::Color4B::RED, 0,
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startRun();
+        finishDayStart();
+        player()->stomach = c.stomach;
+        player()->stamina = c.stamina;
+        FoodInfo* food = scene()->getCurrentFood();
+        food->stomach = 12;
+        food->stamina = 7;
+        setRisk(0);
+        ASSERT_TRUE(tap(c.eat ? "eat" : "notEat"));
+        step(1.05);  // the gauges are refreshed one second into the result
+        EXPECT_EQ(label("stomachDeltaLabel")->getString(), c.stomachDelta);
+        EXPECT_EQ(label("staminaDeltaLabel")->getString(), c.staminaDelta);
+        EXPECT_EQ(label("stomachDeltaLabel")->getTextColor(), c.deltaColour);
+        EXPECT_EQ(label("staminaDeltaLabel")->getTextColor(), c.deltaColour);
+        EXPECT_EQ(label("stomachValueLabel")->getString(), std::to_string(c.stomachAfter));
+        EXPECT_EQ(label("staminaValueLabel")->getString(), std::to_string(c.staminaAfter));
+        EXPECT_EQ(label("staminaValueLabel")->getTextColor(),
+                  engine::Color4B(GameScene::getStringColor(c.staminaAfter)));
+        EXPECT_EQ(label("resultTitleLabel")->getString(),
+                  LocalizedString(c.eat ? "EAT" : "DID_NOT_EAT"));
+    }
+}
+
+TEST_F(GameSceneTest, TheDeathScreenBringsInTheTagTheCauseAndTheCharacter) {
+    startRun();
+    finishDayStart();
+    setRisk(100);
+    ASSERT_TRUE(tap("eat"));
+    step(GameScene::kDeadTagAt - 0.05);
+    EXPECT_EQ(find("deadTagLabel")->getOpacity(), 0);
+    EXPECT_EQ(find("riskTextLabel")->getOpacity(), 0);
+    step(0.1);
+    EXPECT_EQ(find("deadTagLabel")->getOpacity(), 255);
+    EXPECT_EQ(find("riskTextLabel")->getOpacity(), 0);
+    finishDeath();
+    EXPECT_EQ(find("deadTagLabel")->getOpacity(), 255);
+    EXPECT_EQ(find("riskTextLabel")->getOpacity(), 255);
+    // The dead character has slid in from the right to the middle.
+    EXPECT_FLOAT_EQ(find("character")->getPosition().x, Game::SCREEN_CENTER.x);
+    EXPECT_EQ(find("resultMenu")->getOpacity(), 255);
+    EXPECT_EQ(find("shareMenu")->getOpacity(), 255);
+}
+
 TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     startRun();
     finishDayStart();
@@ -129,6 +194,150 @@ TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     }
     EXPECT_EQ(find("earnedPointsLabel")->getColor(), engine::Color3B::WHITE);
     EXPECT_EQ(label("earnedPointsLabel")->getTextColor(), engine::Color4B::RED);
+}
+
+// True when the image node shows that picture of the atlases.
+bool showsPicture(engine::Node* image, const std::string& frame) {
+    auto* sprite = dynamic_cast<engine::Sprite*>(image);
+    return sprite != nullptr &&
+           sprite->getSpriteFrame() ==
+               engine::SpriteFrameCache::getInstance().getSpriteFrameByName(frame);
+}
+
+TEST_F(GameSceneTest, EachButtonShowsItsPictureAndItsPressedPicture) {
+    struct Case {
+        const char* button;
+        std::string normal, pressed;
+        bool localised = true;  // looked up in the language's own pictures
+    };
+    auto expectPictures = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.button);
+            auto* item = dynamic_cast<engine::MenuItemSprite*>(find(c.button));
+            ASSERT_NE(item, nullptr);
+            const std::string folder = c.localised ? game()->languageDirectory : "";
+            EXPECT_TRUE(showsPicture(item->getNormalImage(), folder + c.normal));
+            EXPECT_TRUE(showsPicture(item->getSelectedImage(), folder + c.pressed));
+        }
+    };
+    data()->saveData("MOVIE_COUNT_KEY", 5, true);  // this death offers the points bonus
+    startRun();
+    finishDayStart();
+    expectPictures({{"eat", "btn_eat_off.png", "btn_eat_on.png"},
+                    {"notEat", "btn_dont_eat_off.png", "btn_dont_eat_on.png"},
+                    {"turuPower", "turupwr_off.png", "turupwr_on.png"},
+                    {"home", "btn_header_home.png", "btn_header_home.png", false},
+                    {"mySound", "btn_header_sound_on.png", "btn_header_sound_on.png", false}});
+    setRisk(0);
+    scene()->getCurrentFood()->turuPowerPoint = 4;
+    ASSERT_TRUE(tap("eat"));
+    finishResult();
+    expectPictures({{"nextDay", "btn_next_off.png", "btn_next_on.png"}});
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+    dieByEating();
+    expectPictures({{"retry", "btn_retry_off.png", "btn_retry_on.png"},
+                    {"record", "btn_record_g.png", "btn_record_g.png"},
+                    {"twitter", "btn_twitter_off.png", "btn_twitter_on.png"},
+                    {"bonus", GameScene::kBonusButtonFrame, GameScene::kBonusButtonFrame}});
+    // The sound switch shows what it is set to.
+    ASSERT_TRUE(tap("mySound"));
+    expectPictures({{"mySound", "btn_header_sound_off.png", "btn_header_sound_off.png", false}});
+    ASSERT_TRUE(tap("mySound"));
+    expectPictures({{"mySound", "btn_header_sound_on.png", "btn_header_sound_on.png", false}});
+}
+
+TEST_F(GameSceneTest, AFatalMealCountsAsAnEatingOfThatFood) {
+    startRun();
+    finishDayStart();
+    FoodInfo* food = scene()->getCurrentFood();
+    const int eatenBefore = game()->getCollectionManager()->getFoodAteCount();
+    dieByEating();
+    EXPECT_EQ(entryOf(food)->getEat(), 1);
+    EXPECT_EQ(entryOf(food)->getDeath(), 1);
+    EXPECT_TRUE(entryOf(food)->isUnlock());
+    EXPECT_EQ(game()->getCollectionManager()->getFoodAteCount(), eatenBefore + 1);
+    // What the store holds, as the next start reads it.
+    CollectionManager reloaded(game()->getFoodManager());
+    Collection* stored = reloaded.getCollection(food->type - 1, food->id - 1);
+    EXPECT_EQ(stored->getEat(), 1);
+    EXPECT_EQ(stored->getDeath(), 1);
+    EXPECT_TRUE(stored->isNew());
+}
+
+TEST_F(GameSceneTest, EachOfTheFoodsThreeCausesKillsOverRunsAndIsShownAsRecorded) {
+    std::set<int> causes;
+    for (uint32_t seed = 1; seed <= 40 && causes.size() < 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        GameRandom::seed(seed);
+        startRun();
+        finishDayStart();
+        FoodInfo* food = scene()->getCurrentFood();
+        dieByEating();
+        const Record* life = records()->getRecords().back().get();
+        ASSERT_GE(life->causeIndex, 0);
+        ASSERT_LT(life->causeIndex, 3);
+        causes.insert(life->causeIndex);
+        // The cause on screen, the death picture and the record all tell the same death.
+        EXPECT_EQ(label("riskTextLabel")->getString(), LocalizedString("DEATH_REASON_TAG") + ": " +
+                                                           food->causesOfDeath[life->causeIndex]);
+        const int image = food->deathImages[life->causeIndex];
+        EXPECT_EQ(life->deathIndex, image);
+        EXPECT_EQ(dynamic_cast<engine::Sprite*>(find("character"))->getSpriteFrame(),
+                  engine::SpriteFrameCache::getInstance().getSpriteFrameByName(
+                      LifeRun::deathPictureName(image)));
+        EXPECT_TRUE(entryOf(food)->isUnlockDeathCause(life->causeIndex));
+    }
+    EXPECT_EQ(causes, (std::set<int>{0, 1, 2}));
+}
+
+TEST_F(GameSceneTest, EveryButtonPlaysItsOwnSound) {
+    using Sounds = std::vector<std::string>;
+    data()->saveData("MOVIE_COUNT_KEY", 5, true);  // this death offers the points bonus
+    startRun();
+    finishDayStart();
+    setRisk(0);
+    scene()->getCurrentFood()->turuPowerPoint = 4;  // a bonus worth taking
+    EXPECT_EQ(soundsOfTap("eat"), (Sounds{"sound_yes_button", "sound_success_button"}));
+    finishResult();
+    EXPECT_EQ(soundsOfTap("nextDay"), Sounds{"sound_eff_button"});
+    finishDayStart();
+    EXPECT_EQ(soundsOfTap("notEat"), (Sounds{"sound_no_button", "sound_after_not_eat_button"}));
+    finishResult();
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+
+    EXPECT_EQ(soundsOfTap("turuPower"), Sounds{"sound_turu_button"});
+    EXPECT_EQ(soundsOfTap("cancel"), Sounds{"sound_no_button"});
+    ASSERT_TRUE(tap("turuPower"));
+    EXPECT_EQ(soundsOfTap("sameFood"), Sounds{"sound_turu_button"});
+    EXPECT_EQ(soundsOfTap("ok"), Sounds{"sound_turu_button"});
+    finishDayStart();
+    ASSERT_TRUE(tap("turuPower"));
+    EXPECT_EQ(soundsOfTap("otherFood"), Sounds{"sound_turu_button"});
+    EXPECT_EQ(soundsOfTap("eatLeft"), Sounds{"sound_turu_button"});
+    finishDayStart();
+
+    // A death silences everything else.
+    setRisk(100);
+    EXPECT_EQ(soundsOfTap("eat"), Sounds{"sound_die_button"});
+    finishDeath();
+    EXPECT_EQ(soundsOfTap("bonus"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("bonusCancel"), Sounds{"sound_no_button"});
+    ASSERT_TRUE(tap("bonus"));
+    EXPECT_EQ(soundsOfTap("bonusAccept"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("rewardOk"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("mySound"), Sounds{});  // switched off: silent
+    EXPECT_EQ(soundsOfTap("mySound"), Sounds{"sound_eff_button"});
+    EXPECT_EQ(soundsOfTap("twitter"), Sounds{"sound_eff_button"});
+    // Each way out of the death screen clicks.
+    for (const char* way : {"retry", "record", "home"}) {
+        SCOPED_TRACE(way);
+        startRun();
+        finishDayStart();
+        dieByEating();
+        EXPECT_EQ(soundsOfTap(way), Sounds{"sound_eff_button"});
+    }
 }
 
 TEST_F(GameSceneTest, ANameWiderThanTheLineUsesTheSmallerShrinkingLabel) {
@@ -389,7 +598,26 @@ TEST_F(GameSceneTest, ADeathByHungerRecordsNoFoodAndOffersNoRevive) {
     EXPECT_FALSE(scene()->gameCanReborn());
     EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
     EXPECT_EQ(label("riskTextLabel")->getString(),
-              LocalizedString("DEATH_REASON_TAG") + ":" + LocalizedString("HUNGRY_DIE"));
+              LocalizedString("DEATH_REASON_TAG") + ": " + LocalizedString("HUNGRY_DIE"));
+}
+
+// "死因:窒息" but "Cause: Choked": English sets a space after the colon.
+TEST_F(GameSceneTest, TheDeathReasonFollowsTheColonAsEachLanguageWritesIt) {
+    const std::pair<int, const char*> cases[] = {{LocaleManager::kJapanese, ":"},
+                                                 {LocaleManager::kTraditionalChinese, ":"},
+                                                 {LocaleManager::kEnglish, ": "}};
+    for (const auto& [language, separator] : cases) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(game()->setLanguage(language));
+        startRun();
+        finishDayStart();
+        dieByEating();
+        const std::string reason = label("riskTextLabel")->getString();
+        const std::string lead = LocalizedString("DEATH_REASON_TAG") + separator;
+        EXPECT_EQ(reason.compare(0, lead.size(), lead), 0) << reason;
+        EXPECT_NE(reason.substr(lead.size(), 1), " ") << reason;
+        engine::Director::getInstance().reset();
+    }
 }
 
 TEST_F(GameSceneTest, ARevivedRunContinuesAndItsSecondDeathUpdatesTheSameRecord) {
@@ -414,15 +642,17 @@ TEST_F(GameSceneTest, ARevivedRunContinuesAndItsSecondDeathUpdatesTheSameRecord)
     ASSERT_TRUE(tap("nextDay"));
     finishDayStart();
     EXPECT_EQ(scene()->getDay(), 12);
+    // The revived life keeps the points it had and goes on earning.
+    earnPoints(3);
 
     dieByEating();
     EXPECT_EQ(records()->getTotalRecords(), 1);
-    EXPECT_EQ(records()->getRecords().back()->days, 12);
+    EXPECT_EQ(records()->getRecords().back()->days, 13);
     EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
-    // The run's points are paid out again at the second death.
-    EXPECT_EQ(player()->getAnotherFoodCount(),
-              balanceAfterFirstDeath + scene()->getRunTuruPoints());
-    EXPECT_GE(scene()->getRunTuruPoints(), points);
+    EXPECT_EQ(scene()->getRunTuruPoints(), points + 3);
+    // The whole run's points are paid out again at the second death.
+    EXPECT_EQ(player()->getAnotherFoodCount(), balanceAfterFirstDeath + points + 3);
+    EXPECT_EQ(stored("ANOTHER_FOOD_LEFT"), balanceAfterFirstDeath + points + 3);
 }
 
 struct ReviveCase {
@@ -450,6 +680,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReviveRuleTest,
                          ::testing::Values(ReviveCase{10, 0, false}, ReviveCase{11, 0, true},
                                            ReviveCase{11, 1799, false},
                                            ReviveCase{11, 1800, true}));
+
+TEST_F(GameSceneTest, ARevivalRestsHalfAnHourFromTheMomentItWasTakenInEveryLaterRun) {
+    startRun();
+    finishDayStart();
+    reachDay(11);
+    dieByEating();
+    ASSERT_TRUE(tap("bonusReborn"));
+    clock.advanceSeconds(7);  // the dream page is read before OK
+    ASSERT_TRUE(tap("OK"));
+    const int64_t revivedAt = clock.nowSeconds();
+    // A later run's death after day 10 is offered no revive until half an hour has passed
+    // since that OK, whatever happened in between.
+    for (const int64_t after : {int64_t{60}, int64_t{1799}, int64_t{1800}}) {
+        SCOPED_TRACE(std::to_string(after) + " s after the revive");
+        startRun();
+        finishDayStart();
+        reachDay(11);
+        clock.setSeconds(revivedAt + after);
+        dieByEating();
+        EXPECT_EQ(scene()->getTuruRebornLayer()->isVisible(), after >= 1800);
+    }
+}
 
 TEST_F(GameSceneTest, CancellingTheReviveKeepsTheDeathScreenAndTheReviveTime) {
     startRun();
@@ -652,6 +904,20 @@ TEST_F(GameSceneTest, TheOtherFoodHelpTakesACandidateAndDrawsFreshOnes) {
     ASSERT_TRUE(tap("turuPower"));
     ASSERT_TRUE(tap("otherFood"));
     FoodInfo* left = scene()->getFood(1);
+    // Each side shows the silhouette of the food it gives, darker while pressed.
+    for (const auto& [side, food] :
+         {std::pair<const char*, FoodInfo*>{"eatLeft", left}, {"eatRight", scene()->getFood(2)}}) {
+        SCOPED_TRACE(side);
+        auto* choice = dynamic_cast<engine::MenuItemSprite*>(find(side));
+        ASSERT_NE(choice, nullptr);
+        char normal[64], pressed[64];
+        std::snprintf(normal, sizeof normal, "turupower/sub_silhouette/food%02d_%03d.png",
+                      food->type, food->id);
+        std::snprintf(pressed, sizeof pressed, "turupower/sub_silhouette_on/food%02d_%03d.png",
+                      food->type, food->id);
+        EXPECT_TRUE(showsPicture(choice->getNormalImage(), normal));
+        EXPECT_TRUE(showsPicture(choice->getSelectedImage(), pressed));
+    }
     ASSERT_TRUE(tap("eatLeft"));
     EXPECT_EQ(scene()->getCurrentFood(), left);
     EXPECT_FALSE(scene()->getTuruPowerLayer()->isVisible());
@@ -770,6 +1036,40 @@ TEST_F(GameSceneTest, MilestonesMissedEarlierAreCaughtUpAtTheStartOfARun) {
     EXPECT_EQ(stored("SENT_FOOD_COUNT"), count / 100 * 100);
 }
 
+// "All gone!" shows an empty plate: the picture of an eaten meal fades before the title
+// appears; a skipped meal stays on the plate.
+TEST_F(GameSceneTest, AnEatenMealLeavesAnEmptyPlateASkippedOneStays) {
+    startRun();
+    finishDayStart();
+    EXPECT_EQ(find("foodImage")->getOpacity(), 255);
+    setRisk(0);
+    ASSERT_TRUE(tap("eat"));
+    step(GameScene::kFoodFadeSeconds + 0.05);
+    EXPECT_EQ(find("foodImage")->getOpacity(), 0);
+    finishResult();
+    EXPECT_EQ(label("resultTitleLabel")->getString(), LocalizedString("EAT"));
+    EXPECT_EQ(find("foodImage")->getOpacity(), 0);
+    ASSERT_TRUE(tap("nextDay"));
+    finishDayStart();
+    EXPECT_EQ(find("foodImage")->getOpacity(), 255);
+    ASSERT_TRUE(tap("notEat"));
+    finishResult();
+    EXPECT_EQ(find("foodImage")->getOpacity(), 255);
+}
+
+// The panels and dialogs dim the whole screen, the title plate of the header too: it is drawn
+// under each of them.
+TEST_F(GameSceneTest, ThePanelsAndDialogsCoverTheTitlePlate) {
+    startRun();
+    const int logo = find("titleLogo")->getLocalZOrder();
+    for (const char* overlay :
+         {"turuPowerLayer", "turuRebornLayer", "rewardDialog", "bonusConfirmDialog"}) {
+        engine::Node* node = scene()->getChildByName(overlay);
+        ASSERT_NE(node, nullptr) << overlay;
+        EXPECT_GT(node->getLocalZOrder(), logo) << overlay;
+    }
+}
+
 TEST_F(GameSceneTest, ADayWithNothingToEatUsesTheSmallTitleInChinese) {
     game()->setLanguage(LocaleManager::kTraditionalChinese);
     for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
@@ -784,6 +1084,11 @@ TEST_F(GameSceneTest, ADayWithNothingToEatUsesTheSmallTitleInChinese) {
     EXPECT_EQ(label("resultTitleLabel")->getString(), LocalizedString("NO_FOOD_TO_EAT"));
     EXPECT_EQ(find("foodImage")->getOpacity(), 0);
     EXPECT_TRUE(menu("nextDayMenu")->isEnabled());
+    // Neither gauge changed: the changes say so, not "-0".
+    for (const char* change : {"stomachDeltaLabel", "staminaDeltaLabel"}) {
+        EXPECT_EQ(label(change)->getString(), "\u00b10") << change;
+        EXPECT_EQ(label(change)->getTextColor(), engine::Color4B::BLACK) << change;
+    }
 
     for (const auto& row : game()->getCollectionManager()->getAllCollection()) {
         for (Collection* entry : row) {
@@ -838,6 +1143,7 @@ TEST(GameSceneRules, GaugeColoursCharacterPicturesAndTexts) {
 
     EXPECT_EQ(GameScene::deltaText(12), "+12");
     EXPECT_EQ(GameScene::deltaText(-30), "-30");
+    EXPECT_EQ(GameScene::deltaText(0), "\u00b10");
     EXPECT_EQ(GameScene::formatLocalised("%d days eating %s", 12, "sushi"), "12 days eating sushi");
     EXPECT_EQ(GameScene::formatLocalised("%s %s %n %x 100%%", 1, "a"), "a %s %n %x 100%");
 }

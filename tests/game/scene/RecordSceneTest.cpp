@@ -216,16 +216,23 @@ TEST_F(RecordSceneTest, TheCauseShrinksWithItsLength) {
     for (const Case& c : {Case{0, 22}, Case{54, 22}, Case{60, 19}, Case{108, 11}, Case{162, 7}}) {
         EXPECT_EQ(RecordCard::causeFontSize(std::string(c.bytes, 'a')), c.size) << c.bytes;
     }
-    // On screen: 36 kana of three bytes each.
+    // On screen, the size drawn: a short cause at the full 22; 36 kana of three bytes each
+    // would run under the death picture at the rule's 11, so the card writes them smaller
+    // still, inside the room before the picture.
     std::string cause;
     for (int i = 0; i < 36; ++i) {
         cause += "あ";
     }
     ASSERT_EQ(cause.size(), 108u);
+    records()->addRecord("短い", "ビリビリ", "2020/1/1  10:00", 8, 3);
     records()->addRecord("長い", cause, "2020/1/1  10:00", 8, 3);
     open(false);
-    Node* card = named(scene()->recordsTab().list(), "recordCard").at(0);
-    EXPECT_EQ(card->getChildByName<Label>("causeLabel")->getFontSize(), 11);
+    const std::vector<Node*> cards = named(scene()->recordsTab().list(), "recordCard");
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]->getChildByName<Label>("causeLabel")->getRenderingFontSize(), 22);
+    Label* longCause = cards[1]->getChildByName<Label>("causeLabel");
+    EXPECT_EQ(longCause->getString(), cause) << "nothing is cut off";
+    EXPECT_EQ(longCause->getRenderingFontSize(), 8);
 }
 
 TEST_F(RecordSceneTest, TheRankingShowsTheBestFiveWithTheirRanksAndThePlayersPlace) {
@@ -345,6 +352,7 @@ TEST_F(RecordSceneTest, OpeningAFoodClearsItsNewMarkOnScreenAndInTheStore) {
 }
 
 TEST_F(RecordSceneTest, TheDetailPageShowsOnlyTheCausesSeenAndSaysSoForHarmlessFoods) {
+    ASSERT_TRUE(game()->setLanguage(LocaleManager::kJapanese));
     FoodInfo* killer =
         firstFood([](const FoodInfo& f) { return canKill(f) && f.causesOfDeath.size() >= 3; });
     FoodInfo* harmless = firstFood([](const FoodInfo& f) { return !canKill(f); });
@@ -375,6 +383,28 @@ TEST_F(RecordSceneTest, TheDetailPageShowsOnlyTheCausesSeenAndSaysSoForHarmlessF
     // Another killer brings the hidden rows back.
     openFood(killer);
     EXPECT_TRUE(shown("causeHeading3"));
+}
+
+TEST_F(RecordSceneTest, TheDetailPageSpeaksEachLanguagesOwnWords) {
+    struct Case {
+        int language;
+        const char* heading;
+        const char* unknown;
+    };
+    for (const Case& c : {Case{LocaleManager::kJapanese, "死因1", "????????"},
+                          Case{LocaleManager::kTraditionalChinese, "死因1", "????????"},
+                          Case{LocaleManager::kEnglish, "Cause 1", "Not seen yet"}}) {
+        SCOPED_TRACE(c.heading);
+        ASSERT_TRUE(game()->setLanguage(c.language));
+        FoodInfo* killer = firstFood([](const FoodInfo& f) { return canKill(f); });
+        ASSERT_NE(killer, nullptr);
+        entry(killer)->unlock();
+        open(true);
+        openFood(killer);
+        EXPECT_EQ(label("causeHeading1")->getString(), c.heading);
+        EXPECT_EQ(label("cause1")->getString(), c.unknown);
+        engine::Director::getInstance().reset();
+    }
 }
 
 TEST_F(RecordSceneTest, PricesFollowTheCategory) {
@@ -509,6 +539,72 @@ TEST_F(RecordSceneTest, ABonusCollectedAtEightWaitsForHalfPastEightOnTheNextDays
     EXPECT_TRUE(shown("bonusLayer"));
 }
 
+// Each rest gives one grant, whatever the hour: visits until the rest ends (the same
+// evening, across midnight and across the new year) find no bonus, and the first check at its
+// end finds it back.
+TEST_F(RecordSceneTest, EveryRestGivesOneGrantLateInTheEveningToo) {
+    struct Case {
+        int year, month, day, hour, minute;
+    };
+    const Case cases[] = {
+        {2026, 12, 23, 23, 29}, {2026, 12, 23, 23, 30}, {2026, 12, 23, 23, 46},
+        {2026, 12, 23, 23, 59}, {2026, 12, 31, 23, 46},  // the last day of a common year
+        {2028, 12, 31, 23, 46},                          // and of a leap year
+    };
+    constexpr int kMinute = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
+                     std::to_string(c.day) + " " + std::to_string(c.hour) + ":" +
+                     std::to_string(c.minute));
+        player()->bonusTimer = 0;
+        player()->bonusTimerDay = 0;
+        player()->anotherFoodCount = 0;
+        clock.setLocal(c.year, c.month, c.day, c.hour, c.minute);
+        const int64_t grantedAt = clock.nowSeconds();
+        reopen(true);
+        ASSERT_TRUE(tap("bonus"));
+        ASSERT_TRUE(tap("bonusConfirm"));
+        ASSERT_EQ(player()->anotherFoodCount, TimedBonus::kReward);
+
+        // Visit after visit while the rest lasts, each trying to collect again.
+        for (int after : {1, 2, 5, 13, 14, 15, 20, 29}) {
+            clock.setSeconds(grantedAt + after * kMinute);
+            reopen(true);
+            EXPECT_FALSE(shown("bonusLayer")) << after << " minutes after the grant";
+            EXPECT_FALSE(tap("bonus"));
+            scene()->timedBonus().grantBonus();
+            step(TimedBonus::kCheckSeconds + 0.1);
+        }
+        EXPECT_EQ(player()->anotherFoodCount, TimedBonus::kReward);
+        EXPECT_EQ(stored("ANOTHER_FOOD_LEFT", -5), TimedBonus::kReward);
+
+        // The scene left open over the rest's end: the bonus comes back on time.
+        clock.setSeconds(grantedAt + 29 * kMinute);
+        reopen(true);
+        EXPECT_FALSE(shown("bonusLayer"));
+        clock.setSeconds(grantedAt + 30 * kMinute);
+        step(TimedBonus::kCheckSeconds + 0.1);
+        EXPECT_TRUE(shown("bonusLayer"));
+        // A rest that ended after midnight is over for a later visit too. (One that ended
+        // before midnight waits, on the next day's visit, for its minute of that day.)
+        if (c.hour * 60 + c.minute >= TimedBonus::kMinutesPerDay - TimedBonus::kRestMinutes) {
+            clock.setSeconds(grantedAt + 31 * kMinute);
+            reopen(true);
+            EXPECT_TRUE(shown("bonusLayer"));
+        }
+    }
+}
+
+TEST_F(RecordSceneTest, TheOpeningKeepsOnlyARestThatEndsTomorrow) {
+    EXPECT_EQ(TimedBonus::timerDayOnOpening(101, 100), 101);
+    EXPECT_EQ(TimedBonus::timerDayOnOpening(100, 100), 100);
+    EXPECT_EQ(TimedBonus::timerDayOnOpening(90, 100), 100);
+    EXPECT_EQ(TimedBonus::timerDayOnOpening(0, 100), 100);
+    // Last year's late rest, met again on some later day of this year.
+    EXPECT_EQ(TimedBonus::timerDayOnOpening(365, 5), 5);
+    EXPECT_EQ(TimedBonus::timerDayOnOpening(200, 100), 100);
+}
+
 TEST_F(RecordSceneTest, TheBonusHidesUnderAFoodPageAndOnTheOtherTabs) {
     FoodInfo* food = catalogue()->getFood(1, 1);
     entry(food)->unlock();
@@ -531,6 +627,41 @@ TEST_F(RecordSceneTest, TheBonusHidesUnderAFoodPageAndOnTheOtherTabs) {
     EXPECT_FALSE(shown("bonusLayer"));
     ASSERT_TRUE(tap("record"));
     EXPECT_FALSE(shown("bonusLayer"));
+}
+
+TEST_F(RecordSceneTest, EveryButtonPlaysItsOwnSound) {
+    using Sounds = std::vector<std::string>;
+    const Sounds click{"sound_eff_button"}, no{"sound_no_button"}, done{"sound_close_food_button"};
+    FoodInfo* food = catalogue()->getFood(1, 1);
+    entry(food)->unlock();
+    setBalance(1000);
+    clock.setLocal(2026, 12, 23, 10, 0);
+    open(false);
+    EXPECT_EQ(soundsOfTap("ranking"), click);
+    EXPECT_EQ(soundsOfTap("allRanking"), click);
+    EXPECT_EQ(soundsOfTap("record"), click);
+    EXPECT_EQ(soundsOfTap("death"), click);
+
+    EXPECT_EQ(soundsOfTap("food_1_1"), click);
+    EXPECT_EQ(soundsOfTap("toggleNoEat"), click);
+    EXPECT_EQ(soundsOfTap("noEatConfirmCancel"), no);
+    ASSERT_TRUE(tap("toggleNoEat"));
+    EXPECT_EQ(soundsOfTap("noEatConfirm"), done);
+    EXPECT_EQ(soundsOfTap("toggleEat"), click);
+    EXPECT_EQ(soundsOfTap("eatConfirmCancel"), no);
+    ASSERT_TRUE(tap("toggleEat"));
+    EXPECT_EQ(soundsOfTap("eatConfirm"), done);
+    EXPECT_EQ(soundsOfTap("foodClose"), click);
+
+    EXPECT_EQ(soundsOfTap("bonus"), click);
+    EXPECT_EQ(soundsOfTap("bonusCancel"), no);
+    ASSERT_TRUE(tap("bonus"));
+    EXPECT_EQ(soundsOfTap("bonusConfirm"), click);
+    EXPECT_EQ(soundsOfTap("rewardOk"), click);
+
+    EXPECT_EQ(soundsOfTap("sound"), Sounds{});  // switched off: silent
+    EXPECT_EQ(soundsOfTap("sound"), click);
+    EXPECT_EQ(soundsOfTap("home"), click);
 }
 
 TEST_F(RecordSceneTest, TheSoundButtonSwitchesSoundAndTheRecordMusic) {

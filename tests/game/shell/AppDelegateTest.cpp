@@ -12,6 +12,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/shell/AttributionSdk.h"
+#include "game/shell/ConsentManager.h"
+#include "game/shell/GameScenes.h"
 #include "game/shell/NotificationManager.h"
 #include "tests/game/shell/ShellFixture.h"
 
@@ -45,6 +47,7 @@ protected:
         });
         clock.setZone(9 * 3600, "JST");
         engine::Clock::setCurrent(&clock);
+        ConsentManager::destroyInstance();
     }
     void TearDown() override {
         engine::Director::getInstance().reset();
@@ -53,6 +56,7 @@ protected:
         engine::Clock::setCurrent(nullptr);
         engine::FileUtils::getInstance().setSearchPaths(savedPaths_);
         AttributionSdk::setInstance(nullptr);
+        ConsentManager::destroyInstance();
         ShellFixture::TearDown();
     }
 
@@ -116,7 +120,7 @@ TEST_F(AppDelegateTest, LaunchSequence) {
     engine::View view;
     view.setFrameSize(1536, 2048);
     engine::Director::getInstance().setView(&view);
-    AppDelegate app("shell-test-scene");
+    AppDelegate app;
     EXPECT_TRUE(app.applicationDidFinishLaunching());
 
     EXPECT_EQ(view.getResolutionPolicy(), engine::ResolutionPolicy::FIXED_HEIGHT);
@@ -126,12 +130,15 @@ TEST_F(AppDelegateTest, LaunchSequence) {
     EXPECT_EQ(attribution->calls,
               (std::vector<std::string>{"setDevKey", "setDeepLinkCallback", "start"}));
     EXPECT_TRUE(bridge->called("cancelAllNotifications()"));
-    // Until the splash scene exists, the named scene starts once the context is loaded.
+    // The splash scene runs first and loads the context while it is built; the SDKs are
+    // configured a second after it came on screen, not by the launch.
+    engine::Director& director = engine::Director::getInstance();
+    director.mainLoop(1.0f / 60);
+    EXPECT_EQ(gameSceneName(director.getRunningScene()), "splash");
     EXPECT_TRUE(Game::getInstance()->instanceReady);
+    EXPECT_FALSE(Game::getInstance()->componentsReady);
+    director.stepSeconds(1.05);
     EXPECT_TRUE(Game::getInstance()->componentsReady);
-    engine::Director::getInstance().mainLoop(1.0f / 60);
-    ASSERT_NE(engine::Director::getInstance().getRunningScene(), nullptr);
-    EXPECT_EQ(engine::Director::getInstance().getRunningScene()->getName(), "shell-test-scene");
 }
 
 TEST_F(AppDelegateTest, LaunchWithoutAViewMakesOne) {
@@ -140,12 +147,6 @@ TEST_F(AppDelegateTest, LaunchWithoutAViewMakesOne) {
     engine::View* view = engine::Director::getInstance().getView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getResolutionPolicy(), engine::ResolutionPolicy::FIXED_WIDTH);
-}
-
-TEST_F(AppDelegateTest, FirstSceneFallsBackWhenTheNameIsUnknown) {
-    EXPECT_EQ(AppDelegate::firstSceneName("shell-test-scene"), "shell-test-scene");
-    EXPECT_EQ(AppDelegate::firstSceneName("no-such-scene"), AppDelegate::firstSceneName(""));
-    EXPECT_NE(AppDelegate::firstSceneName(""), "no-such-scene");
 }
 
 TEST_F(AppDelegateTest, DeepLinksPassTheirAttributionToTheJavaPart) {

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Device.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/render/Label.h"
 #include "engine/scene/SceneRegistry.h"
@@ -15,6 +16,7 @@
 #include "game/shell/MoreAppScene.h"
 #include "game/shell/StartScene.h"
 #include "tests/game/shell/LaunchFixture.h"
+#include "tests/support/SoundsStarted.h"
 
 namespace {
 
@@ -22,6 +24,21 @@ constexpr const char* kFirstStartKey = "FIRST_START_GAME_KEY";
 constexpr const char* kFromJumpButtonKey = "FROM_JUMP_BUTTON_KEY";
 
 using LaunchTest = LaunchFixture;
+
+// The frames every layout is checked on: phones, tall and notched phones and a tablet.
+struct FrameCase {
+    const char* name;
+    float width, height;
+    bool tablet;
+    float insetTop = 0, insetBottom = 0;
+};
+
+const FrameCase kFrames[] = {
+    {"phone", 640, 960, false},
+    {"tall", 1080, 2340, false},
+    {"tablet", 1536, 2048, true},
+    {"notched", 1125, 2436, false, 132, 102},
+};
 
 // --- Consent ------------------------------------------------------------------------------------
 
@@ -74,8 +91,41 @@ TEST_F(LaunchTest, FirstLaunchInGermanyAsksThenTheStartSceneFollowsTwoSecondsLat
     EXPECT_EQ(sceneName(), "start");
 }
 
+TEST_F(LaunchTest, TheConsentQuestionSpeaksTheDevicesLanguageWhateverTheGamesIs) {
+    struct Case {
+        const char* device;
+        int gameLanguage;
+        std::string title, why, yes;
+    };
+    const Case cases[] = {
+        {"en-US", LocaleManager::kJapanese, "Notice", "To make the game better", "I agree"},
+        {"ja-JP", LocaleManager::kEnglish, "お知らせ", "ゲームをより良くするため", "同意する"},
+        {"zh-TW", LocaleManager::kJapanese, "通知", "為了讓遊戲變得更好", "同意"},
+        {"zh-CN", LocaleManager::kJapanese, "通知", "为了让游戏变得更好", "同意"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        engine::Device::setDeviceLanguage(c.device);
+        engine::UserStore::shared().deleteValueForKey(ConsentManager::kConsentKey);
+        data()->saveData("KEY_LANGUAGE", c.gameLanguage, true);
+        bridge->countryCode = "DE";
+        bridge->clearCalls();
+        launch();
+        ASSERT_EQ(sceneName(), "consent");
+        std::string dialog;
+        for (const std::string& call : bridge->calls()) {
+            if (call.rfind("showUserConsentDialog(", 0) == 0)
+                dialog = call;
+        }
+        EXPECT_EQ(dialog.rfind("showUserConsentDialog(" + c.title + "|" + c.why, 0), 0u) << dialog;
+        EXPECT_NE(dialog.find("|" + c.yes + "|"), std::string::npos) << dialog;
+    }
+    engine::Device::resetFromEnvironment();
+}
+
 TEST_F(LaunchTest, WithoutASceneNamedTheLaunchStartsAtTheSplashScene) {
     EXPECT_EQ(AppDelegate::firstSceneName(""), "splash");
+    EXPECT_EQ(AppDelegate::firstSceneName("no-such-scene"), "splash");
     for (const char* name : {"splash", "consent", "start", "home", "moreApps", "game"})
         EXPECT_EQ(AppDelegate::firstSceneName(name), name);
 }
@@ -285,6 +335,107 @@ TEST_F(LaunchTest, EnglishIsChosenFirstAndTheHomeLanguageButtonChangesIt) {
     EXPECT_EQ(data()->loadData("KEY_LANGUAGE", -1, true), LocaleManager::kTraditionalChinese);
 }
 
+TEST_F(LaunchTest, StartAndRecordSayYesAndEveryOtherHomeButtonClicks) {
+    using Sounds = std::vector<std::string>;
+    struct Case {
+        const char* button;
+        Sounds sounds;
+    };
+    const Case cases[] = {
+        {"start", {"sound_yes_button"}}, {"record", {"sound_yes_button"}},
+        {"home", {"sound_eff_button"}},  {"noEatFeatures", {"sound_eff_button"}},
+        {"share", {"sound_eff_button"}}, {"sound", {}},  // switched off: silent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        launchToHome();
+        EXPECT_EQ(effectsStartedBy([&] { ASSERT_TRUE(tap(c.button)); }), c.sounds);
+    }
+    // Switched on again, the sound button clicks.
+    EXPECT_EQ(effectsStartedBy([&] { ASSERT_TRUE(tap("sound")); }), Sounds{"sound_eff_button"});
+}
+
+TEST_F(LaunchTest, TheHomeDescriptionIsDrawnAsLaidOut) {
+    for (const bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet)
+            setFrame(1536, 2048, true);
+        launchToHome();
+        auto* description = dynamic_cast<engine::Label*>(find("description"));
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(description->getString(), LocalizedString("TITLE_DESC"));
+        EXPECT_EQ(description->getRenderingFontSize(), 26);
+        EXPECT_EQ(description->getLineHeight(), 34);
+        EXPECT_EQ(description->getTextColor(), engine::Color4B(106, 15, 6, 255));
+        EXPECT_EQ(description->getFontFile(), game()->fontFile);
+    }
+}
+
+// The language choice opened from home has a way back (its back button, which the back key
+// taps) that leaves the language as it was; a first start's choice has none.
+TEST_F(LaunchTest, TheLanguageChoiceFromHomeGoesBackHomeAndAFirstStartHasNoBack) {
+    launch();
+    step(2.5);
+    ASSERT_EQ(sceneName(), "start");
+    EXPECT_EQ(find("back"), nullptr);
+    ASSERT_TRUE(tap("changeLanguage0"));
+    step(1.5);
+    ASSERT_EQ(sceneName(), "home");
+
+    for (const FrameCase& c : kFrames) {
+        SCOPED_TRACE(c.name);
+        setFrame(c.width, c.height, c.tablet);
+        view.setSafeAreaInsets(c.insetTop, c.insetBottom, 0, 0);
+        launchToHome();
+        ASSERT_TRUE(tap("language"));
+        step(engine::Director::kFadeSeconds + 0.05);
+        ASSERT_EQ(sceneName(), "start");
+        const engine::Node* back = find("back");
+        ASSERT_NE(back, nullptr);
+        const engine::Rect box = back->getBoundingBox();
+        EXPECT_LE(box.getMaxY(), Game::SCREEN_SAFE_TOP);
+        EXPECT_GE(box.getMinX(), Game::SCREEN_SAFE_LEFT);
+        // Clear of the language buttons below it.
+        EXPECT_GT(box.getMinY(), find("changeLanguage10")->getBoundingBox().getMaxY());
+        ASSERT_TRUE(tap("back"));
+        ASSERT_TRUE(tap("back"));  // a second tap fades once
+        step(engine::Director::kFadeSeconds + 0.05);
+        EXPECT_EQ(sceneName(), "home");
+        EXPECT_EQ(LocaleManager::getInstance()->getLanguage(), LocaleManager::kEnglish);
+        EXPECT_FALSE(data()->loadData(kFirstStartKey, true, true));
+    }
+}
+
+// The language choice on every frame: the prompt and the four buttons inside the safe area;
+// on tall phones they stand on the card, which stands between the header band and the table.
+TEST_F(LaunchTest, TheLanguageChoiceStaysInsideTheSafeAreaOnEveryFrame) {
+    for (const FrameCase& c : kFrames) {
+        SCOPED_TRACE(c.name);
+        setFrame(c.width, c.height, c.tablet);
+        view.setSafeAreaInsets(c.insetTop, c.insetBottom, 0, 0);
+        launch();
+        step(2.5);
+        ASSERT_EQ(sceneName(), "start");
+        const engine::Rect safe(Game::SCREEN_SAFE_LEFT, Game::SCREEN_SAFE_BOTTOM,
+                                Game::SCREEN_SAFE_WIDTH, Game::SCREEN_SAFE_HEIGHT);
+        const engine::Node* card = find("card");
+        EXPECT_EQ(card != nullptr,
+                  std::string(c.name) == "tall" || std::string(c.name) == "notched");
+        for (const char* name : {"prompt", "changeLanguage10", "changeLanguage2", "changeLanguage1",
+                                 "changeLanguage0"}) {
+            SCOPED_TRACE(name);
+            const engine::Rect box = find(name)->getBoundingBox();
+            EXPECT_TRUE(safe.containsPoint(box.origin) &&
+                        safe.containsPoint(engine::Vec2(box.getMaxX(), box.getMaxY())));
+            if (card != nullptr) {
+                const engine::Rect on = card->getBoundingBox();
+                EXPECT_TRUE(on.containsPoint(box.origin) &&
+                            on.containsPoint(engine::Vec2(box.getMaxX(), box.getMaxY())));
+            }
+        }
+    }
+}
+
 TEST_F(LaunchTest, TheBackKeyDoesNothingAtHome) {
     launchToHome();
     engine::Director::getInstance().injectKey(engine::KeyCode::BACK);
@@ -293,32 +444,102 @@ TEST_F(LaunchTest, TheBackKeyDoesNothingAtHome) {
     EXPECT_FALSE(engine::Director::getInstance().isEnding());
 }
 
-struct RowCase {
-    float width, height;
-    bool tablet;
+// The catalogue page's address for one test; the build's setting is back afterwards.
+class MoreAppsPageForTest {
+public:
+    explicit MoreAppsPageForTest(const std::string& page) : previous_(Game::moreAppsPage()) {
+        Game::setMoreAppsPage(page);
+    }
+    ~MoreAppsPageForTest() { Game::setMoreAppsPage(previous_); }
+
+private:
+    std::string previous_;
 };
 
-TEST_F(LaunchTest, RecordShareAndMoreAppsStandInOneRow) {
-    for (const RowCase& c :
-         {RowCase{640, 960, false}, RowCase{1080, 2340, false}, RowCase{1536, 2048, true}}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.width)) + "x" +
-                     std::to_string(static_cast<int>(c.height)));
-        setFrame(c.width, c.height, c.tablet);
-        launchToHome();
-        const engine::Vec2 C = Game::SCREEN_CENTER;
-        const float paperY = find("paper")->getPositionY();
-        const float rowY = c.tablet ? C.y - 310 : paperY - 318;
-        const std::vector<std::pair<const char*, float>> row = {
-            {"record", -200}, {"share", -10}, {"moreApps", 190}};
-        for (const auto& [name, dx] : row) {
-            SCOPED_TRACE(name);
-            const engine::Node* button = find(name);
-            ASSERT_NE(button, nullptr);
-            EXPECT_FLOAT_EQ(button->getPositionY(), rowY);
-            EXPECT_FLOAT_EQ(button->getPositionX(), C.x + dx);
+// Without a catalogue page there is no more-apps button, and records and share move together
+// to the middle of the row; with one the three stand in one row, on every frame.
+TEST_F(LaunchTest, RecordShareAndMoreAppsStandInOneRowCentredWhateverItHolds) {
+    for (const bool withPage : {false, true}) {
+        MoreAppsPageForTest page(withPage ? "https://apps.example/list" : "");
+        for (const FrameCase& c : kFrames) {
+            SCOPED_TRACE(std::string(c.name) + (withPage ? " with a page" : " without a page"));
+            setFrame(c.width, c.height, c.tablet);
+            view.setSafeAreaInsets(c.insetTop, c.insetBottom, 0, 0);
+            launchToHome();
+            const float cx = Game::SCREEN_CENTER.x;
+            const float rowY = find("paper")->getPositionY() - 318;
+            std::vector<std::pair<const char*, float>> row = {{"record", -100}, {"share", 90}};
+            if (withPage)
+                row = {{"record", -200}, {"share", -10}, {"moreApps", 190}};
+            EXPECT_EQ(find("moreApps") != nullptr, withPage);
+            for (const auto& [name, dx] : row) {
+                SCOPED_TRACE(name);
+                const engine::Node* button = find(name);
+                ASSERT_NE(button, nullptr);
+                EXPECT_FLOAT_EQ(button->getPositionY(), rowY);
+                EXPECT_FLOAT_EQ(button->getPositionX(), cx + dx);
+            }
         }
-        // The header buttons hang from the top edge.
-        EXPECT_LE(find("home")->getPositionY(), Game::SCREEN_SIZE.height + 0.5f);
+    }
+}
+
+// The header (home, globe, sound and the title logo) hangs inside the safe area on every
+// frame, however far the background reaches above it; the card stays between the header and
+// the bottom of the safe area, and everything printed on it stays on it.
+TEST_F(LaunchTest, TheHomeHeaderAndCardStayInsideTheSafeArea) {
+    for (const FrameCase& c : kFrames) {
+        SCOPED_TRACE(c.name);
+        setFrame(c.width, c.height, c.tablet);
+        view.setSafeAreaInsets(c.insetTop, c.insetBottom, 0, 0);
+        launchToHome();
+        const engine::Rect screen(0, 0, Game::SCREEN_SIZE.width, Game::SCREEN_SIZE.height);
+        float headerBottom = Game::SCREEN_SIZE.height;
+        for (const char* name : {"home", "language", "sound", "titleLogo"}) {
+            SCOPED_TRACE(name);
+            const engine::Node* node = find(name);
+            ASSERT_NE(node, nullptr);
+            const engine::Rect box = node->getBoundingBox();
+            EXPECT_LE(box.getMaxY(), Game::SCREEN_SAFE_TOP + 0.5f);
+            EXPECT_GE(box.getMaxY(), Game::SCREEN_SAFE_TOP - 0.5f);  // hung from it, not lower
+            headerBottom = std::min(headerBottom, box.getMinY());
+        }
+        const engine::Rect paper = find("paper")->getBoundingBox();
+        // The header stands above the card (on the 640 x 960 phone it touches its top edge).
+        EXPECT_LT(paper.getMaxY(), headerBottom + 8);
+        EXPECT_GE(paper.getMinY(), Game::SCREEN_SAFE_BOTTOM - 30);  // its foot may reach on
+        for (const char* name : {"start", "noEatFeatures", "record", "share", "description",
+                                 "title", "characterBackdrop"}) {
+            SCOPED_TRACE(name);
+            const engine::Rect box = find(name)->getBoundingBox();
+            EXPECT_GE(box.getMinX(), paper.getMinX());
+            EXPECT_LE(box.getMaxX(), paper.getMaxX());
+            EXPECT_GE(box.getMinY(), paper.getMinY());
+            EXPECT_LE(box.getMaxY(), paper.getMaxY());
+            EXPECT_TRUE(screen.containsPoint(box.origin));
+        }
+        // Top to bottom: the collection button, the tagline, the title, Start, the row.
+        auto centreY = [this](const char* name) { return find(name)->getPositionY(); };
+        EXPECT_GT(centreY("noEatFeatures"), centreY("description"));
+        EXPECT_GT(centreY("description"), centreY("title"));
+        EXPECT_GT(centreY("title"), centreY("start"));
+        EXPECT_GT(centreY("start"), centreY("record"));
+        // The tagline and the collection button above it do not meet.
+        EXPECT_GT(find("noEatFeatures")->getBoundingBox().getMinY(),
+                  find("description")->getBoundingBox().getMaxY());
+    }
+}
+
+// Each language shares its own picture, and the picture is there in every build.
+TEST_F(LaunchTest, EveryLanguageSharesThePictureOfItsOwnDirectory) {
+    for (const int language : {LocaleManager::kJapanese, LocaleManager::kTraditionalChinese,
+                               LocaleManager::kSimplifiedChinese, LocaleManager::kEnglish}) {
+        SCOPED_TRACE(language);
+        launchToHome(language);
+        const std::string picture = LocalizedString("IMAGE_SHARE");
+        EXPECT_EQ(picture, game()->languageDirectory + "share_image.png");
+        EXPECT_TRUE(engine::FileUtils::getInstance().isFileExist(picture)) << picture;
+        // Next launch: a first start again, to choose the next language.
+        data()->saveData(kFirstStartKey, true, true);
     }
 }
 
@@ -338,6 +559,7 @@ TEST_F(LaunchTest, ShareHandsTheSavedPictureToTheJavaPart) {
 // --- More apps ----------------------------------------------------------------------------------
 
 TEST_F(LaunchTest, TheMoreAppsPageBorrowsTheOneWebViewAndGivesItBack) {
+    MoreAppsPageForTest page("https://apps.example/list");
     // Chosen after the view was made: the page still speaks the language chosen.
     launchToHome(LocaleManager::kSimplifiedChinese);
     engine::ui::WebView* created = nullptr;
@@ -352,20 +574,12 @@ TEST_F(LaunchTest, TheMoreAppsPageBorrowsTheOneWebViewAndGivesItBack) {
             created = view;
         EXPECT_EQ(view, created);
         EXPECT_FLOAT_EQ(view->getContentSize().height, Game::SCREEN_SAFE_TOP - 50);
-        // With no page address the page says so, and a tap opens nothing.
-        EXPECT_EQ(view->getURL(), "");
-        EXPECT_EQ(view->getCaption()->getString(), LocalizedString("TEXT_MORE_APPS_EMPTY"));
+        // The address loaded once at start; a tap opens it in the browser.
+        const std::string address = view->getURL();
+        EXPECT_EQ(address.rfind("https://apps.example/list?l=", 0), 0u) << address;
+        EXPECT_NE(address.find("&os=android&pn=" + bridge->packageName), std::string::npos);
         ASSERT_TRUE(tap("moreAppsView"));
-        EXPECT_TRUE(engine::OpenUrl::recorded().empty());
-
-        // With an address a tap opens it in the browser, and nothing opens it otherwise.
-        view->loadURL("https://apps.example/list?l=ja");
-        step(engine::Director::kDefaultDt);
-        EXPECT_TRUE(engine::OpenUrl::recorded().empty());
-        ASSERT_TRUE(tap("moreAppsView"));
-        EXPECT_EQ(engine::OpenUrl::recorded(),
-                  std::vector<std::string>{"https://apps.example/list?l=ja"});
-        view->loadURL("");
+        EXPECT_EQ(engine::OpenUrl::recorded(), std::vector<std::string>{address});
         engine::OpenUrl::clearRecorded();
 
         ASSERT_TRUE(tap("back"));
@@ -373,6 +587,25 @@ TEST_F(LaunchTest, TheMoreAppsPageBorrowsTheOneWebViewAndGivesItBack) {
         ASSERT_EQ(sceneName(), "home");
         EXPECT_EQ(find("moreAppsView"), nullptr);
     }
+}
+
+// Opened on its own without a page address (the host's --scene moreApps), the page says there
+// is nothing to show, and a tap opens nothing.
+TEST_F(LaunchTest, AMoreAppsPageWithoutAnAddressSaysSoAndOpensNothing) {
+    MoreAppsPageForTest page("");
+    launchToHome();
+    engine::Director::getInstance().replaceScene(
+        engine::SceneRegistry::getInstance().create("moreApps"));
+    step(engine::Director::kDefaultDt);
+    auto* view = dynamic_cast<engine::ui::WebView*>(find("moreAppsView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getURL(), "");
+    EXPECT_EQ(view->getCaption()->getString(), LocalizedString("TEXT_MORE_APPS_EMPTY"));
+    ASSERT_TRUE(tap("moreAppsView"));
+    EXPECT_TRUE(engine::OpenUrl::recorded().empty());
+    ASSERT_TRUE(tap("back"));
+    step(engine::Director::kFadeSeconds + 0.05);
+    EXPECT_EQ(sceneName(), "home");
 }
 
 TEST(MoreAppsAddress, CarriesTheLanguageTheSystemAndThePackage) {
