@@ -311,7 +311,6 @@ std::string DesktopBridge::sharePicturePath() const {
 
 void DesktopBridge::showGameShare() {
     const std::string text = shareMessage();
-
     // Copied before the note opens, so the text can be pasted while it shows.
     bool copied = false;
     if (clipboard_) {

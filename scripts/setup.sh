@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libx11-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
+  libsdl2-dev libx11-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev
   libtinyxml2-dev rapidjson-dev libsqlite3-dev libcurl4-openssl-dev
   libstb-dev libfontconfig-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,7 +86,130 @@ bool jpegSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& heigh
     return false;
 }
 
+// The chunks of a PNG: the header's fields and the total length of the picture data.
+struct PngLayout {
+    uint32_t width = 0, height = 0;
+    int bitDepth = 0, colourType = 0, interlace = 0;
+    uint64_t dataBytes = 0;
+    std::vector<std::pair<const uint8_t*, size_t>> data;  // each IDAT chunk's contents
+};
+
+bool pngLayout(const uint8_t* bytes, size_t size, PngLayout& layout) {
+    if (!pngSize(bytes, size, layout.width, layout.height) || size < 33) {
+        return false;
+    }
+    layout.bitDepth = bytes[24];
+    layout.colourType = bytes[25];
+    layout.interlace = bytes[28];
+    size_t at = 8;
+    while (at + 12 <= size) {
+        const uint32_t length = bigEndian(bytes + at, 4);
+        if (length > size - at - 12) {
+            break;  // a cut file: what it holds so far
+        }
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) {
+            layout.data.emplace_back(bytes + at + 8, length);
+            layout.dataBytes += length;
+        } else if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
+// The bytes the picture data of such a PNG inflates to: each row of each pass, and the filter
+// byte before it.
+uint64_t pngRawBytes(const PngLayout& layout) {
+    int channels = 1;
+    switch (layout.colourType) {
+        case 2:
+            channels = 3;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            channels = 1;
+    }
+    const uint64_t bitsPerPixel = static_cast<uint64_t>(channels) * std::max(1, layout.bitDepth);
+    auto rows = [&](uint64_t width, uint64_t height) {
+        return width == 0 || height == 0 ? 0 : height * (1 + (width * bitsPerPixel + 7) / 8);
+    };
+    if (layout.interlace == 0) {
+        return rows(layout.width, layout.height);
+    }
+    // Adam7: where each of the seven passes starts and how far apart its pixels are.
+    static const int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    uint64_t total = 0;
+    for (const auto& pass : kPass) {
+        const uint64_t w = (layout.width + pass[2] - 1 - pass[0]) / pass[2];
+        const uint64_t h = (layout.height + pass[3] - 1 - pass[1]) / pass[3];
+        total += rows(layout.width > static_cast<uint32_t>(pass[0]) ? w : 0,
+                      layout.height > static_cast<uint32_t>(pass[1]) ? h : 0);
+    }
+    return total;
+}
+
+// Deflate gives at most about 1032 bytes for one it reads; a margin for the stream's framing.
+constexpr uint64_t kMostInflatedPerByte = 1033;
+constexpr uint64_t kInflateSlack = 4096;
+// Pictures compress by far less than this; one declared to inflate further is tried first.
+constexpr uint64_t kLikelyInflatedPerByte = 64;
+// Below this a declared size is taken at its word: the memory it costs is small.
+constexpr uint64_t kTrustedRawBytes = 8ull << 20;
+
+// Whether the picture data inflates to at least `wanted` bytes, found by inflating it into a
+// small buffer that is thrown away as it fills.
+bool inflatesToAtLeast(const PngLayout& layout, uint64_t wanted) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return false;
+    }
+    std::vector<uint8_t> scratch(64 * 1024);
+    uint64_t produced = 0;
+    bool ended = false;
+    for (size_t chunk = 0; chunk < layout.data.size() && !ended && produced < wanted; ++chunk) {
+        stream.next_in = const_cast<Bytef*>(layout.data[chunk].first);
+        stream.avail_in = static_cast<uInt>(layout.data[chunk].second);
+        while (stream.avail_in > 0 && produced < wanted) {
+            stream.next_out = scratch.data();
+            stream.avail_out = static_cast<uInt>(scratch.size());
+            const int rc = inflate(&stream, Z_NO_FLUSH);
+            produced += scratch.size() - stream.avail_out;
+            if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) {
+                ended = true;
+                break;
+            }
+            if (rc == Z_BUF_ERROR && stream.avail_out != 0) {
+                break;  // nothing more to be had from this chunk
+            }
+        }
+    }
+    inflateEnd(&stream);
+    return produced >= wanted;
+}
+
 }  // namespace
+
+bool Image::dataCanHoldDeclaredSize(const uint8_t* data, size_t size) {
+    PngLayout layout;
+    if (data == nullptr || !pngLayout(data, size, layout)) {
+        return true;
+    }
+    const uint64_t raw = pngRawBytes(layout);
+    if (raw > layout.dataBytes * kMostInflatedPerByte + kInflateSlack) {
+        return false;
+    }
+    if (raw <= kTrustedRawBytes || raw <= layout.dataBytes * kLikelyInflatedPerByte) {
+        return true;
+    }
+    return inflatesToAtLeast(layout, raw);
+}
 
 bool Image::declaredSize(const uint8_t* data, size_t size, int& width, int& height) {
     width = 0;
@@ -163,6 +287,12 @@ bool Image::initWithImageFile(const std::string& name) {
         *this = Image();
         return false;
     }
+    if (width > 0 && !dataCanHoldDeclaredSize(data.data(), data.size())) {
+        log("Image: %s declares %d x %d pixels, more than its data holds", name.c_str(), width,
+            height);
+        *this = Image();
+        return false;
+    }
     if (!initWithImageData(data.data(), data.size())) {
         log("Image: not a readable image: %s", name.c_str());
         return false;
@@ -176,7 +306,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     int declaredHeight = 0;
     // The size is checked before decoding: a small file may declare a picture of gigabytes.
     if (!declaredSize(data, size, declaredWidth, declaredHeight) ||
-        !sizeWithinLimits(declaredWidth, declaredHeight)) {
+        !sizeWithinLimits(declaredWidth, declaredHeight) || !dataCanHoldDeclaredSize(data, size)) {
         return false;
     }
     Image decoded;
@@ -211,9 +341,102 @@ bool Image::decodeInto(const uint8_t* data, size_t size, uint8_t* out, int width
     return decodeJpegInto(data, size, out, width, height, pitch);
 }
 
+namespace {
+
+// libpng reading from memory; its errors come back here as a jump out of the read.
+struct PngSource {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+void readPngBytes(png_structp png, png_bytep out, size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->at) {
+        png_error(png, "the file ends early");
+    }
+    std::memcpy(out, source->data + source->at, length);
+    source->at += length;
+}
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+enum class PngRead { Done, Failed, NotPlain };
+
+// Reads an 8-bit picture without colour management into RGBA rows at `out`. Every chunk's CRC
+// is checked as it is read; the zlib stream's own checksum, which proves the same bytes a
+// second time, is not computed. NotPlain for pictures of 16 bits a channel or with a colour
+// space of their own (gamma, a profile), which libpng's full conversion reads instead.
+PngRead readPlainPng(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
+                     size_t pitch) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+    if (png == nullptr) {
+        return PngRead::Failed;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return PngRead::Failed;
+    }
+    PngSource source{data, size, 0};
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        rows[static_cast<size_t>(y)] = out + static_cast<size_t>(y) * pitch;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRead::Failed;
+    }
+    png_set_read_fn(png, &source, readPngBytes);
+#if defined(PNG_IGNORE_ADLER32) && defined(PNG_OPTION_ON)
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    png_read_info(png, info);
+    const int colour = png_get_color_type(png, info);
+    if (png_get_image_width(png, info) != static_cast<png_uint_32>(width) ||
+        png_get_image_height(png, info) != static_cast<png_uint_32>(height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRead::Failed;
+    }
+    if (png_get_bit_depth(png, info) > 8 ||
+        png_get_valid(png, info, PNG_INFO_gAMA | PNG_INFO_sRGB | PNG_INFO_iCCP | PNG_INFO_cHRM) !=
+            0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRead::NotPlain;
+    }
+    // Palettes, grey and fewer bits to 8-bit RGB, transparency to alpha, opaque alpha added.
+    png_set_expand(png);
+    if ((colour & PNG_COLOR_MASK_COLOR) == 0) {
+        png_set_gray_to_rgb(png);
+    }
+    if ((colour & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0) {
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRead::Failed;
+    }
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return PngRead::Done;
+}
+
+}  // namespace
+
 bool Image::decodePngInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
                           size_t pitch) {
     // libpng writes the rows straight where they belong: no picture in between.
+    const PngRead plain = readPlainPng(data, size, out, width, height, pitch);
+    if (plain != PngRead::NotPlain) {
+        return plain == PngRead::Done;
+    }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&png, data, size) == 0) {

@@ -52,6 +52,12 @@ public:
     // limits below and a header found further in than those bytes.
     static bool declaredSizeOfFile(const std::string& path, int& width, int& height);
     static bool sizeWithinLimits(int width, int height);
+    // Whether encoded file contents can hold the picture their header declares, before any
+    // memory is made for it: a PNG whose compressed data could never inflate to its rows (or,
+    // for a picture compressed far better than pictures are, does not when tried) declares a
+    // size it does not have. True for a JPEG (whose decoder allocates as it reads) and for
+    // what is no picture at all (refused later by the decoder).
+    static bool dataCanHoldDeclaredSize(const uint8_t* data, size_t size);
 
     Image() = default;
     Image(int width, int height);

@@ -116,6 +116,7 @@ std::vector<size_t> TextureCache::preloadIntoRenderer(const std::vector<std::str
         size_t pitch = 0;
         std::vector<uint64_t> mask;
         bool ok = false;
+        bool refused = false;  // its data cannot hold the size it declares
     };
     std::vector<Job> jobs(names.size());
     auto decode = [&](Job& job, const std::string& path) {
@@ -127,7 +128,17 @@ std::vector<size_t> TextureCache::preloadIntoRenderer(const std::vector<std::str
             Texture::alphaMaskOf(job.pixels, w, h, job.pitch, job.mask);
         }
     };
-    auto makeMemory = [](Job& job) {
+    // No memory is made for a picture before its data is seen to hold it: a file may declare
+    // far more pixels than it has.
+    auto provable = [](Job& job, const std::string& path) {
+        MappedFile file(path);
+        job.refused = !Image::dataCanHoldDeclaredSize(file.data(), file.size());
+        return !job.refused;
+    };
+    auto makeMemory = [&](Job& job, const std::string& path) {
+        if (!provable(job, path)) {
+            return;
+        }
         // One write a page is enough: what costs is the system handing the page over.
         auto* bytes = static_cast<uint8_t*>(allocateLargeBlock(job.memoryBytes));
         for (size_t at = 0; bytes != nullptr && at < job.memoryBytes; at += 4096) {
@@ -161,7 +172,7 @@ std::vector<size_t> TextureCache::preloadIntoRenderer(const std::vector<std::str
                 if ((task & kDecode) != 0) {
                     decode(jobs[i], paths[i]);
                 } else {
-                    makeMemory(jobs[i]);
+                    makeMemory(jobs[i], paths[i]);
                 }
                 std::lock_guard<std::mutex> lock(mutex);
                 finished.push_back(task);
@@ -196,11 +207,12 @@ std::vector<size_t> TextureCache::preloadIntoRenderer(const std::vector<std::str
             continue;
         }
         job.texture = Texture::createHeldByRenderer(w, h, names[i]);
-        // Sized here, so that the mask the texture keeps is not left on a worker's heap.
-        job.mask.resize((static_cast<size_t>(w) * h + 63) / 64);
+        // Made here, so that the mask the texture keeps is not left on a worker's heap; its
+        // pages are written only once the picture is decoded.
+        job.mask.reserve((static_cast<size_t>(w) * h + 63) / 64);
         job.memoryBytes = renderer_->directUploadBytes(w, h);
         if (workers == 0 || job.memoryBytes == 0) {
-            if (!begin(i)) {
+            if (!provable(job, paths[i]) || !begin(i)) {
                 left.push_back(i);
                 continue;
             }
@@ -237,7 +249,7 @@ std::vector<size_t> TextureCache::preloadIntoRenderer(const std::vector<std::str
             // of the others, and after the decoding of larger pictures only (those with a lower
             // index): the largest, decoded longest, must not wait behind smaller ones whose
             // memory came later.
-            if (!begin(i)) {
+            if (jobs[i].refused || !begin(i)) {
                 left.push_back(i);
                 continue;
             }

@@ -193,6 +193,83 @@ bool pathExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A clean close leaves a note beside the file of what the file looked like then (device,
+// inode, size and modification time); a start that finds the file exactly so, and no log
+// beside it, skips the integrity pass that otherwise reads every page. The close sets the
+// modification time a second into the past, to a time no later write can give the file, so
+// that any change after the close, even within the same clock tick, shows.
+std::string closedNotePath(const std::string& path) {
+    return path + "-closed";
+}
+
+std::string fileStamp(const struct stat& info) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%llu %llu %lld %lld %ld\n",
+                  static_cast<unsigned long long>(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino),
+                  static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+                  static_cast<long>(info.st_mtim.tv_nsec));
+    return text;
+}
+
+// True when the note of the last clean close describes the opened file `info` and no log
+// with anything in it lies beside the file. The open removes the note once it succeeds: it
+// speaks for this one start only.
+bool closedCleanly(const std::string& path, const struct stat& info) {
+    const std::string note = closedNotePath(path);
+    std::array<char, 128> text{};
+    ssize_t length = -1;
+    int fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat noteInfo {};
+        if (::fstat(fd, &noteInfo) == 0 && S_ISREG(noteInfo.st_mode)) {
+            length = ::read(fd, text.data(), text.size() - 1);
+        }
+        ::close(fd);
+    }
+    if (length <= 0 || std::string(text.data(), static_cast<size_t>(length)) != fileStamp(info)) {
+        return false;
+    }
+    struct stat log {};
+    return ::lstat((path + "-wal").c_str(), &log) != 0 ||
+           (S_ISREG(log.st_mode) && log.st_size == 0);
+}
+
+// Writes the note of a clean close for the closed file at `path`. Best effort: without the
+// note the next start only checks the file.
+void noteCleanClose(const std::string& path) {
+    if (pathExists(path + "-wal")) {
+        return;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // A second back, and an odd nanosecond no coarse clock tick lands on.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - 1, 999999937}};
+    const bool stamped =
+        ::futimens(fd, times) == 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!stamped) {
+        return;
+    }
+    const std::string note = closedNotePath(path);
+    ::unlink(note.c_str());
+    fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const std::string stamp = fileStamp(info);
+    const bool written =
+        ::write(fd, stamp.data(), stamp.size()) == static_cast<ssize_t>(stamp.size());
+    if (::close(fd) != 0 || !written) {
+        ::unlink(note.c_str());
+    }
+}
+
 // --- A full disk on request -------------------------------------------------------------------
 // Store files are opened through a thin layer over the platform's own file system that
 // forwards every call, and answers writes with SQLITE_FULL while a full disk is simulated.
@@ -417,6 +494,8 @@ struct UserStore::Impl {
     sqlite3_stmt* all = nullptr;
     std::string error;  // what the last failed step said
     WriteObserver observer;
+    std::string filePath;      // the open database file; empty in memory
+    bool closedClean = false;  // the file opened is as the last clean close left it
 
     ~Impl() { shut(); }
 
@@ -433,10 +512,14 @@ struct UserStore::Impl {
             *stmt = nullptr;
         }
         if (db != nullptr) {
-            sqlite3_close(db);
+            const bool closed = sqlite3_close(db) == SQLITE_OK;
+            if (closed && fileBacked) {
+                noteCleanClose(filePath);
+            }
             db = nullptr;
         }
         fileBacked = false;
+        filePath.clear();
     }
 
     int exec(const char* sql) {
@@ -489,9 +572,12 @@ struct UserStore::Impl {
         if (!parent.empty()) {
             std::filesystem::create_directories(parent, ec);
         }
+        closedClean = false;
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             ::close(fd);
+            // A note left by an earlier file of this name says nothing of this one.
+            ::unlink(closedNotePath(path).c_str());
             return Attempt::Ok;
         }
         if (errno != EEXIST) {
@@ -519,9 +605,12 @@ struct UserStore::Impl {
         } else if (!S_ISREG(info.st_mode)) {
             error = "it is not a regular file";
             result = Attempt::Failed;
-        } else if ((info.st_mode & 0777) != 0600) {
-            // Best effort: a file of another owner keeps its mode but may still be usable.
-            ::fchmod(fd, 0600);
+        } else {
+            if ((info.st_mode & 0777) != 0600) {
+                // Best effort: a file of another owner keeps its mode but may still be usable.
+                ::fchmod(fd, 0600);
+            }
+            closedClean = closedCleanly(path, info);
         }
         ::close(fd);
         return result;
@@ -563,10 +652,14 @@ struct UserStore::Impl {
                 return classify(rc);
             }
         }
-        Attempt checked = quickCheck();
-        if (checked != Attempt::Ok) {
-            shut();
-            return checked;
+        // The full pass reads every page of the file: only after a start that did not end
+        // in a clean close, or a change to the file since.
+        if (!closedClean) {
+            Attempt checked = quickCheck();
+            if (checked != Attempt::Ok) {
+                shut();
+                return checked;
+            }
         }
         rc = prepareAll();
         if (rc != SQLITE_OK) {
@@ -575,6 +668,8 @@ struct UserStore::Impl {
             return (rc & 0xFF) == SQLITE_ERROR ? Attempt::Damaged : classify(rc);
         }
         fileBacked = true;
+        filePath = path;
+        ::unlink(closedNotePath(path).c_str());
         killAfterWrites = killAfterWritesFromEnvironment();
         return Attempt::Ok;
     }
@@ -951,6 +1046,7 @@ bool UserStore::open(const std::string& given) {
             // fresh store would only throw it away.
             ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
             ::unlink((path + "-shm").c_str());
+            ::unlink(closedNotePath(path).c_str());
             setAsidePath_ = aside;
             attempt = impl_->tryOpen(path);
             if (attempt == Attempt::Ok) {

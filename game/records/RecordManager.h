@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,12 +11,16 @@
 class FoodManager;
 
 // All finished lives of the installation, oldest first, each stored under numbered keys
-// ("RECORD_DAYS_%lu", ...) with protection on. The load reads them all, corrects a few old
-// misspellings and converts entries of the older text form into food references where the
-// base-language catalogue knows the texts, writing the conversion back once. The game
-// context creates a new store (which loads at once) each time it sets a language; the day
-// loop adds and updates records; the record scene asks for the recent and the best ones.
-// Nothing is ever deleted. Main thread.
+// ("RECORD_DAYS_%lu", ...) with protection on. The record scene asks for the recent and the
+// best ones, so that is all a load keeps: a summary stored beside the lives
+// ("RECORD_SUMMARY": the count it was made for, the newest and the best lives, the entries
+// still in the older text form, and a digest of them) lets a start read those few entries
+// only, however many lives were played. A summary that is missing or disagrees with the
+// entries it names is made again by one pass over every entry, holding a few bytes per life.
+// Entries of the older text form are corrected (a few old misspellings) and converted into
+// food references where the base-language catalogue knows the texts, on every load as they
+// always were. The game context creates a new store (which loads at once) each time it sets
+// a language; the day loop adds and updates records. Nothing is ever deleted. Main thread.
 class RecordManager {
 public:
     // Reads a text of the current language ("HUNGRY_DIE"); the key itself when missing.
@@ -45,7 +50,8 @@ public:
                           const std::string& date, int days, int deathIndex);
 
     // Queries (the lists do not own the records). The most recent records, newest first, at
-    // most readLimit + 1; all records by days, most first, cut to n.
+    // most readLimit + 1; all records by days, most first (the older first among equal days),
+    // cut to n. Up to kBestKept best ones are at hand; more are read from the store.
     std::vector<Record*> getCanReadRecord() const;
     std::vector<Record*> getBestRecord(int n) const;
     static bool compareGreaterDays(const Record* a, const Record* b) { return a->days > b->days; }
@@ -61,7 +67,9 @@ public:
     void createRandomRecord(int count);
     void createTestRecord();
 
-    const std::vector<std::unique_ptr<Record>>& getRecords() const { return records_; }
+    // Every stored record as a load reads it, oldest first, read from the store now (nothing
+    // is written back); for checks and tools, never for a screen.
+    std::vector<std::unique_ptr<Record>> readAllRecords() const;
     int getTotalRecords() const { return totalRecords_; }
     int getReadLimit() const { return readLimit_; }
 
@@ -70,25 +78,53 @@ public:
 
     // Where the base-language catalogue is read from by the text lookup.
     static constexpr const char* kBaseCatalogueFile = "data/food_data.xml";
+    // The key of the summary of the stored lives.
+    static constexpr const char* kSummaryKey = "RECORD_SUMMARY";
+    // How many of the best records a load keeps at hand.
+    static constexpr int kBestKept = 16;
+    // The most entries of the older text form a summary lists; a store with more is read
+    // whole on every load.
+    static constexpr int kMaxListedTextEntries = 4096;
 
 private:
     struct Entry;
-    struct StoredEntries;
-    // Every stored entry below `limit`, by index, read in one pass through the store.
-    static StoredEntries readEntries(int limit);
-    static int recoverStoredCount(const StoredEntries& entries);
+    struct Lists;
+    // Which entries of the first `limit` indexes the record scene and the load need: one
+    // pass through the store, a few bytes per life.
+    Lists scanEntries(int limit, size_t bestWanted) const;
+    static Entry readEntry(int index);
+    // The record entry i gives (steps of the load), its corrections and conversion written
+    // back when `writeBack`.
+    std::unique_ptr<Record> buildRecord(int index, Entry entry, bool writeBack);
+    bool loadFromSummary(int stored);
+    void loadFromLists(const Lists& lists);
+    void keep(int index, std::unique_ptr<Record> record);
+    void placeInBest(int index);
+    // After an add: the new record at `index` joins the recent and best ones.
+    void appendKept(int index, bool text);
+    // After an update: `record` replaces the newest one.
+    void replaceNewest(std::unique_ptr<Record> record, bool text);
+    void writeSummary();
     const FoodManager* baseCatalogue();
     std::string localText(const std::string& key) const;
     void writeReference(int index, int foodType, int foodId, int causeIndex,
                         const std::string& date, int days, int deathIndex);
     void writeText(int index, const std::string& reason, const std::string& description,
                    const std::string& date, int days, int deathIndex);
-    void append(std::unique_ptr<Record> record, int storedIndex);
     void writeCount();
 
-    std::vector<std::unique_ptr<Record>> records_;
-    // The stored index of each record (differs from its list index after empty entries).
-    std::vector<int> storedIndexes_;
+    // The records at hand, by stored index: the recent and the best ones, and any record a
+    // caller was given (a pointer handed out stays valid while the store lives).
+    mutable std::map<int, std::unique_ptr<Record>> kept_;
+    // Stored indexes of the newest records, oldest first (at most readLimit + 1).
+    std::vector<int> recent_;
+    // Stored indexes of the best records, best first (at most kBestKept).
+    std::vector<int> best_;
+    // Stored indexes of the entries each load looks at again (older text form), ascending.
+    std::vector<int> textIndexes_;
+    // False when the summary cannot describe the store (too many text entries, or entries
+    // the load cannot reach); such a store is read whole on every load.
+    bool summaryUsable_ = true;
     int totalRecords_ = 0;
     // First stored index not yet in use; what "MY_TOTAL_SAVED_RECORD" holds.
     int nextIndex_ = 0;

@@ -1,5 +1,7 @@
 #include "tools/artgen/Generator.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +22,20 @@
 namespace fs = std::filesystem;
 
 namespace artgen {
+
+namespace {
+
+// The cores this process may run on (taskset, a container's share), not all the machine has.
+int usableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return std::max(1, CPU_COUNT(&allowed));
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
 
 namespace {
 
@@ -189,9 +205,7 @@ bool Generator::run(Result& result, std::string& error) {
     // Biggest first, so the long atlases start early.
     std::sort(todo.begin(), todo.end(), [](Unit* a, Unit* b) { return a->cost > b->cost; });
 
-    int jobs = options_.jobs > 0
-                   ? options_.jobs
-                   : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int jobs = options_.jobs > 0 ? options_.jobs : usableCores();
     jobs = std::min<int>(jobs, static_cast<int>(todo.size()));
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};

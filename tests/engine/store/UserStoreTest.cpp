@@ -1,5 +1,6 @@
 #include "engine/store/UserStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sys/stat.h>
@@ -254,6 +255,70 @@ TEST_F(UserStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarted) {
     }
 }
 
+// The pass over every page runs only when the file may have changed since a clean close: a
+// change of any kind, even in the instant after the close, or a log beside it. A file exactly
+// as the close left it opens without the pass (shown here by damage the pass would find,
+// hidden by putting the time the close gave the file back).
+TEST_F(UserStoreTest, TheFullCheckRunsWhenTheFileIsNotAsItsCleanCloseLeftIt) {
+    struct Case {
+        const char* name;
+        bool restoreStamp;
+        bool logBeside;
+        bool checked;
+    };
+    const Case cases[] = {
+        {"changed after the close", false, false, true},
+        {"as the close left it", true, false, false},
+        {"a log beside it", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(std::string(c.name) + ".db");
+        {
+            UserStore store;
+            ASSERT_TRUE(store.open(path));
+            for (int i = 0; i < 400; ++i) {
+                store.setStringForKey("KEY_" + std::to_string(i), std::string(300, 'v'));
+            }
+        }
+        ASSERT_TRUE(fs::exists(path + "-closed"));
+        struct stat closed {};
+        ASSERT_EQ(::stat(path.c_str(), &closed), 0);
+        {
+            // Pages in the middle of the table, which opening and one read never touch.
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(4096 * 20 + 10);
+            f << std::string(4096, '\x07');
+        }
+        if (c.restoreStamp) {
+            const struct timespec times[2] = {closed.st_atim, closed.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        if (c.logBeside) {
+            std::ofstream(path + "-wal", std::ios::binary) << std::string(100, '\0');
+        }
+        UserStore store;
+        ASSERT_TRUE(store.open(path));
+        EXPECT_EQ(!store.setAsidePath().empty(), c.checked);
+        EXPECT_FALSE(fs::exists(path + "-closed")) << "a note speaks for one start only";
+    }
+}
+
+// The note of a clean close is never written through a planted link.
+TEST_F(UserStoreTest, TheNoteOfACleanCloseIsNotWrittenThroughALink) {
+    std::ofstream(file("target.txt")) << "keep me";
+    {
+        UserStore store;
+        ASSERT_TRUE(store.open(file()));
+        store.setIntegerForKey("A", 1);
+        fs::create_symlink(file("target.txt"), file() + "-closed");
+    }
+    EXPECT_EQ(slurp(file("target.txt")), "keep me");
+    UserStore store;
+    ASSERT_TRUE(store.open(file()));
+    EXPECT_EQ(store.getIntegerForKey("A"), 1);
+}
+
 // A damaged file left with its write-ahead log by a crash: nothing of either reaches the fresh
 // store.
 TEST_F(UserStoreTest, DamagedFileWithItsLogLeavesNothingInTheFreshStore) {
@@ -469,7 +534,9 @@ TEST_F(UserStoreTest, StoreOfAnotherUserIsNeverSetAside) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
         names.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(names, std::vector<std::string>{"store.db"});
+    // The note of the healthy store's clean close stays: the refused open touched nothing.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"store.db", "store.db-closed"}));
     UserStore store;
     ASSERT_TRUE(store.open(file()));
     EXPECT_EQ(store.getIntegerForKey("KEPT"), 7);

@@ -176,7 +176,7 @@ TEST_F(LifeRunTest, ADeathByEatingPaysThePointsAndRecordsTheFoodAndItsCause) {
     EXPECT_EQ(death.cause, food->causesOfDeath[food->deadCauseIndex]);
     EXPECT_EQ(death.deathImage, food->deathImages[food->deadCauseIndex]);
     ASSERT_EQ(records->getTotalRecords(), 1);
-    const Record* life = records->getRecords().back().get();
+    const Record* life = records->getCanReadRecord().front();
     EXPECT_EQ(life->foodType, food->type);
     EXPECT_EQ(life->foodId, food->id);
     EXPECT_EQ(life->causeIndex, food->deadCauseIndex);
@@ -211,7 +211,7 @@ TEST_F(LifeRunTest, DeathsDrawEachOfTheThreeCausesAndRecordTheOneTold) {
         FoodInfo* food = run->getOffer();
         dieByEating();
         const LifeRun::Death death = run->die("2026/12/24  10:00");
-        const Record* life = records->getRecords().back().get();
+        const Record* life = records->getCanReadRecord().front();
         ASSERT_GE(life->causeIndex, 0);
         ASSERT_LT(life->causeIndex, 3);
         causes.insert(life->causeIndex);
@@ -231,7 +231,7 @@ TEST_F(LifeRunTest, ADeathByHungerRecordsNoFoodAndLeavesTheCollectionAlone) {
     EXPECT_TRUE(death.byHunger);
     EXPECT_EQ(death.deathImage, 0);
     EXPECT_EQ(LifeRun::deathPictureName(death.deathImage), "death_01.png");
-    const Record* life = records->getRecords().back().get();
+    const Record* life = records->getCanReadRecord().front();
     EXPECT_EQ(life->foodType, -1);
     EXPECT_EQ(life->foodId, -1);
     EXPECT_EQ(life->causeIndex, -1);
@@ -283,8 +283,8 @@ TEST_F(LifeRunTest, ARevivedLifeGoesOnAndItsSecondDeathUpdatesItsRecord) {
     run->die("second");
     EXPECT_FALSE(run->canRevive(true)) << "one revive per life";
     EXPECT_EQ(records->getTotalRecords(), 1);
-    EXPECT_EQ(records->getRecords().back()->days, 12);
-    EXPECT_EQ(records->getRecords().back()->date, "second");
+    EXPECT_EQ(records->readAllRecords().back()->days, 12);
+    EXPECT_EQ(records->readAllRecords().back()->date, "second");
     // The whole run's points are paid again.
     EXPECT_EQ(run->getBalance(), balanceAfterFirst + run->getRunTuruPoints());
 }

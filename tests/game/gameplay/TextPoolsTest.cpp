@@ -64,7 +64,7 @@ TEST_F(TextPoolsTest, AnOldHungerRecordIsRecognisedByTheActiveLanguagesText) {
     data->saveData("MY_TOTAL_SAVED_RECORD", 1, true);
     RecordManager records(16);
     ASSERT_EQ(records.getTotalRecords(), 1);
-    EXPECT_TRUE(records.getRecords()[0]->isHunger());
+    EXPECT_TRUE(records.readAllRecords()[0]->isHunger());
     EXPECT_EQ(data->loadData("RECORD_FOODTYPE_0", 0, true), -1);
 }
 

@@ -69,7 +69,7 @@ TEST_F(RecordBulkLoadTest, EveryLifeReadsAsItsKeysReadOneByOne) {
 
     auto records = load();
     ASSERT_EQ(records->getTotalRecords(), kLives - 3);
-    const auto& loaded = records->getRecords();
+    const auto& loaded = records->readAllRecords();
     size_t n = 0;
     for (int i = 0; i < kLives; ++i) {
         if (i == 17 || i == 1500 || i == 2999) {

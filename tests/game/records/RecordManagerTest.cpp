@@ -89,14 +89,15 @@ TEST_F(RecordManagerTest, RecordsSurviveARestartAndEndTheFirstStart) {
     store.reopen();
     auto records = load();
     ASSERT_EQ(records->getTotalRecords(), 2);
-    const Record& first = *records->getRecords()[0];
+    const auto all = records->readAllRecords();
+    const Record& first = *all[0];
     EXPECT_EQ(first.foodType, 5);
     EXPECT_EQ(first.foodId, 2);
     EXPECT_EQ(first.causeIndex, 0);
     EXPECT_EQ(first.date, "2024/3/9  08:05");
     EXPECT_EQ(first.days, 12);
     EXPECT_EQ(first.deathIndex, 11);
-    EXPECT_TRUE(records->getRecords()[1]->isHunger());
+    EXPECT_TRUE(all[1]->isHunger());
     EXPECT_FALSE(data()->loadData("FIRST_START_GAME_KEY", true, true));
     EXPECT_EQ(storedInt("MY_TOTAL_SAVED_RECORD"), 2);
 }
@@ -169,14 +170,15 @@ TEST_F(RecordManagerTest, AReviveUpdatesTheNewestRecordInPlace) {
     EXPECT_EQ(storedInt("MY_TOTAL_SAVED_RECORD"), 2);
     auto records = load();
     ASSERT_EQ(records->getTotalRecords(), 2);
-    const Record& life = *records->getRecords()[1];
+    const auto all = records->readAllRecords();
+    const Record& life = *all[1];
     EXPECT_EQ(life.foodType, 3);
     EXPECT_EQ(life.foodId, 1);
     EXPECT_EQ(life.causeIndex, 2);
     EXPECT_EQ(life.date, "2024/5/5  05:30");
     EXPECT_EQ(life.days, 19);
     EXPECT_EQ(life.deathIndex, 13);
-    EXPECT_EQ(records->getRecords()[0]->days, 5);
+    EXPECT_EQ(records->readAllRecords()[0]->days, 5);
 }
 
 TEST_F(RecordManagerTest, AnUpdateWithoutRecordsAddsOne) {
@@ -203,16 +205,18 @@ TEST_F(RecordManagerTest, OldTextEntriesAreCorrectedAndConvertedOnce) {
     {
         auto records = load();
         ASSERT_EQ(records->getTotalRecords(), 7);
+        const auto all = records->readAllRecords();
         for (int i = 0; i < 7; ++i) {
-            const Record& r = *records->getRecords()[i];
+            const Record& r = *all[i];
             EXPECT_EQ(r.foodType, expected[i].type) << "entry " << i;
             EXPECT_EQ(r.foodId, expected[i].id) << "entry " << i;
             EXPECT_EQ(r.causeIndex, expected[i].cause) << "entry " << i;
             EXPECT_EQ(r.days, 40 + i);
         }
-        EXPECT_EQ(records->getRecords()[0]->deathIndex, 11);
-        EXPECT_EQ(records->getRecords()[5]->reason, "ドリアン") << "unknown texts stay as stored";
-        EXPECT_EQ(records->getRecords()[5]->description, "におい");
+        EXPECT_EQ(records->readAllRecords()[0]->deathIndex, 11);
+        EXPECT_EQ(records->readAllRecords()[5]->reason, "ドリアン")
+            << "unknown texts stay as stored";
+        EXPECT_EQ(records->readAllRecords()[5]->description, "におい");
     }
     // The corrections and the references are in the store; the old texts stay beside them.
     EXPECT_EQ(storedText("RECORD_REASON_0"), "テングタケ");
@@ -230,9 +234,9 @@ TEST_F(RecordManagerTest, OldTextEntriesAreCorrectedAndConvertedOnce) {
     auto again = load();
     ASSERT_EQ(again->getTotalRecords(), 7);
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(again->getRecords()[i]->foodType, expected[i].type) << "entry " << i;
+        EXPECT_EQ(again->readAllRecords()[i]->foodType, expected[i].type) << "entry " << i;
     }
-    EXPECT_EQ(again->getRecords()[5]->reason, "ドリアン");
+    EXPECT_EQ(again->readAllRecords()[5]->reason, "ドリアン");
 }
 
 TEST_F(RecordManagerTest, AReferenceEntryIsReadWithoutLookupDespiteOldTexts) {
@@ -248,12 +252,13 @@ TEST_F(RecordManagerTest, AReferenceEntryIsReadWithoutLookupDespiteOldTexts) {
     data()->saveData("RECORD_CAUSEINDEX_1", 1, true);
     storeCount(2);
     auto records = load();
-    const Record& r = *records->getRecords()[0];
+    const auto all = records->readAllRecords();
+    const Record& r = *all[0];
     EXPECT_EQ(r.foodType, 3);
     EXPECT_EQ(r.foodId, 1);
     EXPECT_EQ(r.causeIndex, 2);
     EXPECT_TRUE(r.reason.empty());
-    const Record& fixed = *records->getRecords()[1];
+    const Record& fixed = *all[1];
     EXPECT_EQ(fixed.foodType, 4);
     EXPECT_EQ(fixed.foodId, 7);
     EXPECT_EQ(fixed.causeIndex, 1);
@@ -271,11 +276,11 @@ TEST_F(RecordManagerTest, FoodTypesAbove6AreLookedUpByTheirTextsAndNeverLost) {
     storeCount(3);
     auto records = load();
     ASSERT_EQ(records->getTotalRecords(), 3);
-    EXPECT_EQ(records->getRecords()[0]->foodType, 3) << "texts of a food: converted";
+    EXPECT_EQ(records->readAllRecords()[0]->foodType, 3) << "texts of a food: converted";
     EXPECT_EQ(storedInt("RECORD_FOODTYPE_0"), 3);
-    EXPECT_EQ(records->getRecords()[1]->reason, "mystery") << "kept with its texts";
+    EXPECT_EQ(records->readAllRecords()[1]->reason, "mystery") << "kept with its texts";
     EXPECT_EQ(storedInt("RECORD_FOODTYPE_1"), 7) << "and its stored type";
-    EXPECT_EQ(records->getRecords()[2]->days, 32);
+    EXPECT_EQ(records->readAllRecords()[2]->days, 32);
     EXPECT_EQ(storedInt("RECORD_FOODTYPE_2"), 8);
 }
 
@@ -296,9 +301,9 @@ TEST_F(RecordManagerTest, EmptyEntriesNeitherHideNorExposeLaterLives) {
 
     auto records = load();
     ASSERT_EQ(records->getTotalRecords(), 3) << "every stored life is read";
-    EXPECT_EQ(records->getRecords()[0]->days, 10);
-    EXPECT_EQ(records->getRecords()[1]->days, 12);
-    EXPECT_EQ(records->getRecords()[2]->days, 13);
+    EXPECT_EQ(records->readAllRecords()[0]->days, 10);
+    EXPECT_EQ(records->readAllRecords()[1]->days, 12);
+    EXPECT_EQ(records->readAllRecords()[2]->days, 13);
 
     records->addRecord(2, 1, 0, "new", 50, 4);
     EXPECT_EQ(storedInt("RECORD_DAYS_3"), 13) << "the newest stored life is not overwritten";
@@ -311,7 +316,7 @@ TEST_F(RecordManagerTest, EmptyEntriesNeitherHideNorExposeLaterLives) {
 
     auto again = load();
     EXPECT_EQ(again->getTotalRecords(), 4);
-    EXPECT_EQ(again->getRecords().back()->days, 60);
+    EXPECT_EQ(again->readAllRecords().back()->days, 60);
 }
 
 TEST_F(RecordManagerTest, DamagedKeysGiveDefaultsAndLoseNoLife) {
@@ -328,9 +333,9 @@ TEST_F(RecordManagerTest, DamagedKeysGiveDefaultsAndLoseNoLife) {
     auto records = load();
     ASSERT_EQ(records->getTotalRecords(), 3) << "the count is found again from the entries";
     EXPECT_EQ(storedInt("MY_TOTAL_SAVED_RECORD"), 3) << "and put right";
-    EXPECT_EQ(records->getRecords()[1]->days, -1);
-    EXPECT_EQ(records->getRecords()[1]->date, "");
-    EXPECT_EQ(records->getRecords()[1]->foodType, 1);
+    EXPECT_EQ(records->readAllRecords()[1]->days, -1);
+    EXPECT_EQ(records->readAllRecords()[1]->date, "");
+    EXPECT_EQ(records->readAllRecords()[1]->foodType, 1);
 
     records->addRecord(2, 2, 2, "d", 99, 2);
     EXPECT_EQ(storedInt("RECORD_DAYS_2"), 12);
@@ -346,10 +351,10 @@ TEST_F(RecordManagerTest, TextFormWritesLoadBackAsText) {
     }
     auto records = load();
     ASSERT_EQ(records->getTotalRecords(), 2);
-    EXPECT_EQ(records->getRecords()[0]->foodType, 0) << "the old reference is not read back";
-    EXPECT_EQ(records->getRecords()[0]->reason, "ドリアン");
-    EXPECT_EQ(records->getRecords()[0]->days, 6);
-    EXPECT_EQ(records->getRecords()[1]->description, "強烈");
+    EXPECT_EQ(records->readAllRecords()[0]->foodType, 0) << "the old reference is not read back";
+    EXPECT_EQ(records->readAllRecords()[0]->reason, "ドリアン");
+    EXPECT_EQ(records->readAllRecords()[0]->days, 6);
+    EXPECT_EQ(records->readAllRecords()[1]->description, "強烈");
 }
 
 TEST_F(RecordManagerTest, TranslationUsesTheActiveCatalogue) {
@@ -395,7 +400,7 @@ TEST_F(RecordManagerTest, LookupWithoutTheBaseCatalogueFindsNothing) {
     storeCount(1);
     auto loaded = load();
     ASSERT_EQ(loaded->getTotalRecords(), 1) << "records still load";
-    EXPECT_EQ(loaded->getRecords()[0]->reason, "シイタケ");
+    EXPECT_EQ(loaded->readAllRecords()[0]->reason, "シイタケ");
 }
 
 TEST_F(RecordManagerTest, DevelopmentAidsWriteRecordsTheNextLoadConverts) {
@@ -408,23 +413,28 @@ TEST_F(RecordManagerTest, DevelopmentAidsWriteRecordsTheNextLoadConverts) {
         records->createTestRecord();
         records->createRandomRecord(5);
         ASSERT_EQ(records->getTotalRecords(), 8);
-        EXPECT_EQ(records->getRecords()[0]->reason, "テングダケ");
-        EXPECT_EQ(records->getRecords()[0]->date, "2025/2/3  04:05");
-        for (int i = 3; i < 8; ++i) {
-            EXPECT_TRUE(records->getRecords()[i]->isTextForm());
-            EXPECT_LT(records->getRecords()[i]->days, 200);
+        // As added, newest first: the first test record is the oldest.
+        const auto added = records->getCanReadRecord();
+        ASSERT_EQ(added.size(), 8u);
+        EXPECT_EQ(added[7]->reason, "テングダケ");
+        EXPECT_EQ(added[7]->date, "2025/2/3  04:05");
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE(added[i]->isTextForm());
+            EXPECT_LT(added[i]->days, 200);
         }
     }
     engine::Clock::setCurrent(nullptr);
     auto records = load();
+    const auto all = records->readAllRecords();
+    ASSERT_EQ(all.size(), 8u);
     const int expectedDays[] = {300, 301, 302};
     const int expectedTypes[] = {5, 5, 3};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(records->getRecords()[i]->days, expectedDays[i]);
-        EXPECT_EQ(records->getRecords()[i]->foodType, expectedTypes[i]) << "entry " << i;
+        EXPECT_EQ(all[i]->days, expectedDays[i]);
+        EXPECT_EQ(all[i]->foodType, expectedTypes[i]) << "entry " << i;
     }
     for (int i = 3; i < 8; ++i) {
-        EXPECT_FALSE(records->getRecords()[i]->isTextForm()) << "random records name real foods";
+        EXPECT_FALSE(all[i]->isTextForm()) << "random records name real foods";
     }
 }
 

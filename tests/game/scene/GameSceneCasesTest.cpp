@@ -114,7 +114,7 @@ TEST_P(GameSceneEmptyCatalogueTest, EveryDayHasNothingToEat) {
     EXPECT_EQ(label("riskTextLabel")->getString(),
               LocalizedString("DEATH_REASON_TAG") + ": " + LocalizedString("HUNGRY_DIE"));
     ASSERT_EQ(game()->getRecordManager()->getTotalRecords(), 1);
-    EXPECT_EQ(game()->getRecordManager()->getRecords().back()->foodType, -1);
+    EXPECT_EQ(game()->getRecordManager()->readAllRecords().back()->foodType, -1);
     EXPECT_TRUE(tap("retry"));
 }
 

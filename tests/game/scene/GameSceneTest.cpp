@@ -169,7 +169,7 @@ TEST_F(GameSceneTest, ADeathOnDayOneIsRecordedScoredAndNeverRevived) {
     ASSERT_EQ(services->scores.size(), 1u);
     EXPECT_EQ(services->scores[0], (std::pair<std::string, long>("score_ranking", 1)));
     ASSERT_EQ(records()->getTotalRecords(), 1);
-    const Record* life = records()->getRecords().back().get();
+    const Record* life = records()->getCanReadRecord().front();
     EXPECT_EQ(life->days, 1);
     EXPECT_EQ(life->foodType, food->type);
     EXPECT_EQ(life->foodId, food->id);
@@ -274,7 +274,7 @@ TEST_F(GameSceneTest, EachOfTheFoodsThreeCausesKillsOverRunsAndIsShownAsRecorded
         finishDayStart();
         FoodInfo* food = scene()->getCurrentFood();
         dieByEating();
-        const Record* life = records()->getRecords().back().get();
+        const Record* life = records()->getCanReadRecord().front();
         ASSERT_GE(life->causeIndex, 0);
         ASSERT_LT(life->causeIndex, 3);
         causes.insert(life->causeIndex);
@@ -588,7 +588,7 @@ TEST_F(GameSceneTest, ADeathByHungerRecordsNoFoodAndOffersNoRevive) {
     }
     ASSERT_TRUE(player()->diedOfHunger);
     finishDeath();
-    const Record* life = records()->getRecords().back().get();
+    const Record* life = records()->getCanReadRecord().front();
     EXPECT_EQ(life->foodType, -1);
     EXPECT_EQ(life->foodId, -1);
     EXPECT_EQ(life->causeIndex, -1);
@@ -647,7 +647,7 @@ TEST_F(GameSceneTest, ARevivedRunContinuesAndItsSecondDeathUpdatesTheSameRecord)
 
     dieByEating();
     EXPECT_EQ(records()->getTotalRecords(), 1);
-    EXPECT_EQ(records()->getRecords().back()->days, 13);
+    EXPECT_EQ(records()->readAllRecords().back()->days, 13);
     EXPECT_FALSE(scene()->getTuruRebornLayer()->isVisible());
     EXPECT_EQ(scene()->getRunTuruPoints(), points + 3);
     // The whole run's points are paid out again at the second death.

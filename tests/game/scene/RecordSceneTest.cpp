@@ -216,9 +216,8 @@ TEST_F(RecordSceneTest, TheCauseShrinksWithItsLength) {
     for (const Case& c : {Case{0, 22}, Case{54, 22}, Case{60, 19}, Case{108, 11}, Case{162, 7}}) {
         EXPECT_EQ(RecordCard::causeFontSize(std::string(c.bytes, 'a')), c.size) << c.bytes;
     }
-    // On screen, the size drawn: a short cause at the full 22; 36 kana of three bytes each
-    // would run under the death picture at the rule's 11, so the card writes them smaller
-    // still, inside the room before the picture.
+    // On screen, the size drawn: a short cause at the full 22, 36 kana of three bytes each at
+    // the rule's 11, never shrunk further (the line wraps in its room instead).
     std::string cause;
     for (int i = 0; i < 36; ++i) {
         cause += "あ";
@@ -232,7 +231,7 @@ TEST_F(RecordSceneTest, TheCauseShrinksWithItsLength) {
     EXPECT_EQ(cards[0]->getChildByName<Label>("causeLabel")->getRenderingFontSize(), 22);
     Label* longCause = cards[1]->getChildByName<Label>("causeLabel");
     EXPECT_EQ(longCause->getString(), cause) << "nothing is cut off";
-    EXPECT_EQ(longCause->getRenderingFontSize(), 8);
+    EXPECT_EQ(longCause->getRenderingFontSize(), 11);
 }
 
 TEST_F(RecordSceneTest, TheRankingShowsTheBestFiveWithTheirRanksAndThePlayersPlace) {
