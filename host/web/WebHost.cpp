@@ -361,6 +361,11 @@ int start(int argc, char** argv) {
         std::printf("%s\n", store.dumpJson().c_str());
         return 0;
     }
+    if (h.web.report) {
+        // The report and the script's shots go here.
+        std::error_code ec;
+        fs::create_directories(kReportDir, ec);
+    }
     if (!options.script.empty()) {
         std::string error;
         if (!h.script.load(options.script, error)) {

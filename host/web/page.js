@@ -778,6 +778,21 @@
       audio.resume();
     }
   });
+  // SDL puts a mouse button where the mouse last moved: a press with no move before it (the
+  // page's first click, a pen, a touch screen's mouse) would land where the last one did. The
+  // move is handed to SDL first.
+  var lastMove = null;
+  canvas.addEventListener("mousemove", function (e) { lastMove = [e.clientX, e.clientY]; }, true);
+  function moveFirst(e) {
+    if (e.target !== canvas || (lastMove && lastMove[0] === e.clientX && lastMove[1] === e.clientY)) {
+      return;
+    }
+    canvas.dispatchEvent(new MouseEvent("mousemove", {
+      bubbles: true, cancelable: true, clientX: e.clientX, clientY: e.clientY,
+      screenX: e.screenX, screenY: e.screenY, buttons: e.buttons }));
+  }
+  document.addEventListener("mousedown", moveFirst, true);
+  document.addEventListener("mouseup", moveFirst, true);
   window.addEventListener("error", function (e) {
     log("page error: " + e.message, true);
     // Before the game runs, an error is the start failing (the assets not coming).
