@@ -42,6 +42,7 @@ const fs::path kStores = fs::path(OMB_BUILD_DIR) / "bench-lives";
 struct Run {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the process, steadier on a busy machine
     long maxRssKb = 0;
 };
 
@@ -69,6 +70,9 @@ Run runHost(const fs::path& dataDir, const std::string& scene) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             run.maxRssKb = usage.ru_maxrss;
+            run.cpuSeconds =
+                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         }
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -150,21 +154,19 @@ void writeStore(const fs::path& file, int lives) {
     sqlite3_close(db);
 }
 
-// Best of the runs: the figure of the work, not of a neighbour's noise.
-Run bestOf(const fs::path& dir, const std::string& scene, int runs) {
-    Run best;
-    for (int k = 0; k < runs; ++k) {
-        Run run = runHost(dir, scene);
-        if (!run.ok) {
-            return run;
-        }
-        if (!best.ok || run.seconds < best.seconds) {
-            best.seconds = run.seconds;
-        }
-        best.maxRssKb = std::max(best.maxRssKb, run.maxRssKb);
-        best.ok = true;
+// The best of the runs so far: the figure of the work, not of a neighbour's noise.
+void keepBest(Run& best, const Run& run) {
+    if (!run.ok) {
+        best.ok = false;
+        return;
     }
-    return best;
+    if (best.seconds == 0 || run.seconds < best.seconds) {
+        best.seconds = run.seconds;
+    }
+    if (best.cpuSeconds == 0 || run.cpuSeconds < best.cpuSeconds) {
+        best.cpuSeconds = run.cpuSeconds;
+    }
+    best.maxRssKb = std::max(best.maxRssKb, run.maxRssKb);
 }
 
 void BM_StartWithStoredLives(benchmark::State& state, const std::string& scene) {
@@ -180,9 +182,13 @@ void BM_StartWithStoredLives(benchmark::State& state, const std::string& scene) 
         return;
     }
     Run ours, reference;
+    ours.ok = reference.ok = true;
     for (auto _ : state) {
-        reference = bestOf(empty, scene, 5);
-        ours = bestOf(full, scene, 5);
+        // Taken in turns, so that both see the same machine.
+        for (int k = 0; k < 7; ++k) {
+            keepBest(reference, runHost(empty, scene));
+            keepBest(ours, runHost(full, scene));
+        }
         if (!ours.ok || !reference.ok) {
             state.SkipWithError("the host failed");
             return;
@@ -191,6 +197,9 @@ void BM_StartWithStoredLives(benchmark::State& state, const std::string& scene) 
     state.counters["start_ms"] = ours.seconds * 1000;
     state.counters["empty_store_ms"] = reference.seconds * 1000;
     state.counters["ratio"] = ours.seconds / reference.seconds;
+    state.counters["cpu_ms"] = ours.cpuSeconds * 1000;
+    state.counters["empty_store_cpu_ms"] = reference.cpuSeconds * 1000;
+    state.counters["cpu_ratio"] = ours.cpuSeconds / reference.cpuSeconds;
     state.counters["peak_MiB"] = static_cast<double>(ours.maxRssKb) / 1024.0;
     state.counters["empty_store_peak_MiB"] = static_cast<double>(reference.maxRssKb) / 1024.0;
     state.counters["peak_above_MiB"] =
@@ -209,7 +218,9 @@ BENCHMARK_CAPTURE(BM_StartWithStoredLives, home, std::string("home"))
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// 20 lives too: what showing the rows costs, whatever the number of lives behind them.
 BENCHMARK_CAPTURE(BM_StartWithStoredLives, record, std::string("record"))
+    ->Arg(20)
     ->Arg(100000)
     ->Arg(1000000)
     ->Iterations(1)

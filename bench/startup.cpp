@@ -2,7 +2,8 @@
 //  - cold start: the host started headless until its first game-scene frame (wall time of the
 //    whole process), beside decoding the PNG files of the atlases it loads (every common one,
 //    as any start does) once on one thread. Aim: within 1.0x. Also beside the game scene's
-//    own atlases only.
+//    own atlases only, and beside a process that only decodes the same pages on as many
+//    threads as it may use cores (aim: within 1.2x; run pinned, taskset -c 0-3).
 //  - memory: the peak resident memory of one headless life (the e2e life script), beside the
 //    decoded pixels of the atlases it loads. Aim: within 1.5x.
 // Also reported: the texture memory of all the atlases the build makes, per language and in all.
@@ -17,11 +18,14 @@
 #include <chrono>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/core/WorkerThreads.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
 #include "game/shell/SplashScene.h"
@@ -123,6 +127,37 @@ Run runHost(std::vector<std::string> args) {
     return run;
 }
 
+// A process that does nothing but decode these atlases, largest first, on as many threads as
+// it may use cores: what a start could take at the least on the same cores.
+double decodeProcessSeconds(std::vector<std::string> files) {
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return decodedBytes(a) > decodedBytes(b);
+    });
+    auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < engine::usableCores(); ++t) {
+            threads.emplace_back([&] {
+                for (size_t i = next++; i < files.size(); i = next++) {
+                    engine::Image image;
+                    image.initWithImageFile(files[i]);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        return 0;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Decoding these atlases once, one after the other on this thread.
 double decodeOnceSeconds(const std::vector<std::string>& files) {
     auto start = std::chrono::steady_clock::now();
@@ -141,7 +176,7 @@ void BM_ColdStartToGameScene(benchmark::State& state) {
     }
     const std::vector<std::string> started = startAtlases();
     const std::vector<std::string> game = gameAtlases();
-    double ours = 0, reference = 0, gameOnly = 0;
+    double ours = 0, reference = 0, gameOnly = 0, decodeProcess = 0;
     for (auto _ : state) {
         Run run = runHost({"--scene", "game", "--frames", "1"});
         if (!run.ok) {
@@ -151,6 +186,7 @@ void BM_ColdStartToGameScene(benchmark::State& state) {
         ours += run.seconds;
         reference += decodeOnceSeconds(started);
         gameOnly += decodeOnceSeconds(game);
+        decodeProcess += decodeProcessSeconds(started);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["start_s"] = ours / n;
@@ -159,6 +195,9 @@ void BM_ColdStartToGameScene(benchmark::State& state) {
     // Beside the game scene's own atlases only (the start decodes the record scene's too).
     state.counters["decode_game_atlases_s"] = gameOnly / n;
     state.counters["ratio_game_atlases"] = ours / gameOnly;
+    // Beside a process that only decodes the same pages on the same cores (aim: within 1.2x).
+    state.counters["decode_process_s"] = decodeProcess / n;
+    state.counters["ratio_decode_process"] = ours / decodeProcess;
 }
 BENCHMARK(BM_ColdStartToGameScene)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -31,6 +31,11 @@ std::unique_ptr<engine::Application> createApplication(const HostOptions& option
     bridge.frameWidth = options.frameWidth;
     bridge.frameHeight = options.frameHeight;
     bridge.dialogs = !options.headless;
+    // A scripted session (a test, a replay) keeps what it shares in its own data folder, out of
+    // the user's pictures.
+    if (!options.script.empty()) {
+        bridge.picturesDir = dataDir + "shared/";
+    }
     bridge.packageVersion = OMB_VERSION;
     bridge.headlessConsent = options.consentAnswer == "no"     ? "0"
                              : options.consentAnswer == "none" ? ""

@@ -105,8 +105,28 @@ void DesktopBridge::setCommonCallback(CommonCallback handler) {
     handler_ = std::move(handler);
 }
 
+std::optional<std::string> DesktopBridge::recordedAnswer(const std::string& kind) {
+    auto it = recordedAnswers_.find(kind);
+    if (it == recordedAnswers_.end() || it->second.empty()) {
+        return std::nullopt;
+    }
+    std::string value = it->second.front();
+    it->second.pop_front();
+    return value;
+}
+
 int DesktopBridge::ask(const std::string& title, const std::string& message,
                        const std::string& first, const std::string& second) {
+    if (std::optional<std::string> recorded = recordedAnswer("dialog")) {
+        return std::atoi(recorded->c_str());
+    }
+    const int answer = askNow(title, message, first, second);
+    noteAnswer("dialog", std::to_string(answer));
+    return answer;
+}
+
+int DesktopBridge::askNow(const std::string& title, const std::string& message,
+                          const std::string& first, const std::string& second) {
     if (dialog_)
         return dialog_(title, message, first, second);
     if (!options_.dialogs || SDL_WasInit(SDL_INIT_VIDEO) == 0)
@@ -313,10 +333,15 @@ void DesktopBridge::showGameShare() {
     const std::string text = shareMessage();
     // Copied before the note opens, so the text can be pasted while it shows.
     bool copied = false;
-    if (clipboard_) {
-        copied = clipboard_(text);
-    } else if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        copied = handToClipboardProgram(text) || SDL_SetClipboardText(text.c_str()) == 0;
+    if (std::optional<std::string> recorded = recordedAnswer("clipboard")) {
+        copied = *recorded == "1";
+    } else {
+        if (clipboard_) {
+            copied = clipboard_(text);
+        } else if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+            copied = handToClipboardProgram(text) || SDL_SetClipboardText(text.c_str()) == 0;
+        }
+        noteAnswer("clipboard", copied ? "1" : "0");
     }
     if (!copied) {
         engine::log("DesktopBridge: nothing shared: the clipboard is not available");

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "game/platform/Bridge.h"
@@ -79,6 +82,14 @@ public:
     // see handToClipboardProgram), else to SDL's clipboard.
     using Clipboard = std::function<bool(const std::string& text)>;
     void setClipboard(Clipboard clipboard) { clipboard_ = std::move(clipboard); }
+    // Replays: every answer a dialog or the clipboard gave ("dialog" with the button pressed,
+    // "clipboard" with 1 or 0) is told to `recorder`; answers given here are used, in order,
+    // instead of asking again, so a replay's shares and dialogs answer as the session's did.
+    using AnswerRecorder = std::function<void(const std::string& kind, const std::string& value)>;
+    void setAnswerRecorder(AnswerRecorder recorder) { answerRecorder_ = std::move(recorder); }
+    void setRecordedAnswers(std::map<std::string, std::deque<std::string>> answers) {
+        recordedAnswers_ = std::move(answers);
+    }
     // Blocks until every callback sent so far has been delivered (tests).
     void waitForCallbacks();
 
@@ -104,6 +115,9 @@ protected:
 private:
     int ask(const std::string& title, const std::string& message, const std::string& first,
             const std::string& second);
+    // The dialog itself, as ask shows it when a replay has no answer for it.
+    int askNow(const std::string& title, const std::string& message, const std::string& first,
+               const std::string& second);
 
     Options options_;
     std::unique_ptr<DesktopWorker> worker_;
@@ -111,6 +125,15 @@ private:
     CommonCallback handler_;
     Dialog dialog_;
     Clipboard clipboard_;
+    AnswerRecorder answerRecorder_;
+    std::map<std::string, std::deque<std::string>> recordedAnswers_;
+    // The next recorded answer of `kind`, if a replay has one left.
+    std::optional<std::string> recordedAnswer(const std::string& kind);
+    void noteAnswer(const std::string& kind, const std::string& value) const {
+        if (answerRecorder_) {
+            answerRecorder_(kind, value);
+        }
+    }
     SDL_Window* parentWindow_ = nullptr;
     std::string shareText_, shareLink_, shareHashtag_, shareImage_;
     std::string deepLinkSource_, deepLinkCampaign_;

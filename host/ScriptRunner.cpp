@@ -145,6 +145,8 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
     waitFrames_ = 0;
     seed_.reset();
     drag_ = nullptr;
+    answers_.clear();
+    focusChange_.reset();
     std::istringstream lines(text);
     std::string line;
     int number_ = 0;
@@ -203,9 +205,26 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             c.kind = w[0] == "down" ? Kind::Down : w[0] == "move" ? Kind::Move : Kind::Up;
             c.point = engine::Vec2(static_cast<float>(a), static_cast<float>(b));
             c.finger = static_cast<int>(finger);
+        } else if (w[0] == "answer") {
+            // A recorded session's answers are given again in order, whenever they are asked.
+            if (w.size() != 3 || (w[1] != "dialog" && w[1] != "clipboard") ||
+                !(w[2] == "0" || w[2] == "1" ||
+                  (w[1] == "dialog" && (w[2] == "-1" || w[2] == "-2")))) {
+                return bad("answer needs dialog -2, -1, 0 or 1, or clipboard 0 or 1");
+            }
+            answers_[w[1]].push_back(w[2]);
+            continue;
+        } else if (w[0] == "focus") {
+            if (w.size() != 2 || (w[1] != "in" && w[1] != "out")) {
+                return bad("focus needs in or out");
+            }
+            c.kind = Kind::Focus;
+            c.text = w[1];
         } else if (w[0] == "pad") {
             if (w.size() != 2 || !key_bindings::padButtonByName(w[1], c.input)) {
-                return bad("pad needs one of a, b, x, y, start, leftshoulder, rightshoulder");
+                return bad(
+                    "pad needs one of a, b, x, y, start, leftshoulder, rightshoulder, dpup, "
+                    "dpdown, dpleft, dpright");
             }
             c.kind = Kind::Key;
         } else if (w[0] == "tap") {
@@ -222,7 +241,7 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
             if (w.size() != 2 || !key_bindings::keyByName(w[1], c.input)) {
                 return bad(
                     "key needs one of enter, space, backspace, n, t, right, left, up, down, "
-                    "back, f11, ctrl+q");
+                    "tab, shift+tab, back, f11, ctrl+q");
             }
             c.kind = Kind::Key;
             c.text = w[1];
@@ -375,6 +394,9 @@ void ScriptRunner::run(const Command& c) {
             if (key_bindings::press(c.input).fullScreen) {
                 fullScreenToggle_ = true;
             }
+            break;
+        case Kind::Focus:
+            focusChange_ = c.text == "in";
             break;
         case Kind::Down:
             director.injectTouchBegan(c.finger, c.point);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +65,16 @@ public:
         fullScreenToggle_ = false;
         return t;
     }
+    // Set by `focus out` (false) and `focus in` (true): the window lost or got the focus, so
+    // the game went to the background or came back.
+    std::optional<bool> takeFocusChange() {
+        std::optional<bool> change = focusChange_;
+        focusChange_.reset();
+        return change;
+    }
+    // What the recorded session's dialogs and clipboard answered (`answer dialog N`, `answer
+    // clipboard 0|1`), in order, for the desktop bridge to give again.
+    const std::map<std::string, std::deque<std::string>>& answers() const { return answers_; }
 
 private:
     enum class Kind {
@@ -78,6 +90,7 @@ private:
         Down,
         Move,
         Up,
+        Focus,
     };
     struct Command {
         Kind kind;
@@ -105,4 +118,6 @@ private:
     const Command* drag_ = nullptr;
     double dragElapsed_ = 0.0;
     bool fullScreenToggle_ = false;
+    std::optional<bool> focusChange_;
+    std::map<std::string, std::deque<std::string>> answers_;
 };

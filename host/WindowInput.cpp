@@ -118,13 +118,14 @@ std::string at(const char* verb, const engine::Vec2& p) {
 InputRecorder::InputRecorder(std::ostream& out, uint32_t seed, const std::string& replayOptions)
     : out_(out) {
     out_ << "# One More Bite replay: every input of a session, each after a wait of whole "
-            "frames.\n"
-            "# Replay it with the same options:\n"
-            "#   onemorebite --script FILE"
+            "frames,\n"
+            "# and what its dialogs and clipboard answered. Replay it with (FILE is this file,\n"
+            "# DIR a fresh data folder; leave out --headless to watch it in a window):\n"
+            "#   onemorebite --headless --data-dir DIR --script FILE"
          << replayOptions
          << "\n"
-            "# (add --headless to replay without a window). It replays from the store the\n"
-            "# session started from: record with a fresh --data-dir and replay with another.\n"
+            "# It replays from the store the session started from: record with a fresh\n"
+            "# --data-dir too.\n"
             "seed "
          << seed << "\n";
     out_.flush();

@@ -261,9 +261,8 @@ bool writeTemporary(const std::string& path, const std::string& bytes, unsigned 
     if (fd < 0) {
         return false;
     }
-    // The creation mode is narrowed by the umask; a file for others gets the mode asked for.
-    bool ok = (mode & 0777) == 0600 || ::fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0;
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // The mode is the one asked for as the user's umask narrows it, as for any new file.
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

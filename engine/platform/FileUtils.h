@@ -56,7 +56,8 @@ public:
     // writeFileAtomically replaces `path` with `bytes`: they are written to a fresh file of an
     // unpredictable name in the same folder (created exclusively, never through a link),
     // flushed to the disk, then renamed over `path`. A reader or a crash sees the old file or
-    // the new, never a part; a link planted at `path` is replaced, never followed.
+    // the new, never a part; a link planted at `path` is replaced, never followed. `mode` is
+    // the new file's, less the umask.
     static bool writeFileAtomically(const std::string& path, const std::string& bytes,
                                     std::string* reason = nullptr, unsigned mode = 0600);
     // The same, but `path` must not exist yet (false, EEXIST in errno, when it does): a file
@@ -64,7 +65,8 @@ public:
     static bool createFileAtomically(const std::string& path, const std::string& bytes,
                                      std::string* reason = nullptr, unsigned mode = 0644);
     // A file the user names (a screenshot, a list of names): a plain file, or a name not yet
-    // taken, is replaced whole as writeFileAtomically does, readable by all (a link the user
+    // taken, is replaced whole as writeFileAtomically does, with the mode 0644 less the umask
+    // (a link the user
     // made to one is followed to it); a device or a pipe (/dev/stdout, /dev/full) is written
     // into. A directory is refused.
     static bool writeOutputFile(const std::string& path, const std::string& bytes,

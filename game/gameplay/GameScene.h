@@ -207,6 +207,8 @@ private:
     void setDeathLook();
     void setLivingLook();
     void setRiskTextWidth();
+    // The long-name label for this name, its two lines balanced.
+    void setWideName(const std::string& name);
 
     // The context's objects (not owned).
     FoodManager* foodManager_ = nullptr;

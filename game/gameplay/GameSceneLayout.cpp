@@ -49,11 +49,16 @@ constexpr float kRiskRight = 288.0f;
 constexpr float kWideNameSize = 36.0f;
 constexpr float kWideNameLineHeight = 38.0f;
 constexpr int kWideNameLines = 2;
+// Two lines reach lower than one: their block stands a little higher on the name line.
+constexpr float kWideNameRaise = 6.0f;
 constexpr float kStartRiskTextWidth = 570.0f;
 
 // Tablets show the character a little smaller, so that it stands clear of the food's name
 // and of the result's title below it.
 constexpr float kTabletCharacterScale = 0.8f;
+// On phones the character stands this far above P, its feet and shadow clear of the name line
+// below (the food stays at P + 111 beside it).
+constexpr float kPhoneCharacterRise = 120.0f;
 
 // The death screen's points: the number earned in front of its caption, the balance left on
 // the line below, both centred left of the share button.
@@ -64,7 +69,7 @@ constexpr float kRemainSize = 24.0f;
 constexpr float kRemainSlot = 64.0f;
 constexpr float kPointsGap = 8.0f;
 constexpr float kPointsLineRaise = 4.0f;
-constexpr float kRemainLineRaise = -2.0f;
+constexpr float kRemainLineRaise = -8.0f;
 constexpr float kPointsGroupLeft = -300.0f;  // from the centre
 constexpr float kPointsGroupRight = 122.0f;  // the share button's left edge, less a margin
 
@@ -175,7 +180,7 @@ void GameSceneLayout::buildBackdrop() {
     n_.character = scene_->addChild(frameSprite("human_1.png"), kZCharacter);
     n_.character->setName("character");
     n_.character->setAnchorPoint(m_.tablet ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
-    n_.characterPosition = m_.at(Vec2(C.x, P.y + 96), Vec2(C.x, T - 180));
+    n_.characterPosition = m_.at(Vec2(C.x, P.y + kPhoneCharacterRise), Vec2(C.x, T - 180));
     n_.character->setPosition(n_.characterPosition);
     if (m_.tablet) {
         n_.character->setScale(kTabletCharacterScale);
@@ -207,8 +212,8 @@ void GameSceneLayout::buildDayLabels() {
         {&n_.foodNameLabel, "foodNameLabel", "壽司", 62, kBlack, Vec2::ANCHOR_MIDDLE_LEFT, kZLabels,
          Vec2(C.x - 288, P.y - kNameLineDrop), Vec2(C.x - 288, T - 420 + kNameLineRaise)},
         {&n_.foodNameWideLabel, "foodNameWideLabel", "壽司", kWideNameSize, kBlack,
-         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x - 288, P.y - kNameLineDrop),
-         Vec2(C.x - 288, T - 420 + kNameLineRaise)},
+         Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x - 288, P.y - kNameLineDrop + kWideNameRaise),
+         Vec2(C.x - 288, T - 420 + kNameLineRaise + kWideNameRaise)},
         {&n_.riskTagLabel, "riskTagLabel", LocalizedString("RISK_TAG") + ":", 24, kBlack,
          Vec2::ANCHOR_MIDDLE_LEFT, kZLabels, Vec2(C.x + 50, P.y - kNameLineDrop),
          Vec2(C.x + 50, T - 420 + kNameLineRaise)},

@@ -26,6 +26,7 @@ inline constexpr engine::Color3B kRichGreen{23, 109, 0};
 inline constexpr uint8_t kOpaque = 255;
 
 inline constexpr float kNameWidthLimit = 300.0f;
+inline constexpr float kWideNameWidthStep = 6.0f;
 inline constexpr float kResultTitleSize = 55.0f;
 inline constexpr float kNoFoodTitleSizeChinese = 40.0f;
 

@@ -136,6 +136,26 @@ Label* GameScene::foodNameInUse() const {
     return wideNameInUse_ ? ui_.foodNameWideLabel : ui_.foodNameLabel;
 }
 
+void GameScene::setWideName(const std::string& name) {
+    Label* wide = ui_.foodNameWideLabel;
+    const float height = wide->getDimensions().height;
+    wide->setDimensions(kNameWidthLimit, height);
+    wide->setString(name);
+    // A name written without spaces (Chinese, Japanese) breaks between any two letters; it
+    // reads better in two lines of about the same length than in a full line and a letter
+    // left over: the narrowest width that still holds it in two lines at full size. Names with
+    // spaces break between words already.
+    if (name.find(' ') != std::string::npos || wide->getStringNumLines() != 2 ||
+        wide->getRenderingFontSize() < wide->getFontSize())
+        return;
+    for (float width = kNameWidthLimit / 2; width < kNameWidthLimit; width += kWideNameWidthStep) {
+        wide->setDimensions(width, height);
+        if (wide->getStringNumLines() == 2 && wide->getRenderingFontSize() >= wide->getFontSize())
+            return;
+    }
+    wide->setDimensions(kNameWidthLimit, height);
+}
+
 void GameScene::setRiskTextWidth() {
     ui_.riskTextLabel->setDimensions(ui_.paper->getContentSize().width - 2, 0);
 }
@@ -154,8 +174,8 @@ void GameScene::updateFoodLabel() {
 
     const std::string name = food != nullptr ? food->name : "";
     ui_.foodNameLabel->setString(name);
-    ui_.foodNameWideLabel->setString(name);
     wideNameInUse_ = ui_.foodNameLabel->getContentSize().width > kNameWidthLimit;
+    setWideName(name);
     (wideNameInUse_ ? ui_.foodNameLabel : ui_.foodNameWideLabel)->setOpacity(0);
 
     const int risk = food != nullptr ? food->currentRisk : 0;

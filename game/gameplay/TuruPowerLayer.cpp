@@ -166,6 +166,8 @@ void TuruPowerLayer::buildSecondPages() {
 void TuruPowerLayer::show() {
     mode_ = kNone;
     balanceText_->setString(std::to_string(player_->getAnotherFoodCount()));
+    // The item is as large as the number it shows, whatever its digits.
+    balanceLabel_->setContentSize(balanceText_->getContentSize());
     panelBackground_->setVisible(true);
     questionLabel_->setVisible(true);
     helpLabel_->setVisible(true);

@@ -352,6 +352,8 @@ int start(int argc, char** argv) {
         return 1;
     }
     files.setWritablePath(dataDir);
+    // The page collects the script's shots from the report folder; a shot makes no folder.
+    engine::FileUtils::createDirectories(kReportDir);
     engine::UserStore& store = engine::UserStore::shared();
     if (!store.open(files.getWritablePath() + kStoreFileName)) {
         std::fprintf(stderr, "onemorebite: cannot open the store in %s\n", dataDir.c_str());

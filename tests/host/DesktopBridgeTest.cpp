@@ -219,6 +219,37 @@ TEST_F(DesktopBridgeTest, ShareTextOutlivesTheGame) {
               "I survived 12 days\nhttps://tallowind.example/\n");
 }
 
+// A recording keeps what the clipboard and the note answered; its replay, headless, gives the
+// same answers instead of asking, so the share pays as it did in the window.
+TEST_F(DesktopBridgeTest, AReplayedShareAnswersAsTheRecordedOneDid) {
+    const fs::path picture = dir / "capture.png";
+    std::ofstream(picture, std::ios::binary) << "PNG";
+    std::vector<std::string> recorded;
+    bridge->setAnswerRecorder([&](const std::string& kind, const std::string& value) {
+        recorded.push_back(kind + " " + value);
+    });
+    bridge->setClipboard([](const std::string&) { return true; });
+    bridge->setDialog([](const std::string&, const std::string&, const std::string&,
+                         const std::string&) { return 0; });
+    bridge->setGameShareInfo("text", "", "", picture.string());
+    bridge->showGameShare();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"clipboard 1", "dialog 0"}));
+
+    // The replay: no clipboard and no dialog, only the recorded answers.
+    bridge->setAnswerRecorder({});
+    bridge->setClipboard([](const std::string&) { return false; });
+    int dialogs = 0;
+    bridge->setDialog([&](const std::string&, const std::string&, const std::string&,
+                          const std::string&) { return ++dialogs, 1; });
+    bridge->setRecordedAnswers({{"clipboard", {"1"}}, {"dialog", {"0"}}});
+    bridge->showGameShare();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(received(), (Messages{{"GameShare", "1"}, {"GameShare", "1"}}));
+    // Answers used up, the bridge asks again.
+    bridge->showGameShare();
+    EXPECT_EQ(received().back(), (std::pair<std::string, std::string>{"GameShare", "0"}));
+}
+
 // Without a display (headless) there is no clipboard, so nothing is shared.
 TEST_F(DesktopBridgeTest, HeadlessShareSharesNothing) {
     const fs::path picture = dir / "capture.png";

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,12 @@ TEST(ScriptParseTest, ReplayLinesAreCheckedWithTheirLineNumber) {
         {"key q", 1},
         {"key enter space", 1},
         {"frames 2\njump 1", 2},
+        {"answer dialog", 1},
+        {"answer dialog 7", 1},
+        {"answer clipboard -1", 1},
+        {"answer share 1", 1},
+        {"focus", 1},
+        {"focus sideways", 1},
     };
     for (const Case& c : cases) {
         ScriptRunner runner;
@@ -211,6 +219,28 @@ TEST(ScriptParseTest, ReplayLinesAreCheckedWithTheirLineNumber) {
     ScriptRunner noSeed;
     ASSERT_TRUE(noSeed.parse("frames 1\n", error));
     EXPECT_FALSE(noSeed.seed().has_value());
+}
+
+// A replay gives the session's answers again, in order, and goes to the background where the
+// session did.
+TEST(ScriptParseTest, AnswersAndFocusChangesOfARecordedSession) {
+    ScriptRunner runner;
+    std::string error;
+    ASSERT_TRUE(
+        runner.parse("seed 3\nframes 2\nanswer clipboard 1\nanswer dialog 0\nframes 1\n"
+                     "focus out\nframes 1\nfocus in\nanswer dialog -2\n",
+                     error))
+        << error;
+    EXPECT_EQ(runner.answers().at("clipboard"), (std::deque<std::string>{"1"}));
+    EXPECT_EQ(runner.answers().at("dialog"), (std::deque<std::string>{"0", "-2"}));
+    std::vector<std::string> focus;
+    for (int frame = 0; frame < 6; ++frame) {
+        runner.advance(1.0f / 60.0f);
+        if (std::optional<bool> change = runner.takeFocusChange()) {
+            focus.push_back(std::to_string(frame) + (*change ? " in" : " out"));
+        }
+    }
+    EXPECT_EQ(focus, (std::vector<std::string>{"3 out", "4 in"}));
 }
 
 // A number that is not finite, or far outside what its command can use, would hang the run

@@ -42,7 +42,7 @@ class ServeTest(unittest.TestCase):
                 f.write(body)
         for name in ("index.html", "page.0123456789.js"):
             with open(os.path.join(cls.site, name + ".gz"), "wb") as f:
-                f.write(gzip.compress(cls.files[name]))
+                f.write(gzip.compress(cls.files[name], mtime=0))
         # A link beside a file, standing for its compressed copy, and a link as a file.
         os.symlink(secret, os.path.join(cls.site, "plain.txt.gz"))
         os.symlink(secret, os.path.join(cls.site, "link.txt"))
@@ -70,7 +70,7 @@ class ServeTest(unittest.TestCase):
         cases = [
             # path, accepts gzip, status, body, encoding
             ("/", False, 200, self.files["index.html"], None),
-            ("/", True, 200, gzip.compress(self.files["index.html"]), "gzip"),
+            ("/", True, 200, gzip.compress(self.files["index.html"], mtime=0), "gzip"),
             ("/sub/a.txt", True, 200, self.files["sub/a.txt"], None),
             ("/sub//a.txt", False, 200, self.files["sub/a.txt"], None),
             # The .gz beside it is a link out of the site: the plain file is sent.

@@ -29,6 +29,13 @@ void writePlain(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The mode bits new files lose (the umask can only be read by setting it).
+unsigned currentUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 // The files a folder holds, by name.
 std::vector<std::string> listing(const fs::path& folder) {
     std::vector<std::string> names;
@@ -134,7 +141,8 @@ TEST_F(SafeWriteTest, ANewFileReplacesNothing) {
     EXPECT_EQ(readAll(fresh), "PNG");
     struct stat info {};
     ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u) << "a shared picture is for the user's other programs";
+    EXPECT_EQ(info.st_mode & 0777, 0644u & ~currentUmask())
+        << "a shared picture is for the user's other programs";
     EXPECT_EQ(listing(dir_), (std::vector<std::string>{"shared-dangling.png", "shared-link.png",
                                                        "shared.png", "victim"}));
 }
@@ -202,7 +210,7 @@ TEST_F(SafeWriteTest, OutputFilesGoWhereTheUserPointed) {
     ASSERT_TRUE(FileUtils::writeOutputFile((dir_ / "names.txt").string(), "scene\n"));
     struct stat info {};
     ASSERT_EQ(::stat((dir_ / "names.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_mode & 0777, 0644u & ~currentUmask());
 }
 
 // The game's own files are read only as plain files of a sane size: a link, a pipe or a

@@ -292,3 +292,39 @@ TEST_F(RecordSummaryTest, ALoadThatFindsItsSummarySoundWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A summary of any text (damaged, of another version, written by hand) is never trusted beyond
+// what the entries show: the load reads the lives again and shows what a full read shows.
+TEST_F(RecordSummaryTest, AHostileSummaryOnlyCostsAFullRead) {
+    addLives(*load(), 0, 30);
+    const char* summaries[] = {
+        "",
+        "garbage",
+        "1|16|30|30",
+        "1|16|30|30|||",
+        "1|16|30|30|||||",
+        "2|16|30|30|13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29|0|",
+        "1|16|30|-5|||0",
+        "1|16|30|99999999999999999999|||0",
+        "1|16|30|30|29,28,27,26,25,24,23,22,21,20,19,18,17,16,15,14,13|0,1,2,3,4,5,6,7,8,9,10,11,"
+        "12,13,14,15|0|0",
+        "1|16|30|30|13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29|0,0,0,0,0,0,0,0,0,0,0,0,0,"
+        "0,0,0||0",
+        "1|16|30|30|13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,-1|0|0|0",
+        "1|16|30|30|13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,2147483648|0||0",
+        "1|16|30|30|13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29|0,1,2,3,4,5,6,7,8,9,10,11,"
+        "12,13,14,15|0,0|x",
+    };
+    for (const char* summary : summaries) {
+        SCOPED_TRACE(summary);
+        data()->saveData(RecordManager::kSummaryKey, summary, true);
+        expectAsFullRead(*load(), "hostile summary");
+    }
+    // Not even protected.
+    store->store().setStringForKey(RecordManager::kSummaryKey, "1|16|30|30|||0");
+    expectAsFullRead(*load(), "unprotected summary");
+}
+
+}  // namespace

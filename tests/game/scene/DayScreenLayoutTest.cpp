@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ protected:
 TEST_F(DayScreenLayoutTest, EveryFoodNameStandsClearOfTheGaugesAndTheDeathChance) {
     constexpr float kSmallestNameSize = 26.0f;
     constexpr float kCardMargin = 12.0f;
+    constexpr float kClearance = 4.0f;
     for (const Frame& frame : kFrames) {
         useFrame(frame);
         for (const Language& language : kLanguages) {
@@ -113,12 +115,43 @@ TEST_F(DayScreenLayoutTest, EveryFoodNameStandsClearOfTheGaugesAndTheDeathChance
                     ASSERT_GT(ink.size.width, 0);
                     EXPECT_TRUE(card.containsPoint(ink.origin) &&
                                 card.containsPoint(engine::Vec2(ink.getMaxX(), ink.getMaxY())));
+                    if (name->getStringNumLines() == 2 &&
+                        food->name.find(' ') == std::string::npos) {
+                        // A name without spaces is cut into two lines of about the same length.
+                        int upper = 0, lower = 0;
+                        for (int i = 0; i < name->getStringLength(); ++i) {
+                            engine::Sprite* letter = name->getLetter(i);
+                            if (letter == nullptr || letter->getContentSize().width <= 0)
+                                continue;
+                            const float y = letter->convertToWorldSpaceAR(engine::Vec2()).y;
+                            (y > ink.getMidY() ? upper : lower) += 1;
+                        }
+                        EXPECT_LE(std::abs(upper - lower), 2) << upper << " / " << lower;
+                    }
+                    // Clear of its neighbours by a few units, not only not touching them.
+                    const Rect around(ink.getMinX() - kClearance, ink.getMinY() - kClearance,
+                                      ink.size.width + 2 * kClearance,
+                                      ink.size.height + 2 * kClearance);
                     for (const char* other : {"stomachTagLabel", "staminaTagLabel", "riskTagLabel",
                                               "riskPercentLabel"}) {
-                        EXPECT_FALSE(ink.intersectsRect(inkOf(label(other)))) << other;
+                        EXPECT_FALSE(around.intersectsRect(inkOf(label(other)))) << other;
                     }
                 }
             }
+            // The result's title stands where the name stood, over the same captions.
+            Label* title = label("resultTitleLabel");
+            const std::string shownTitle = title->getString();
+            for (const char* key : {"EAT", "DID_NOT_EAT", "NO_FOOD_TO_EAT"}) {
+                SCOPED_TRACE(key);
+                title->setString(LocalizedString(key));
+                const Rect ink = inkOf(title);
+                EXPECT_TRUE(card.containsPoint(ink.origin) &&
+                            card.containsPoint(engine::Vec2(ink.getMaxX(), ink.getMaxY())));
+                for (const char* caption : {"stomachTagLabel", "staminaTagLabel"}) {
+                    EXPECT_FALSE(ink.intersectsRect(inkOf(label(caption)))) << caption;
+                }
+            }
+            title->setString(shownTitle);
             const Rect risk = inkOf(label("riskPercentLabel"));
             EXPECT_LE(risk.getMaxX(), card.getMaxX());
             EXPECT_FALSE(risk.intersectsRect(inkOf(label("staminaTagLabel"))));

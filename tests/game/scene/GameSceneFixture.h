@@ -10,6 +10,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/OpenUrl.h"
 #include "engine/platform/View.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
@@ -79,6 +80,8 @@ protected:
     }
 
     void SetUp() override {
+        // A review or a share link is recorded, never opened in the machine's browser.
+        engine::OpenUrl::setRecording(true);
         engine::Clock::setCurrent(&clock);
         clock.setLocal(2026, 12, 23, 12, 0);
         view.setFrameSize(640, 960);
@@ -110,6 +113,8 @@ protected:
         CommonFunction::getInstance()->setBridge(nullptr);
         engine::Director::getInstance().setView(nullptr);
         engine::Clock::setCurrent(nullptr);
+        engine::OpenUrl::clearRecorded();
+        engine::OpenUrl::setRecording(false);
     }
 
     Game* game() const { return Game::getInstance(); }
