@@ -283,6 +283,8 @@ void frame() {
     }
     if (drew && h.times.pastSplashMs < 0.0 && !scene.empty() && scene != "splash") {
         h.times.pastSplashMs = end;
+        // The splash draws nothing of its own: the page's loading picture stays until here.
+        EM_ASM({ Module.ombPastSplash($0); }, end);
     }
     if (scene == "game") {
         h.times.workMs.push_back(end - start);
@@ -360,6 +362,11 @@ int start(int argc, char** argv) {
     if (options.dumpStore) {
         std::printf("%s\n", store.dumpJson().c_str());
         return 0;
+    }
+    if (h.web.report) {
+        // The report and the script's shots go here.
+        std::error_code ec;
+        fs::create_directories(kReportDir, ec);
     }
     if (!options.script.empty()) {
         std::string error;
