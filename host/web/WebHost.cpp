@@ -415,6 +415,8 @@ int start(int argc, char** argv) {
         return std::make_unique<WebBridge>(web, h.hasScript);
     });
     h.input = std::make_unique<WindowInput>(webGeometry());
+    // Tab and the arrows move the focus ring over the buttons here as on the desktop.
+    key_bindings::installFocusRing();
     if (!h.app || !h.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         return 1;
