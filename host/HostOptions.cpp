@@ -16,6 +16,7 @@
 // The web page builds without the tools' build information.
 #if __has_include("tools/cli/BuildInfo.h") && !defined(__EMSCRIPTEN__)
 #include "tools/cli/BuildInfo.h"
+#include "tools/cli/HelpText.h"
 #define OMB_HAS_BUILD_INFO 1
 #endif
 
@@ -393,35 +394,14 @@ std::string hostManPage(const std::vector<std::string>& scenes) {
 
 namespace {
 
-// Breaks the lines of a help text longer than `width` at spaces; a broken line goes on under
-// its own description column (where the text after the option's name starts).
+// The lines of a help text broken to fit `width` (the web page shows it as it is).
 std::string wrapHelp(const std::string& text, size_t width) {
-    std::string out;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        // The column of the description: after the option's names and the run of spaces.
-        size_t indent = 0;
-        const size_t gap = line.find("  ", 2);
-        if (line.rfind("  -", 0) == 0 && gap != std::string::npos) {
-            indent = line.find_first_not_of(' ', gap);
-        }
-        if (indent == std::string::npos || indent >= width / 2) {
-            indent = 4;
-        }
-        while (line.size() > width) {
-            size_t cut = line.rfind(' ', width);
-            if (cut == std::string::npos || cut <= indent) {
-                break;
-            }
-            out += line.substr(0, cut) + "\n";
-            line = std::string(indent, ' ') + line.substr(cut + 1);
-        }
-        out += line + "\n";
-    }
-    return out;
+#ifdef OMB_HAS_BUILD_INFO
+    return help_text::wrap(text, width);
+#else
+    (void)width;
+    return text;
+#endif
 }
 
 }  // namespace

@@ -375,7 +375,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    fs::create_directories(work / "random" / "data");
+    // The random kills go on from the whole life's store, so they always find a life to
+    // check, however slowly a run (under a sanitizer) reaches its death.
+    fs::create_directories(work / "random");
+    fs::copy(lived / "data", work / "random" / "data", fs::copy_options::recursive);
     randomKills(host, script, work / "random", kills, lifeSeconds);
 
     // Every write of a life: until the death is stored nothing of it is, and then all of it.

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -17,6 +19,7 @@
 #include "host/DesktopHost.h"
 #include "host/HostOptions.h"
 #include "host/ScriptRunner.h"
+#include "tools/cli/HelpText.h"
 
 namespace {
 
@@ -180,6 +183,25 @@ TEST(HostUsage, ListsTheSceneNames) {
     EXPECT_NE(usage.find("(home, splash, start)"), std::string::npos) << usage;
     EXPECT_NE(usage.find("--consent-answer"), std::string::npos);
     EXPECT_NE(usage.find("names FILE"), std::string::npos);
+}
+
+// The tools' help shows what an option takes, not CLI11's type names.
+TEST(HostUsage, ToolOptionsShowWhatTheyTake) {
+    CLI::App app("a tool", "onemorebite-tool");
+    std::string frame, out;
+    int runs = 10;
+    app.add_option("--frame", frame, "the screen")
+        ->check(CLI::IsMember({"phone", "tall"}))
+        ->required();
+    app.add_option("--runs", runs, "runs")->capture_default_str();
+    app.add_option("--out", out, "where")->option_text("DIR");
+    help_text::plainValueTexts(app);
+    const std::string help = app.help();
+    EXPECT_NE(help.find("--frame phone|tall REQUIRED"), std::string::npos) << help;
+    EXPECT_NE(help.find("--runs N [10]"), std::string::npos) << help;
+    EXPECT_NE(help.find("--out DIR "), std::string::npos) << help;
+    EXPECT_EQ(help.find("TEXT"), std::string::npos) << help;
+    EXPECT_EQ(help.find("INT"), std::string::npos) << help;
 }
 
 // Every line of --help fits the terminal; a broken line goes on under its description.
