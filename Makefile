@@ -85,7 +85,7 @@ snapshots: configure
 # but in the tests of NO_LEAK_CHECK: the JVM's allocations come through JIT-compiled code, and
 # the GPU driver SDL's window path loads is unloaded again before the leak check, so neither
 # leaves a stack a suppression could name; their memory errors are still checked.
-NO_LEAK_CHECK := '^jvm\.|WindowRendererTest|e2e\.window-offscreen|e2e\.record-replay'
+NO_LEAK_CHECK := '^jvm\.|WindowRendererTest|e2e\.window-offscreen|e2e\.record-replay|e2e\.desktop-folders|e2e\.window-clicks'
 
 sanitize: setup
 	@$(SAN_CONFIGURE) -B $(ASAN_DIR) -DOMB_SANITIZE=address,undefined > /dev/null

@@ -278,29 +278,30 @@ int runHeadless(HostState& host, InputRecorder* recorder) {
     return finish(host);
 }
 
-// Window coordinates (points) to design units, through the letterbox.
-engine::Vec2 toDesign(HostState& host, SDL_Window* window, float wx, float wy) {
-    int ww = 1, wh = 1, ow = 1, oh = 1;
-    SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GetRendererOutputSize(host.renderer->sdlRenderer(), &ow, &oh);
-    engine::Vec2 output(wx * ow / std::max(1, ww), wy * oh / std::max(1, wh));
-    engine::Vec2 frame = host.renderer->outputToFrame(output);
-    return host.view.convertToDesign(frame);
-}
-
 // `startFullScreen`: the window goes full screen once it is on screen (a bare X server
 // drops a move asked of a window it has not shown yet).
 int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder,
                 bool startFullScreen) {
     engine::Director& director = engine::Director::getInstance();
     WindowInput::Geometry geometry;
-    geometry.pointToDesign = [&host, window](float x, float y) {
-        return toDesign(host, window, x, y);
+    // The renderer's logical size makes SDL hand mouse and finger events over in frame
+    // pixels already (through the letterbox, at any window size): only the frame-to-design
+    // step is left. Mapping them through the window again put clicks off wherever the window
+    // is not exactly the frame's size.
+    geometry.pointToDesign = [&host](float x, float y) {
+        return host.view.convertToDesign(engine::Vec2(x, y));
     };
-    geometry.fingerToDesign = [&host, window](float x, float y) {
-        int ww = 1, wh = 1;
+    geometry.fingerToDesign = [&host](float x, float y) {
+        return host.view.convertToDesign(
+            engine::Vec2(x * static_cast<float>(host.options.frameWidth),
+                         y * static_cast<float>(host.options.frameHeight)));
+    };
+    geometry.windowToDesign = [&host, window](float wx, float wy) {
+        int ww = 1, wh = 1, ow = 1, oh = 1;
         SDL_GetWindowSize(window, &ww, &wh);
-        return toDesign(host, window, x * ww, y * wh);
+        SDL_GetRendererOutputSize(host.renderer->sdlRenderer(), &ow, &oh);
+        const engine::Vec2 output(wx * ow / std::max(1, ww), wy * oh / std::max(1, wh));
+        return host.view.convertToDesign(host.renderer->outputToFrame(output));
     };
     WindowInput input(std::move(geometry), recorder);
     // A recorded or scripted session steps by the fixed frame time whatever a frame really

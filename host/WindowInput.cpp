@@ -243,8 +243,10 @@ bool WindowInput::handle(const SDL_Event& e, int frame) {
             }
             return true;
         case SDL_MOUSEWHEEL:
-            mouse_ = geometry_.pointToDesign(static_cast<float>(e.wheel.mouseX),
-                                             static_cast<float>(e.wheel.mouseY));
+            if (geometry_.windowToDesign) {
+                mouse_ = geometry_.windowToDesign(static_cast<float>(e.wheel.mouseX),
+                                                  static_cast<float>(e.wheel.mouseY));
+            }
             if (auto* view = scrollViewAt(director.getRunningScene(), mouse_)) {
                 // A notch moves the content by about a row; a turn away from the player shows
                 // what lies above.

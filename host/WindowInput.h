@@ -38,10 +38,14 @@ private:
 class WindowInput {
 public:
     struct Geometry {
-        // Window points to design units, through the letterbox.
+        // A mouse event's place to design units (SDL gives it in frame pixels where the
+        // renderer has a logical size).
         std::function<engine::Vec2(float x, float y)> pointToDesign;
-        // A finger's place (0..1 across the window) to design units.
+        // A finger's place (0..1 across the frame) to design units.
         std::function<engine::Vec2(float x, float y)> fingerToDesign;
+        // A place in window points (the wheel's, which SDL leaves as the window has it) to
+        // design units; without it the wheel turns where the mouse last moved.
+        std::function<engine::Vec2(float x, float y)> windowToDesign;
     };
     explicit WindowInput(Geometry geometry, InputRecorder* recorder = nullptr);
     ~WindowInput();

@@ -14,7 +14,7 @@ packages=(
   default-jdk-headless
   ca-certificates openssl clang-format
   dpkg-dev lintian file appstream python3
-  xvfb
+  xvfb xdotool
 )
 # `setup.sh bench`: also what the benchmarks' references need (a virtual display and LÖVE).
 if [ "${1:-}" = "bench" ]; then
