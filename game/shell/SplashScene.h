@@ -20,8 +20,13 @@ public:
     static std::unique_ptr<SplashScene> create();
     SplashScene();
 
-    // The atlases loaded while the scene is built: the common ones and the one of this
-    // screen's shape (tablet or tall phone), if any.
+    // The atlases loaded while the scene is built (names such as "Game-3"): those of every
+    // scene but the collection tab's pressed icons.
+    static std::vector<std::string> atlasNames();
+    // Their pages (plists) in the language of this picture folder ("ja/", "zh/", ...; see
+    // atlaspages), and the atlas of this screen's shape (tablet or tall phone), if any.
+    static std::vector<std::string> atlasFiles(const std::string& languageFolder);
+    // The same in the context's language.
     static std::vector<std::string> atlasFiles();
     // Loads those not loaded yet, decoded together on worker threads; returns how many it
     // loaded.
