@@ -37,8 +37,6 @@ std::vector<std::string> SplashScene::atlasNames() {
         names.push_back("Food-" + std::to_string(i));
     for (int i = 1; i <= 5; ++i)
         names.push_back("Game-" + std::to_string(i));
-    for (int i = 1; i <= 4; ++i)
-        names.push_back("Record-" + std::to_string(i));
     return names;
 }
 
