@@ -9,6 +9,7 @@
 #include "tools/artgen/ArtSource.h"
 #include "tools/artgen/Atlas.h"
 #include "tools/artgen/Catalogue.h"
+#include "tools/artgen/Generator.h"
 
 namespace fs = std::filesystem;
 
@@ -257,4 +258,41 @@ TEST(ShippedArt, NoTwoFoodsShareAPicture) {
         }
     }
     EXPECT_GE(foods, 150);
+}
+
+// The record scene loads its atlases (the records, the collection tab with its pressed icons,
+// the tutorial) only when it is entered, while it uses the home and game scenes' too: a picture
+// drawn alike in two atlases may be shared into a home or game atlas, never into one of the
+// record scene's, where the other scenes would not find it.
+TEST(ShippedArt, NothingOfTheOtherScenesLivesInTheRecordScenesAtlases) {
+    auto recordOnly = [](std::string atlas) {
+        atlas = atlas.substr(atlas.find('/') + 1);  // without a language folder
+        return atlas.rfind("Record-", 0) == 0 || atlas == "Food-8";
+    };
+    artgen::ArtSource art;
+    std::string error;
+    ASSERT_TRUE(art.loadDirectory(OMB_ART_DIR, error)) << error;
+    std::vector<artgen::CatalogueFood> foods;
+    ASSERT_TRUE(artgen::readCatalogue(OMB_FOOD_DATA, foods, error)) << error;
+    std::vector<std::string> fallbacks;
+    ASSERT_TRUE(artgen::buildCatalogueTable(art, foods, fallbacks, error)) << error;
+    std::vector<artgen::Picture> drawn;
+    ASSERT_TRUE(art.expand(drawn, error)) << error;
+    std::map<std::string, std::string> atlasOf;  // picture -> the atlas its source names
+    for (const auto& p : drawn)
+        atlasOf[p.name] = p.atlas;
+
+    artgen::Generator::Options options;
+    options.artDir = OMB_ART_DIR;
+    options.dataFile = OMB_FOOD_DATA;
+    options.quiet = true;
+    artgen::Generator generator(options);
+    ASSERT_TRUE(generator.load(error)) << error;
+    for (const auto& p : generator.pictures()) {
+        auto source = atlasOf.find(p.name);
+        if (source == atlasOf.end() || source->second.empty())
+            continue;
+        EXPECT_FALSE(recordOnly(p.atlas) && !recordOnly(source->second))
+            << p.name << " of " << source->second << " is stored in " << p.atlas;
+    }
 }

@@ -71,8 +71,9 @@ bool writeFile(const fs::path& p, const std::string& text, std::string& error) {
 }
 
 // A picture drawn exactly like one in an atlas before it joins that atlas, where it shares
-// the frame: the game loads every atlas at start, so the atlas a name lives in does not matter
-// to it, and the pixels are held once.
+// the frame, and the pixels are held once. The game finds it there as long as that atlas is
+// loaded wherever the picture's own is (the home and game atlases are loaded by every scene;
+// the record scene's own atlases come after them in the sources).
 void shareAcrossAtlases(std::vector<Picture>& pictures) {
     std::map<std::string, std::string> atlasOf;  // drawing -> the first atlas holding it
     for (auto& p : pictures) {
