@@ -218,6 +218,44 @@ void DesktopGameServicesSdk::loadPlayerCenteredScores(const std::string& leaderb
     });
 }
 
+void DesktopGameServicesSdk::loadTopScores(const std::string& leaderboard, int timeSpan,
+                                           int collection, int maxResults) {
+    worker_->post([this, leaderboard, timeSpan, collection, maxResults] {
+        std::vector<Score> scores;
+        {
+            std::lock_guard<std::mutex> lock(filesMutex_);
+            scores = readScores(leaderboardPath(leaderboard));
+        }
+        // Most first; of equal scores the earlier one ranks higher.
+        std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) {
+            return a.value != b.value ? a.value > b.value : a.time < b.time;
+        });
+        if (maxResults >= 0 && scores.size() > static_cast<size_t>(maxResults))
+            scores.resize(static_cast<size_t>(maxResults));
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        writer.StartArray();
+        for (size_t i = 0; i < scores.size(); ++i) {
+            writer.StartObject();
+            writer.Key("rank");
+            writer.Int64(static_cast<int64_t>(i + 1));
+            writer.Key("score");
+            writer.Int64(scores[i].value);
+            writer.Key("player");
+            writer.String("me");
+            writer.Key("isPlayer");
+            writer.Bool(true);
+            writer.Key("time");
+            writer.Int64(scores[i].time);
+            writer.EndObject();
+        }
+        writer.EndArray();
+        if (GameServicesListener* listener = getListener()) {
+            listener->onTopScoresRetrieved(leaderboard, timeSpan, collection, buffer.GetString());
+        }
+    });
+}
+
 void DesktopGameServicesSdk::saveGame(const std::string& name, const std::string& data) {
     worker_->post([this, name, data] {
         bool ok;

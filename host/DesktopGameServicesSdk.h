@@ -10,9 +10,9 @@
 class DesktopWorker;
 
 // The desktop's game-services SDK: a local leaderboard per name and saved games, kept as files
-// under "game_services/" in the data directory. Sign-in always succeeds. Every result goes to
-// the listener from a worker thread, as the phone's SDK delivers them. Called from the main
-// thread.
+// under "game_services/" in the data directory; every score on it is this machine's player's.
+// Sign-in always succeeds. Every result goes to the listener from a worker thread, as the phone's
+// SDK delivers them. Called from the main thread.
 class DesktopGameServicesSdk : public GameServicesSdk {
 public:
     static constexpr int kStatusDisconnected = 0;
@@ -27,6 +27,10 @@ public:
     void signIn() override;
     void submitScore(const std::string& leaderboard, long score) override;
     void showLeaderboard(const std::string& leaderboard) override;
+    // The desktop has no leaderboard screen: the game shows the best scores in its own panel.
+    bool hasLeaderboardScreen() override { return false; }
+    void loadTopScores(const std::string& leaderboard, int timeSpan, int collection,
+                       int maxResults) override;
     void loadPlayerCenteredScores(const std::string& leaderboard, int timeSpan,
                                   int collection) override;
     void saveGame(const std::string& name, const std::string& data) override;

@@ -113,6 +113,23 @@ bool createDataDirectory(const std::string& path, std::string& reason) {
     return true;
 }
 
+// Makes the state directory (its last folder private, as the XDG rules ask) and moves the
+// window's place there from the data directory, where earlier versions kept it. False when
+// the folder cannot be made: the window then opens centred and its place is not kept.
+bool prepareStateDirectory(const std::string& stateDir, const std::string& dataDir) {
+    std::error_code ec;
+    const bool existed = fs::is_directory(stateDir, ec);
+    if (std::string reason; !createDataDirectory(stateDir, reason)) {
+        engine::log("window: cannot create %s: %s", stateDir.c_str(), reason.c_str());
+        return false;
+    }
+    if (!existed) {
+        fs::permissions(stateDir, fs::perms::owner_all, ec);
+    }
+    desktop_window::moveOldPlacement(dataDir, stateDir);
+    return true;
+}
+
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
@@ -271,7 +288,10 @@ engine::Vec2 toDesign(HostState& host, SDL_Window* window, float wx, float wy) {
     return host.view.convertToDesign(frame);
 }
 
-int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
+// `startFullScreen`: the window goes full screen once it is on screen (a bare X server
+// drops a move asked of a window it has not shown yet).
+int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder,
+                bool startFullScreen) {
     engine::Director& director = engine::Director::getInstance();
     WindowInput::Geometry geometry;
     geometry.pointToDesign = [&host, window](float x, float y) {
@@ -318,9 +338,15 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
                             host.foreground();
                             presentAgain = true;
                             break;
-                        case SDL_WINDOWEVENT_EXPOSED:
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            desktop_window::notePlacement(window);
                             presentAgain = true;
+                            break;
+                        case SDL_WINDOWEVENT_EXPOSED:
+                            presentAgain = true;
+                            break;
+                        case SDL_WINDOWEVENT_MOVED:
+                            desktop_window::notePlacement(window);
                             break;
                         default:
                             break;
@@ -332,6 +358,12 @@ int runWindowed(HostState& host, SDL_Window* window, InputRecorder* recorder) {
         }
         if (input.takeFullScreen()) {
             desktop_window::toggleFullScreen(window);
+        }
+        if (startFullScreen && host.frames > 0) {
+            startFullScreen = false;
+            if (!desktop_window::isFullScreen(window)) {
+                desktop_window::toggleFullScreen(window);
+            }
         }
         quit = quit || input.takeQuit();
         if (quit) {
@@ -428,21 +460,34 @@ std::string findAssetRoot() {
     return absolute("assets");
 }
 
+std::string xdgDirectory(const char* xdgValue, const char* home, const std::string& underHome) {
+    if (xdgValue != nullptr && *xdgValue == '/') {
+        return std::string(xdgValue) + "/onemorebite";
+    }
+    // A relative HOME is taken from the working directory, so that the store's path is a full
+    // one whatever HOME says ("file::memory:?" included).
+    if (home != nullptr && *home != '\0') {
+        return absolute(std::string(home) + "/" + underHome + "/onemorebite");
+    }
+    return "";
+}
+
 std::string dataDirectoryFor(const HostOptions& options) {
     if (!options.dataDir.empty()) {
         return absolute(options.dataDir);
     }
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && *xdg == '/') {
-        return std::string(xdg) + "/onemorebite";
+    const std::string dir =
+        xdgDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), ".local/share");
+    return dir.empty() ? absolute(".onemorebite") : dir;
+}
+
+std::string stateDirectoryFor(const HostOptions& options) {
+    if (!options.dataDir.empty()) {
+        return absolute(options.dataDir);
     }
-    // A relative HOME is taken from the working directory, so that the store's path is a full
-    // one whatever HOME says ("file::memory:?" included).
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') {
-        return absolute(std::string(home) + "/.local/share/onemorebite");
-    }
-    return absolute(".onemorebite");
+    const std::string dir =
+        xdgDirectory(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), ".local/state");
+    return dir.empty() ? dataDirectoryFor(options) : dir;
 }
 
 namespace {
@@ -543,6 +588,7 @@ int runDesktopHost(const HostOptions& given) {
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(findAssetRoot());
     std::string dataDir = dataDirectoryFor(options);
+    const std::string stateDir = stateDirectoryFor(options);
     engine::UserStore& store = engine::UserStore::shared();
     const std::string storePath = dataDir + "/" + kStoreFileName;
     // A dump reads saves; it never makes a store where there was none.
@@ -619,6 +665,7 @@ int runDesktopHost(const HostOptions& given) {
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_Window* window = nullptr;
+    bool startFullScreen = false;
     if (options.headless) {
         engine::AudioEngine::useNullBackend();
         if (SDL_Init(0) != 0) {
@@ -669,7 +716,10 @@ int runDesktopHost(const HostOptions& given) {
         int ww = std::max(160, static_cast<int>(options.frameWidth * fit));
         int wh = std::max(160, static_cast<int>(options.frameHeight * fit));
         int wx = SDL_WINDOWPOS_CENTERED, wy = SDL_WINDOWPOS_CENTERED;
-        desktop_window::restorePlacement(dataDir, wx, wy, ww, wh);
+        bool wasFullScreen = false;
+        if (prepareStateDirectory(stateDir, dataDir)) {
+            desktop_window::restorePlacement(stateDir, wx, wy, ww, wh, &wasFullScreen);
+        }
         window = SDL_CreateWindow("One More Bite", wx, wy, ww, wh,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window == nullptr) {
@@ -678,6 +728,9 @@ int runDesktopHost(const HostOptions& given) {
             SDL_Quit();
             return 1;
         }
+        // The plain window's place is what is remembered while it is full screen.
+        desktop_window::notePlacement(window);
+        startFullScreen = options.fullScreen || wasFullScreen;
         host.renderer = engine::SdlRenderer::createForWindow(
             window, options.frameWidth, options.frameHeight, true,
             options.renderer == "gl"         ? engine::SdlRenderer::WindowBackend::ACCELERATED
@@ -736,7 +789,7 @@ int runDesktopHost(const HostOptions& given) {
             desktop_window::setIcon(window);
         }
         code = options.headless ? runHeadless(host, recorder.get())
-                                : runWindowed(host, window, recorder.get());
+                                : runWindowed(host, window, recorder.get(), startFullScreen);
         // A replay that could not be written in full (a full disk, /dev/full) is no replay.
         if (recorder != nullptr) {
             recordFile.close();
@@ -746,12 +799,13 @@ int runDesktopHost(const HostOptions& given) {
                 code = code != 0 ? code : 1;
             }
         }
-        desktop_window::savePlacement(dataDir, window);
+        desktop_window::savePlacement(stateDir, window);
     } else {
         finish(host);
     }
     store.close();
     if (window != nullptr) {
+        desktop_window::forgetWindow(window);
         SDL_DestroyWindow(window);
     }
     SDL_Quit();

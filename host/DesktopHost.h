@@ -19,5 +19,13 @@ std::string findAssetRoot();
 // framework's example scenes, for developers).
 std::vector<std::string> knownSceneNames();
 
-// --data-dir, else $XDG_DATA_HOME/onemorebite, else ~/.local/share/onemorebite.
+// The game's folder under an XDG base directory: `xdgValue`/onemorebite when the variable
+// holds an absolute path (a relative one is ignored, as the XDG base directory rules say),
+// else `home`/`underHome`/onemorebite, made a full path from the working directory. Empty
+// when there is neither.
+std::string xdgDirectory(const char* xdgValue, const char* home, const std::string& underHome);
+// The saves: --data-dir, else $XDG_DATA_HOME/onemorebite, else ~/.local/share/onemorebite.
 std::string dataDirectoryFor(const HostOptions& options);
+// The window's remembered place: --data-dir (a run given one keeps everything in it), else
+// $XDG_STATE_HOME/onemorebite, else ~/.local/state/onemorebite.
+std::string stateDirectoryFor(const HostOptions& options);

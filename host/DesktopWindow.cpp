@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -22,8 +24,10 @@ const char* kDefaultTitle = "One More Bite";
 constexpr int kMinimumSide = 160;
 // No display is larger; a remembered side beyond this is cut to it before it is fitted.
 constexpr int kLargestSide = 16384;
-// window.txt is one short line; anything much larger is not one.
+// window.txt is two short lines; anything much larger is not one.
 constexpr size_t kLargestPlacementFile = 4096;
+// The line after the placement when the window was left full screen.
+const char* kFullScreenLine = "fullscreen";
 
 std::string placementPath(const std::string& dataDir) {
     std::string dir = dataDir;
@@ -76,23 +80,35 @@ std::optional<Placement> fitPlacement(const Placement& saved, const std::vector<
     return fitted;
 }
 
-void restorePlacement(const std::string& dataDir, int& x, int& y, int& w, int& h) {
+void restorePlacement(const std::string& stateDir, int& x, int& y, int& w, int& h,
+                      bool* fullScreen) {
+    if (fullScreen != nullptr) {
+        *fullScreen = false;
+    }
     std::string text;
     std::string reason;
-    if (!engine::FileUtils::readSideFile(placementPath(dataDir), kLargestPlacementFile, text,
+    if (!engine::FileUtils::readSideFile(placementPath(stateDir), kLargestPlacementFile, text,
                                          reason)) {
         if (!reason.empty()) {
-            engine::log("window: ignoring %s: %s", placementPath(dataDir).c_str(), reason.c_str());
+            engine::log("window: ignoring %s: %s", placementPath(stateDir).c_str(), reason.c_str());
         }
         return;
     }
-    std::istringstream fields(text.substr(0, text.find('\n')));
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    std::istringstream fields(line);
     Placement saved;
     std::string rest;
     if (!(fields >> saved.x >> saved.y >> saved.w >> saved.h) || (fields >> rest)) {
         engine::log("window: ignoring %s (expected \"x y width height\")",
-                    placementPath(dataDir).c_str());
+                    placementPath(stateDir).c_str());
         return;
+    }
+    // Lines after the placement that this version does not know are passed over.
+    bool wasFullScreen = false;
+    while (std::getline(lines, line)) {
+        wasFullScreen = wasFullScreen || line == kFullScreenLine;
     }
     const std::optional<Placement> fitted = fitPlacement(saved, usableAreas());
     if (!fitted) {
@@ -102,6 +118,47 @@ void restorePlacement(const std::string& dataDir, int& x, int& y, int& w, int& h
     y = fitted->y;
     w = fitted->w;
     h = fitted->h;
+    if (fullScreen != nullptr) {
+        *fullScreen = wasFullScreen;
+    }
+}
+
+bool moveOldPlacement(const std::string& oldDir, const std::string& stateDir) {
+    namespace fs = std::filesystem;
+    const std::string from = placementPath(oldDir);
+    const std::string to = placementPath(stateDir);
+    std::error_code oldError, stateError, ec;
+    const fs::path oldFolder = fs::weakly_canonical(oldDir, oldError);
+    const fs::path stateFolder = fs::weakly_canonical(stateDir, stateError);
+    if (from == to || (!oldError && !stateError && oldFolder == stateFolder)) {
+        return true;
+    }
+    const fs::file_status old = fs::symlink_status(from, ec);
+    if (old.type() == fs::file_type::not_found) {
+        return true;
+    }
+    if (old.type() != fs::file_type::regular) {
+        engine::log("window: leaving %s where it is (not a plain file)", from.c_str());
+        return false;
+    }
+    if (!fs::exists(fs::symlink_status(to, ec))) {
+        std::string text;
+        std::string reason;
+        if (!engine::FileUtils::readSideFile(from, kLargestPlacementFile, text, reason)) {
+            engine::log("window: cannot move %s: %s", from.c_str(), reason.c_str());
+            return false;
+        }
+        if (!engine::FileUtils::writeFileAtomically(to, text, &reason)) {
+            engine::log("window: cannot move %s to %s: %s", from.c_str(), to.c_str(),
+                        reason.c_str());
+            return false;
+        }
+    }
+    if (std::remove(from.c_str()) != 0) {
+        engine::log("window: cannot remove %s after moving it", from.c_str());
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -112,7 +169,33 @@ std::map<SDL_Window*, Placement>& byHand() {
     return windows;
 }
 
+// The last place and size each window had as a plain window (see notePlacement).
+std::map<SDL_Window*, Placement>& windowed() {
+    static std::map<SDL_Window*, Placement> windows;
+    return windows;
+}
+
+Placement currentPlacement(SDL_Window* window) {
+    Placement now;
+    SDL_GetWindowPosition(window, &now.x, &now.y);
+    SDL_GetWindowSize(window, &now.w, &now.h);
+    return now;
+}
+
 }  // namespace
+
+void notePlacement(SDL_Window* window) {
+    if (window == nullptr || isFullScreen(window) ||
+        (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
+        return;
+    }
+    windowed()[window] = currentPlacement(window);
+}
+
+void forgetWindow(SDL_Window* window) {
+    windowed().erase(window);
+    byHand().erase(window);
+}
 
 bool isFullScreen(SDL_Window* window) {
     return window != nullptr && ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 ||
@@ -134,8 +217,16 @@ void toggleFullScreen(SDL_Window* window) {
     }
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
         SDL_SetWindowFullscreen(window, 0);
+        // Not every video driver gives the window its size back (the offscreen one keeps the
+        // display's): it gets the place it had before, which is also the one remembered.
+        auto before = windowed().find(window);
+        if (before != windowed().end() && !(currentPlacement(window) == before->second)) {
+            SDL_SetWindowSize(window, before->second.w, before->second.h);
+            SDL_SetWindowPosition(window, before->second.x, before->second.y);
+        }
         return;
     }
+    notePlacement(window);
     if (windowManagerTakesFullScreen(window)) {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
@@ -146,28 +237,34 @@ void toggleFullScreen(SDL_Window* window) {
         engine::log("window: cannot go full screen: %s", SDL_GetError());
         return;
     }
-    Placement before;
-    SDL_GetWindowPosition(window, &before.x, &before.y);
-    SDL_GetWindowSize(window, &before.w, &before.h);
-    byHand()[window] = before;
+    byHand()[window] = currentPlacement(window);
     SDL_SetWindowBordered(window, SDL_FALSE);
     SDL_SetWindowPosition(window, display.x, display.y);
     SDL_SetWindowSize(window, display.w, display.h);
 }
 
-bool savePlacement(const std::string& dataDir, SDL_Window* window) {
-    if (window == nullptr || isFullScreen(window) ||
-        (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
+bool savePlacement(const std::string& stateDir, SDL_Window* window) {
+    if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) {
         return false;
     }
-    int x = 0, y = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &w, &h);
-    const std::string text = std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(w) +
-                             ' ' + std::to_string(h) + '\n';
+    const bool full = isFullScreen(window);
+    Placement place = currentPlacement(window);
+    if (full) {
+        // The display's size is no window size: the plain window's from before is kept.
+        auto before = windowed().find(window);
+        if (before == windowed().end()) {
+            return false;
+        }
+        place = before->second;
+    }
+    std::string text = std::to_string(place.x) + ' ' + std::to_string(place.y) + ' ' +
+                       std::to_string(place.w) + ' ' + std::to_string(place.h) + '\n';
+    if (full) {
+        text += std::string(kFullScreenLine) + '\n';
+    }
     std::string reason;
-    if (!engine::FileUtils::writeFileAtomically(placementPath(dataDir), text, &reason)) {
-        engine::log("window: cannot write %s: %s", placementPath(dataDir).c_str(), reason.c_str());
+    if (!engine::FileUtils::writeFileAtomically(placementPath(stateDir), text, &reason)) {
+        engine::log("window: cannot write %s: %s", placementPath(stateDir).c_str(), reason.c_str());
         return false;
     }
     return true;

@@ -8,9 +8,10 @@
 
 struct SDL_Window;
 
-// What the desktop window keeps of the game between runs and frames: its place and size
-// (remembered in the data directory as "window.txt"), the game's icon, and its title in the
-// language being played. Main thread only; the host calls these around its window loop.
+// What the desktop window keeps of the game between runs and frames: its place and size and
+// whether it was left full screen (remembered as "window.txt" in the state directory), the
+// game's icon, and its title in the language being played. Main thread only; the host calls
+// these around its window loop.
 namespace desktop_window {
 
 // A window's place and size in screen coordinates.
@@ -30,11 +31,29 @@ struct Placement {
 std::optional<Placement> fitPlacement(const Placement& saved, const std::vector<SDL_Rect>& usable);
 
 // Where the window opens: the remembered place fitted to the displays, otherwise `w` × `h`
-// centred. `x`, `y`, `w`, `h` are in and out.
-void restorePlacement(const std::string& dataDir, int& x, int& y, int& w, int& h);
-// Writes the window's place and size (not while full screen, nor minimised). False when the file
-// cannot be written; the next start then opens centred.
-bool savePlacement(const std::string& dataDir, SDL_Window* window);
+// centred. `x`, `y`, `w`, `h` are in and out; `fullScreen`, when given, says whether the
+// window was left full screen (false without a usable file).
+void restorePlacement(const std::string& stateDir, int& x, int& y, int& w, int& h,
+                      bool* fullScreen = nullptr);
+// Writes the window's place and size, and whether it is full screen. A full-screen window is
+// remembered with the place and size it had before (see notePlacement), never the display's;
+// a minimised one is not written. False when nothing was written; the file then stays as it
+// was.
+bool savePlacement(const std::string& stateDir, SDL_Window* window);
+// Notes the window's place and size while it is a plain window (not full screen, nor
+// minimised), as the place to remember while it is full screen. The host calls it when the
+// window is made, moved or resized; toggleFullScreen does on the way in.
+void notePlacement(SDL_Window* window);
+// Forgets what was noted of a window about to be destroyed.
+void forgetWindow(SDL_Window* window);
+
+// Moves "window.txt" from the folder where earlier versions kept it (the data directory)
+// to the state directory, once: the old file becomes the state file and is removed. A state
+// file already there is newer and is kept (the old one is then removed unread). Links and
+// anything but a plain file are never read, moved or removed; a file that cannot be written
+// in its new place stays in the old. Nothing happens when both folders are one. True when the
+// old file is gone (or there was none).
+bool moveOldPlacement(const std::string& oldDir, const std::string& stateDir);
 
 // Full screen on and off (F11). Where a window manager takes the request this is SDL's desktop
 // full screen. A bare X server has none to take it: SDL would then believe the window full

@@ -16,6 +16,7 @@
 // The web page builds without the tools' build information.
 #if __has_include("tools/cli/BuildInfo.h") && !defined(__EMSCRIPTEN__)
 #include "tools/cli/BuildInfo.h"
+#include "tools/cli/HelpText.h"
 #define OMB_HAS_BUILD_INFO 1
 #endif
 
@@ -224,14 +225,17 @@ struct Definitions {
                  "onemorebite"};
     std::string frames, seconds, screenshot, script, record, dataDir, seed, frameSize, insets,
         country, deviceLanguage, scene, consentAnswer, renderer, clock;
-    bool headless = false, tablet = false, dumpStore = false, verbose = false, version = false,
-         manPage = false;
+    bool headless = false, fullScreen = false, tablet = false, dumpStore = false, verbose = false,
+         version = false, manPage = false;
 
     explicit Definitions(const std::vector<std::string>& scenes) {
         app.set_help_flag("-h,--help", "print this help and exit");
         app.add_flag("--headless", headless,
                      "no window: offscreen drawing, silent audio (runs 60 frames unless "
                      "--frames, --seconds or --script)");
+        app.add_flag("--fullscreen", fullScreen,
+                     "start the window full screen (F11 leaves it; a window left full screen "
+                     "opens so again)");
         app.add_option("--frames", frames, "stop after N frames")->option_text("N");
         app.add_option("--seconds", seconds, "stop after S seconds of game time")->option_text("S");
         app.add_option("--screenshot", screenshot, "write the last frame to FILE as PNG")
@@ -246,8 +250,9 @@ struct Definitions {
                        "that --script replays")
             ->option_text("FILE");
         app.add_option("--data-dir", dataDir,
-                       "where the store and written files live (default: "
-                       "$XDG_DATA_HOME/onemorebite, else ~/.local/share/onemorebite)")
+                       "keep everything of the run in DIR (default: the saves in "
+                       "$XDG_DATA_HOME/onemorebite or ~/.local/share/onemorebite, the window's "
+                       "place in $XDG_STATE_HOME/onemorebite or ~/.local/state/onemorebite)")
             ->option_text("DIR");
         app.add_option("--seed", seed, "seed of the game's random generator")->option_text("N");
         app.add_option("--frame-size", frameSize, "the device screen in pixels (default 640x960)")
@@ -373,8 +378,14 @@ std::string hostManPage(const std::vector<std::string>& scenes) {
     }
     page +=
         ".SH FILES\n.TP\n\\fI$XDG_DATA_HOME/onemorebite/\\fR\n"
-        "The saves: the store UserStore.sqlite and the desktop stand-ins' files "
-        "(~/.local/share/onemorebite/ when XDG_DATA_HOME is not set).\n";
+        "The saves: the store UserStore.sqlite, which also holds the sound, vibration, consent "
+        "and notification settings, and the desktop stand-ins' files "
+        "(~/.local/share/onemorebite/ when XDG_DATA_HOME is not set).\n"
+        ".TP\n\\fI$XDG_STATE_HOME/onemorebite/window.txt\\fR\n"
+        "The window's place and size, and whether it was left full screen "
+        "(~/.local/state/onemorebite/ when XDG_STATE_HOME is not set). With "
+        "\\fB\\-\\-data\\-dir\\fR "
+        "it is kept in that folder too.\n";
     page +=
         ".SH EXIT STATUS\n0 when the game ends normally, 1 on an error while it runs, 2 "
         "for a bad command line or when no window can be opened.\n";
@@ -383,35 +394,14 @@ std::string hostManPage(const std::vector<std::string>& scenes) {
 
 namespace {
 
-// Breaks the lines of a help text longer than `width` at spaces; a broken line goes on under
-// its own description column (where the text after the option's name starts).
+// The lines of a help text broken to fit `width` (the web page shows it as it is).
 std::string wrapHelp(const std::string& text, size_t width) {
-    std::string out;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        // The column of the description: after the option's names and the run of spaces.
-        size_t indent = 0;
-        const size_t gap = line.find("  ", 2);
-        if (line.rfind("  -", 0) == 0 && gap != std::string::npos) {
-            indent = line.find_first_not_of(' ', gap);
-        }
-        if (indent == std::string::npos || indent >= width / 2) {
-            indent = 4;
-        }
-        while (line.size() > width) {
-            size_t cut = line.rfind(' ', width);
-            if (cut == std::string::npos || cut <= indent) {
-                break;
-            }
-            out += line.substr(0, cut) + "\n";
-            line = std::string(indent, ' ') + line.substr(cut + 1);
-        }
-        out += line + "\n";
-    }
-    return out;
+#ifdef OMB_HAS_BUILD_INFO
+    return help_text::wrap(text, width);
+#else
+    (void)width;
+    return text;
+#endif
 }
 
 }  // namespace
@@ -462,6 +452,7 @@ ParseResult parseHostOptions(int argc, const char* const* argv, HostOptions& opt
     }
     options.headless = d.headless;
     options.tablet = d.tablet;
+    options.fullScreen = d.fullScreen;
     options.dumpStore = d.dumpStore;
     options.verbose = d.verbose;
     long long n = 0;

@@ -20,6 +20,7 @@ struct HostOptions {
     int frameWidth = 640;
     int frameHeight = 960;
     bool tablet = false;
+    bool fullScreen = false;  // start the window full screen
     // Unsafe margins of the frame in pixels (a notch, a home indicator): top, bottom, left, right.
     float safeInsets[4] = {0, 0, 0, 0};
     std::string country;

@@ -86,10 +86,10 @@ const std::map<std::string, SceneTable>& table() {
         {"record",
          {
              // The tutorial, the timed bonus dialog, the bar and release dialogs, the food's
-             // detail page, then home.
+             // detail page, the online ranking panel, then home.
              {Action::Back,
               {"cancelTutorialLayer", "bonusCancel", "noEatConfirmCancel", "eatConfirmCancel",
-               "foodClose", "home"}},
+               "foodClose", "onlineRankingClose", "home"}},
          }},
         {"home", {{Action::Primary, {"start"}}}},
         {"moreApps", {{Action::Back, {"back"}}}},

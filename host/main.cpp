@@ -1,6 +1,3 @@
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #ifdef __GLIBC__
@@ -9,19 +6,7 @@
 
 #include "host/DesktopHost.h"
 #include "host/HostOptions.h"
-
-namespace {
-
-// The terminal's width for --help, 80 when standard output is not a terminal.
-size_t terminalColumns() {
-    winsize size{};
-    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
-}
-
-}  // namespace
+#include "tools/cli/HelpText.h"
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
@@ -35,7 +20,7 @@ int main(int argc, char** argv) {
     switch (parseHostOptions(argc, argv, options, message)) {
         case ParseResult::ExitSuccess:
             if (options.help) {
-                message = hostUsage(knownSceneNames(), terminalColumns());
+                message = hostUsage(knownSceneNames(), help_text::terminalColumns());
             } else if (options.manPage) {
                 message = hostManPage(knownSceneNames());
             }

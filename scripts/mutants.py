@@ -22,6 +22,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -263,6 +264,24 @@ def mutants_of(path, text, kinds, pool=None, known_constants=()):
     return found
 
 
+def listed_again(mutants, listing):
+    """The mutants of a survivors list. Edits since the list was written move lines, so each
+    listed change is matched by its file and change, at the line nearest the listed one."""
+    chosen = []
+    for entry in filter(None, (line.strip() for line in listing.splitlines())):
+        m = re.match(r"^([^:]+):(\d+): (.*)$", entry)
+        if not m:
+            continue
+        path, line, change = m.group(1), int(m.group(2)), m.group(3)
+        same = [c for c in mutants
+                if c.path == path and c.describe().split(": ", 1)[1] == change]
+        if same:
+            nearest = min(same, key=lambda c: abs(c.line - line))
+            if nearest not in chosen:
+                chosen.append(nearest)
+    return sorted(chosen, key=lambda c: (c.path, c.line, c.column))
+
+
 def source_files(root, targets):
     files = []
     for target in targets:
@@ -326,7 +345,13 @@ def fast_programs(build):
             if p.exists()]
 
 
+def stop_on_terminate(signum, frame):
+    # A terminated run ends like an interrupted one, putting the mutated file back first.
+    raise KeyboardInterrupt
+
+
 def main(argv=None):
+    signal.signal(signal.SIGTERM, stop_on_terminate)
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("targets", nargs="*", default=["game"],
                         help="files or folders to mutate (default: game)")
@@ -366,8 +391,7 @@ def main(argv=None):
     for f in files:
         everything += mutants_of(f, texts[f], kinds, pools[f], constants)
     if args.retry:
-        wanted = set(Path(args.retry).read_text(encoding="utf-8").splitlines())
-        chosen = [m for m in everything if m.describe() in wanted]
+        chosen = listed_again(everything, Path(args.retry).read_text(encoding="utf-8"))
     else:
         chosen = choose(everything, args.max, args.seed)
     print(f"mutants: {len(everything)} possible in {len(files)} files, {len(chosen)} chosen")
@@ -398,6 +422,16 @@ def main(argv=None):
         ok, out = run([str(program), "--gtest_brief=1"], build, timeout=1800, log=log)
         if not ok:
             sys.exit(f"mutants: {program.name} fails on the unchanged copy; fix that first")
+    # A suite that fails unchanged would count every mutant as caught.
+    suite = ["ctest", "--test-dir", str(build), "-j", str(args.jobs), "--timeout",
+             str(args.test_timeout), "-E", "source_formatting", *args.ctest_args.split()]
+    if not args.fast_only:
+        ok, out = run(suite, root, log=log)
+        if not ok:
+            failed = [line.strip() for line in out.splitlines() if "(Failed)" in line
+                      or "(Timeout)" in line]
+            sys.exit("mutants: the suite fails on the unchanged copy; fix that first (or leave "
+                     "those tests out with --ctest-args \"-E NAME\"):\n  " + "\n  ".join(failed))
 
     survivors, killed, unbuilt = [], 0, 0
     started = time.time()
@@ -421,9 +455,7 @@ def main(argv=None):
                     break
             if caught is None and not args.fast_only:
                 # The formatting check is left out: a planted change need not be formatted.
-                ok, _ = run(["ctest", "--test-dir", str(build), "-j", str(args.jobs),
-                             "--timeout", str(args.test_timeout), "--stop-on-failure",
-                             "-E", "source_formatting", *args.ctest_args.split()], root, log=log)
+                ok, _ = run(suite + ["--stop-on-failure"], root, log=log)
                 caught = None if ok else "ctest"
             if caught:
                 killed += 1

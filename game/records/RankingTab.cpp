@@ -87,11 +87,33 @@ RankingTab::RankingTab(const RecordSceneContext& context) : context_(context) {
                        context.localised("btn_online_ranking_on.png"), Vec2(size.width / 2, 10),
                        "allRanking", [this] { allRankingBtnCallback(); });
     online->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+    onlinePanel_ = std::make_unique<OnlineRankingPanel>(context);
 }
 
 void RankingTab::allRankingBtnCallback() {
     AudioManager::getInstance()->playSfx(kSoundEffButton, false);
-    Game::getInstance()->showLeaderboard(kLeaderboard, false);
+    Game* game = Game::getInstance();
+    if (game->hasLeaderboardScreen()) {
+        game->showLeaderboard(kLeaderboard, false);
+        return;
+    }
+    onlinePanel_->open();
+    if (!game->loadTopScores(kLeaderboard, OnlineRankingPanel::kShownScores)) {
+        onlinePanel_->showFailure();
+    }
+}
+
+void RankingTab::onTopScores(const std::string& leaderboard,
+                             const std::vector<LeaderboardScore>& scores) {
+    if (leaderboard == kLeaderboard && onlinePanel_->isOpen()) {
+        onlinePanel_->showScores(scores);
+    }
+}
+
+void RankingTab::onTopScoresFailed(const std::string& leaderboard) {
+    if (leaderboard == kLeaderboard && onlinePanel_->isOpen()) {
+        onlinePanel_->showFailure();
+    }
 }
 
 void RankingTab::showRank(long rank) {

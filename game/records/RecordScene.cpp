@@ -25,6 +25,7 @@
 #include "game/shell/AtlasPages.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameScenes.h"
+#include "game/shell/SceneFrame.h"
 
 using engine::Node;
 using engine::Sprite;
@@ -37,6 +38,8 @@ namespace {
 constexpr const char* kSoundOn = "btn_header_sound_on.png";
 constexpr const char* kSoundOff = "btn_header_sound_off.png";
 constexpr const char* kTitleLogoFrame = "title_logo.png";
+constexpr const char* kBackground = "bg_home.png";
+constexpr const char* kTallBackground = "tall/bg_home.png";
 constexpr float kHeaderSide = 314;
 
 constexpr int kZBackground = 0;
@@ -162,20 +165,16 @@ void RecordScene::buildFrame() {
     const bool tablet = CommonFunction::getInstance()->isTablet();
     const engine::Vec2 C = Game::SCREEN_CENTER;
     const float T = Game::SCREEN_SAFE_TOP;
-    background_ = addChild(Sprite::createWithSpriteFrameName("bg_home.png"), kZBackground);
+    // Tall phones show the background drawn for their shape, as the other scenes do; it is
+    // scaled evenly until it covers the screen.
+    sceneframe::loadShapeAtlas(tablet);
+    const char* backgroundFrame = sceneframe::isTallPhone(tablet) ? kTallBackground : kBackground;
+    background_ = addChild(Sprite::createWithSpriteFrameName(backgroundFrame), kZBackground);
     background_->setName("background");
     background_->setAnchorPoint(tablet ? Vec2::ANCHOR_MIDDLE_TOP : Vec2::ANCHOR_MIDDLE);
     background_->setPosition(tablet ? Vec2(C.x, T) : C);
-    // A screen wider or taller than the picture would show bare bands beside it: the
-    // background grows evenly until it covers the screen.
-    const engine::Size picture = background_->getContentSize();
-    if (picture.width > 0 && picture.height > 0) {
-        background_->setScale(std::max({1.0f, Game::SCREEN_SIZE.width / picture.width,
-                                        Game::SCREEN_SIZE.height / picture.height}));
-    }
-    const float backgroundTop =
-        background_->getPositionY() +
-        (1.0f - background_->getAnchorPoint().y) * picture.height * background_->getScaleY();
+    sceneframe::coverScreen(background_);
+    const float backgroundTop = sceneframe::topOf(background_);
 
     paper_ = addChild(Sprite::createWithSpriteFrameName(RecordSceneLayout::paperFrameFor(tablet)),
                       kZPaper);
@@ -356,4 +355,16 @@ void RecordScene::onExit() {
 void RecordScene::onGameCenterRankRetrieved(const std::string& leaderboard, long rank) {
     (void)leaderboard;
     rankingTab_->showRank(rank);
+}
+
+void RecordScene::onGameCenterTopScoresRetrieved(const std::string& leaderboard,
+                                                 const std::vector<LeaderboardScore>& scores) {
+    rankingTab_->onTopScores(leaderboard, scores);
+}
+
+void RecordScene::onGameCenterTopScoresRetrieveFailed(const std::string& leaderboard, int errorCode,
+                                                      const std::string& message) {
+    engine::log("RecordScene: the best scores of %s could not be had (%d: %s)", leaderboard.c_str(),
+                errorCode, message.c_str());
+    rankingTab_->onTopScoresFailed(leaderboard);
 }

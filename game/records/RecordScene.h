@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Scene.h"
 #include "game/records/RecordSceneParts.h"
@@ -59,6 +60,10 @@ public:
 
     // --- Game services ------------------------------------------------------------------------
     void onGameCenterRankRetrieved(const std::string& leaderboard, long rank) override;
+    void onGameCenterTopScoresRetrieved(const std::string& leaderboard,
+                                        const std::vector<LeaderboardScore>& scores) override;
+    void onGameCenterTopScoresRetrieveFailed(const std::string& leaderboard, int errorCode,
+                                             const std::string& message) override;
 
     // --- State the tabs share -----------------------------------------------------------------
     bool isOnCollectionTab() const { return onCollectionTab_; }

@@ -432,6 +432,26 @@ void Game::onPlayerCenteredScoresRetrieveFailed(const std::string& leaderboard, 
     });
 }
 
+void Game::onTopScoresRetrieved(const std::string& leaderboard, int, int, const std::string& json) {
+    std::vector<LeaderboardScore> scores;
+    if (!parseTopScores(json, scores)) {
+        postToGameCenterListener([=](GameCenterListener* l) {
+            l->onGameCenterTopScoresRetrieveFailed(leaderboard, -1, "not a JSON array");
+        });
+        return;
+    }
+    postToGameCenterListener([leaderboard, scores = std::move(scores)](GameCenterListener* l) {
+        l->onGameCenterTopScoresRetrieved(leaderboard, scores);
+    });
+}
+
+void Game::onTopScoresRetrieveFailed(const std::string& leaderboard, int, int, int code,
+                                     const std::string& message) {
+    postToGameCenterListener([=](GameCenterListener* l) {
+        l->onGameCenterTopScoresRetrieveFailed(leaderboard, code, message);
+    });
+}
+
 void Game::onIncrementalAchievementUnlocked(const std::string& achievement) {
     postToGameCenterListener(
         [=](GameCenterListener* l) { l->onGameCenterIncrementalAchievementUnlocked(achievement); });

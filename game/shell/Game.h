@@ -3,8 +3,10 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Types.h"
+#include "game/shell/GameCenterListener.h"
 #include "game/shell/GameServicesSdk.h"
 #include "game/shell/StoreReviewSdk.h"
 
@@ -96,6 +98,14 @@ public:
     // Signed in: the leaderboard screen (all leaderboards with showAll); otherwise only the
     // SDK's sign-in starts.
     void showLeaderboard(const std::string& leaderboard, bool showAll);
+    // Whether the SDK shows leaderboards on a screen of its own; where it does not, a scene
+    // asks for the best scores (the answer reaches its GameCenterListener) and shows them.
+    bool hasLeaderboardScreen() const;
+    // False where the game services are off (the China release): no answer will come.
+    bool loadTopScores(const std::string& leaderboard, int maxResults);
+    // The SDK's top-scores answer: the well-formed score objects, best first; false when the
+    // text is not a JSON array.
+    static bool parseTopScores(const std::string& json, std::vector<LeaderboardScore>& scores);
     // Asks the SDK for the saved games (the cloud load).
     void loadFromCloud();
     // Opens this app's page in the public store.
@@ -172,6 +182,10 @@ public:
     void onPlayerCenteredScoresRetrieveFailed(const std::string& leaderboard, int timeSpan,
                                               int collection, int code,
                                               const std::string& message) override;
+    void onTopScoresRetrieved(const std::string& leaderboard, int timeSpan, int collection,
+                              const std::string& json) override;
+    void onTopScoresRetrieveFailed(const std::string& leaderboard, int timeSpan, int collection,
+                                   int code, const std::string& message) override;
     void onIncrementalAchievementUnlocked(const std::string& achievement) override;
     void onIncrementalAchievementStepped(const std::string& achievement, double steps) override;
     void onIncrementalAchievementStepFailed(const std::string& achievement, int code,

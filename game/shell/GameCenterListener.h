@@ -1,6 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// One score of a leaderboard as the scenes show it.
+struct LeaderboardScore {
+    long rank = 0;
+    long long score = 0;
+    std::string player;     // the display name the SDK gives
+    bool isPlayer = false;  // the signed-in player's own score
+    int64_t time = 0;       // when it was made, in seconds since 1970 (0: not known)
+};
 
 // What the game-services SDK reports (leaderboard, achievements, connection), as the scenes
 // receive it. A scene that wants these results registers itself on the game context when it
@@ -32,6 +43,15 @@ public:
     }
     virtual void onGameCenterRankRetrieveFailed(const std::string& leaderboard, int errorCode,
                                                 const std::string& message) {
+        (void)leaderboard, (void)errorCode, (void)message;
+    }
+    // The best scores of a leaderboard, best first (an answer with no score is an empty list).
+    virtual void onGameCenterTopScoresRetrieved(const std::string& leaderboard,
+                                                const std::vector<LeaderboardScore>& scores) {
+        (void)leaderboard, (void)scores;
+    }
+    virtual void onGameCenterTopScoresRetrieveFailed(const std::string& leaderboard, int errorCode,
+                                                     const std::string& message) {
         (void)leaderboard, (void)errorCode, (void)message;
     }
 

@@ -33,6 +33,17 @@ public:
                                                       const std::string& message) {
         (void)leaderboard, (void)timeSpan, (void)collection, (void)code, (void)message;
     }
+    // The best scores of a leaderboard, as JSON text: an array of score objects, best first,
+    // each with "rank", "score", "player" (a display name), "isPlayer" (the signed-in player's
+    // own score) and "time" (seconds since 1970, when it was made).
+    virtual void onTopScoresRetrieved(const std::string& leaderboard, int timeSpan, int collection,
+                                      const std::string& json) {
+        (void)leaderboard, (void)timeSpan, (void)collection, (void)json;
+    }
+    virtual void onTopScoresRetrieveFailed(const std::string& leaderboard, int timeSpan,
+                                           int collection, int code, const std::string& message) {
+        (void)leaderboard, (void)timeSpan, (void)collection, (void)code, (void)message;
+    }
     virtual void onIncrementalAchievementUnlocked(const std::string& achievement) {
         (void)achievement;
     }
@@ -100,6 +111,14 @@ public:
     }
     // The leaderboard screen of one leaderboard, or of all of them for an empty name.
     virtual void showLeaderboard(const std::string& leaderboard) { (void)leaderboard; }
+    // Whether showLeaderboard opens a screen of the SDK's own (the phone's does). An SDK
+    // without one (the desktop's) answers loadTopScores, and the game shows the scores itself.
+    virtual bool hasLeaderboardScreen() { return true; }
+    // Asks for the best maxResults scores of a leaderboard (top-scores result).
+    virtual void loadTopScores(const std::string& leaderboard, int timeSpan, int collection,
+                               int maxResults) {
+        (void)leaderboard, (void)timeSpan, (void)collection, (void)maxResults;
+    }
     // Asks for the scores around the player (player-centred scores result).
     virtual void loadPlayerCenteredScores(const std::string& leaderboard, int timeSpan,
                                           int collection) {

@@ -283,6 +283,8 @@ void frame() {
     }
     if (drew && h.times.pastSplashMs < 0.0 && !scene.empty() && scene != "splash") {
         h.times.pastSplashMs = end;
+        // The splash draws nothing of its own: the page's loading picture stays until here.
+        EM_ASM({ Module.ombPastSplash($0); }, end);
     }
     if (scene == "game") {
         h.times.workMs.push_back(end - start);
@@ -361,6 +363,11 @@ int start(int argc, char** argv) {
         std::printf("%s\n", store.dumpJson().c_str());
         return 0;
     }
+    if (h.web.report) {
+        // The report and the script's shots go here.
+        std::error_code ec;
+        fs::create_directories(kReportDir, ec);
+    }
     if (!options.script.empty()) {
         std::string error;
         if (!h.script.load(options.script, error)) {
@@ -408,6 +415,8 @@ int start(int argc, char** argv) {
         return std::make_unique<WebBridge>(web, h.hasScript);
     });
     h.input = std::make_unique<WindowInput>(webGeometry());
+    // Tab and the arrows move the focus ring over the buttons here as on the desktop.
+    key_bindings::installFocusRing();
     if (!h.app || !h.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         return 1;

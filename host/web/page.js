@@ -24,6 +24,7 @@
   var logLines = [];
   // Milliseconds since the navigation began at each step of the start, for the report.
   var marks = { pageScript: performance.now() };
+  window.ombMarks = marks;
   var printed = [];
 
   var firstError = "";
@@ -72,6 +73,10 @@
     bar.style.width = Math.round(Math.max(0, Math.min(1, share)) * 100) + "%";
   }
   function hideLoading() { loading.style.display = "none"; }
+  // The loading screen with its text and bar, or the picture alone (behind a notice).
+  function loadingBusy(busy) {
+    loadingText.style.visibility = bar.parentNode.style.visibility = busy ? "visible" : "hidden";
+  }
 
   // Text the game printed or a reason it stopped, shown on the page.
   function showMessage(lines) {
@@ -442,7 +447,7 @@
       // the player is told and may take over; the request stays queued meanwhile, so the
       // game starts by itself when the other tab closes.
       var waiting = takingOver ? null : setTimeout(function () {
-        hideLoading();
+        loadingBusy(false);
         showNotice("TEXT_WEB_OTHER_TAB", "TEXT_WEB_PLAY_HERE", takeOver);
         marks.otherTab = performance.now();
       }, OTHER_TAB_GRACE_MS);
@@ -450,7 +455,7 @@
         clearTimeout(waiting);
         if (noticeKey === "TEXT_WEB_OTHER_TAB") {
           showNotice(null);
-          loading.style.display = "flex";
+          loadingBusy(true);
         }
         // The tab it was taken from stops writing; what it had on its way lands first.
         var settled = takingOver && channel ? new Promise(function (done) {
@@ -630,6 +635,13 @@
     ombFirstFrame: function (ms) {
       marks.firstFrame = ms;
       window.ombFirstFrameMs = ms;
+      progress(1);
+    },
+    // The splash (the game's first scene) is blank: the loading picture covers it until the
+    // next scene draws.
+    ombPastSplash: function (ms) {
+      marks.pastSplash = ms;
+      window.ombPastSplashMs = ms;
       hideLoading();
     },
     ombFlushSaves: writeSaves,
@@ -644,12 +656,29 @@
       if (document.fullscreenElement) document.exitFullscreen();
       else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen();
     },
-    setStatus: function () {},
-    // Set by the download below: the assets' package, handed to the file packager's loader.
-    getPreloadedPackage: function (name) {
-      var data = downloads.data;
-      downloads.data = null;
-      return data;
+    // The file packager's progress: "Downloading data... (loaded/total)".
+    setStatus: function (status) {
+      var m = /\((\d+)\/(\d+)\)/.exec(status || "");
+      if (m) downloads.data = Number(m[1]);
+      showProgress();
+    },
+    // The module is compiled as it downloads (and the browser keeps the compiled code for the
+    // next visit); its bytes count on the bar.
+    instantiateWasm: function (imports, receive) {
+      fetchCounted("onemorebite.wasm").then(function (response) {
+        if (WebAssembly.instantiateStreaming) {
+          return WebAssembly.instantiateStreaming(response, imports).catch(function (e) {
+            log("onemorebite: the module could not be compiled as it came (" + e + ")", false);
+            return fetch(FILES["onemorebite.wasm"]).then(function (r) { return r.arrayBuffer(); })
+              .then(function (b) { return WebAssembly.instantiate(b, imports); });
+          });
+        }
+        return response.arrayBuffer().then(function (b) { return WebAssembly.instantiate(b, imports); });
+      }).then(function (result) {
+        marks.compiled = performance.now();
+        receive(result.instance, result.module);
+      }, loadFailed);
+      return {};
     }
   };
   window.Module = Module;
@@ -669,32 +698,39 @@
 
   // --- The start -----------------------------------------------------------------------------
 
-  // The module and the assets are fetched here, so that the bar shows their bytes; the
-  // scripts come when both are in.
-  var downloads = { data: null };
-  function fetchWithProgress(name, seen) {
+  // The bar: the bytes of the module and of the assets that have come, of both together.
+  var downloads = { wasm: 0, data: 0 };
+  function showProgress() {
+    var sizes = FILES.sizes || {};
+    var total = (sizes["onemorebite.wasm"] || 0) + (sizes["assets.data"] || 0);
+    if (total) progress((downloads.wasm + downloads.data) / total);
+  }
+  function loadFailed(error) {
+    log("onemorebite: " + error, true);
+    showMessage(text("TEXT_WEB_LOAD_FAILED") + "\n" + error);
+  }
+  // The response of `name`, its body counted into the bar as it is read.
+  function fetchCounted(name) {
     return fetch(FILES[name] || name).then(function (response) {
       if (!response.ok) throw new Error(name + ": " + response.status);
-      if (!response.body || !response.body.getReader) {
-        return response.arrayBuffer().then(function (b) { seen(b.byteLength); return b; });
+      if (!response.body || !response.body.getReader || typeof ReadableStream !== "function") {
+        return response;
       }
       var reader = response.body.getReader();
-      var parts = [];
-      var length = 0;
-      return (function pump() {
-        return reader.read().then(function (step) {
-          if (step.done) {
-            var whole = new Uint8Array(length);
-            var at = 0;
-            parts.forEach(function (p) { whole.set(p, at); at += p.length; });
-            return whole.buffer;
-          }
-          parts.push(step.value);
-          length += step.value.length;
-          seen(step.value.length);
-          return pump();
-        });
-      })();
+      var counted = new ReadableStream({
+        pull: function (controller) {
+          return reader.read().then(function (step) {
+            if (step.done) {
+              controller.close();
+              return;
+            }
+            downloads.wasm += step.value.length;
+            showProgress();
+            controller.enqueue(step.value);
+          });
+        }
+      });
+      return new Response(counted, { headers: { "Content-Type": "application/wasm" } });
     });
   }
   function loadScript(name) {
@@ -707,28 +743,16 @@
     });
   }
   function start() {
-    // The sizes are the files' own (make_site.py); a compressed transfer counts the same.
-    var sizes = FILES.sizes || {};
-    var total = (sizes["onemorebite.wasm"] || 0) + (sizes["assets.data"] || 0);
-    var got = 0;
-    var seen = function (n) { got += n; if (total) progress(got / total); };
     claimed = claimSaves();
     if (navigator.storage && navigator.storage.persist) {
       navigator.storage.persist().then(function (kept) {
         marks.persisted = kept;
       }, function () { marks.persisted = false; });
     }
-    Promise.all([fetchWithProgress("onemorebite.wasm", seen),
-                 fetchWithProgress("assets.data", seen)]).then(function (files) {
-      marks.downloaded = performance.now();
-      progress(1);
-      Module.wasmBinary = files[0];
-      downloads.data = files[1];
-      return loadScript("assets.js").then(function () { return loadScript("onemorebite.js"); });
-    }).catch(function (error) {
-      log("onemorebite: " + error, true);
-      showMessage(text("TEXT_WEB_LOAD_FAILED") + "\n" + error);
-    });
+    // The assets' loader fetches its package itself (saying how far it got through
+    // setStatus); the module's script then asks for the module (instantiateWasm).
+    loadScript("assets.js").then(function () { return loadScript("onemorebite.js"); })
+      .catch(loadFailed);
   }
 
   // Browsers let a page start sound only from a player's touch, click or key. SDL's own
@@ -754,7 +778,26 @@
       audio.resume();
     }
   });
-  window.addEventListener("error", function (e) { log("page error: " + e.message, true); });
+  // SDL puts a mouse button where the mouse last moved: a press with no move before it (the
+  // page's first click, a pen, a touch screen's mouse) would land where the last one did. The
+  // move is handed to SDL first.
+  var lastMove = null;
+  canvas.addEventListener("mousemove", function (e) { lastMove = [e.clientX, e.clientY]; }, true);
+  function moveFirst(e) {
+    if (e.target !== canvas || (lastMove && lastMove[0] === e.clientX && lastMove[1] === e.clientY)) {
+      return;
+    }
+    canvas.dispatchEvent(new MouseEvent("mousemove", {
+      bubbles: true, cancelable: true, clientX: e.clientX, clientY: e.clientY,
+      screenX: e.screenX, screenY: e.screenY, buttons: e.buttons }));
+  }
+  document.addEventListener("mousedown", moveFirst, true);
+  document.addEventListener("mouseup", moveFirst, true);
+  window.addEventListener("error", function (e) {
+    log("page error: " + e.message, true);
+    // Before the game runs, an error is the start failing (the assets not coming).
+    if (!Module.calledRun && message.style.display !== "block") loadFailed(e.message);
+  });
 
   // The offline copy: the service worker keeps this version of the site. A new version waits
   // until no tab runs the old one.

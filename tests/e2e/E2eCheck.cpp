@@ -33,11 +33,14 @@ struct Run {
 };
 
 // Runs the program with arguments (already quoted where needed) from the work directory.
-Run run(const std::string& args) {
+// Without `withDataDir` the program finds its folders as a player's start does, from HOME
+// and the XDG variables.
+Run run(const std::string& args, bool withDataDir = true) {
     std::string out = gWork + "/stdout.txt";
     std::string err = gWork + "/stderr.txt";
-    std::string command = "cd '" + gWork + "' && '" + gProgram + "' --data-dir '" + gWork +
-                          "/data' " + args + " >'" + out + "' 2>'" + err + "'";
+    std::string command = "cd '" + gWork + "' && '" + gProgram + "' " +
+                          (withDataDir ? "--data-dir '" + gWork + "/data' " : std::string()) +
+                          args + " >'" + out + "' 2>'" + err + "'";
     int status = std::system(command.c_str());
     Run r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -364,6 +367,67 @@ std::string slurpFile(const std::string& path) {
     return s.str();
 }
 
+// A player's start without --data-dir: the saves in $XDG_DATA_HOME, the window's place and
+// full screen in $XDG_STATE_HOME, an earlier version's window.txt moved there once; and a run
+// given --data-dir keeps all of it in that folder.
+void desktopFolders() {
+    namespace fs = std::filesystem;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const std::string home = gWork + "/home";
+    const std::string data = gWork + "/xdg-data/onemorebite";
+    const std::string state = gWork + "/xdg-state/onemorebite";
+    fs::create_directories(home);
+    fs::create_directories(data);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (gWork + "/xdg-data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (gWork + "/xdg-state").c_str(), 1);
+    std::ofstream(data + "/window.txt") << "40 50 400 600\n";
+
+    Run full = run("--frames 5 --fullscreen", false);
+    expect(full.code == 0,
+           "--fullscreen run exits 0 (got " + std::to_string(full.code) + "): " + full.err);
+    expect(fs::exists(data + "/UserStore.sqlite"), "the saves are in $XDG_DATA_HOME");
+    expect(!fs::exists(data + "/window.txt"), "the old window.txt is gone from the saves");
+    expect(slurpFile(state + "/window.txt") == "40 50 400 600\nfullscreen\n",
+           "the state file holds the old place, marked full screen, got: " +
+               slurpFile(state + "/window.txt"));
+    std::error_code ec;
+    expect((fs::status(state, ec).permissions() & fs::perms::all) == fs::perms::owner_all,
+           "the state folder is the player's alone");
+    expect(!fs::exists(home + "/.local"), "nothing is written under HOME when XDG says where");
+
+    // The next start opens full screen again; F11 leaves it, and the plain window's place
+    // is the one remembered.
+    std::ofstream(gWork + "/f11.txt") << "frames 2\nkey f11\nframes 2\n";
+    Run leave = run("--script f11.txt", false);
+    expect(leave.code == 0, "F11 run exits 0: " + leave.err);
+    expect(slurpFile(state + "/window.txt") == "40 50 400 600\n",
+           "left with F11, the state file holds the plain place, got: " +
+               slurpFile(state + "/window.txt"));
+    // An old file that turns up again never replaces the newer state file.
+    std::ofstream(data + "/window.txt") << "70 80 300 500\n";
+    run("--frames 2", false);
+    expect(slurpFile(state + "/window.txt") == "40 50 400 600\n",
+           "a newer state file wins over an old one, got: " + slurpFile(state + "/window.txt"));
+    expect(!fs::exists(data + "/window.txt"), "the stale old file is removed");
+
+    // --data-dir keeps the run to its folder: the state folder is not touched.
+    Run own = run("--frames 5 --fullscreen");
+    expect(own.code == 0, "--data-dir run exits 0: " + own.err);
+    expect(slurpFile(gWork + "/data/window.txt").find("fullscreen") != std::string::npos,
+           "with --data-dir the window's place is kept in that folder");
+    expect(slurpFile(state + "/window.txt") == "40 50 400 600\n",
+           "with --data-dir the state folder is left alone");
+
+    // A relative XDG_STATE_HOME is ignored: the place goes under HOME.
+    setenv("XDG_STATE_HOME", "relative-state", 1);
+    Run relative = run("--frames 2", false);
+    expect(relative.code == 0, "relative XDG_STATE_HOME run exits 0: " + relative.err);
+    expect(fs::exists(home + "/.local/state/onemorebite/window.txt"),
+           "a relative XDG_STATE_HOME gives way to ~/.local/state");
+    expect(!fs::exists(gWork + "/relative-state"), "nothing is made at a relative XDG path");
+}
+
 bool samePixels(const engine::Image& a, const engine::Image& b) {
     if (a.isEmpty() || b.isEmpty() || a.getWidth() != b.getWidth() ||
         a.getHeight() != b.getHeight()) {
@@ -504,6 +568,8 @@ int main(int argc, char** argv) {
         unwritableOutputs();
     } else if (check == "window-offscreen") {
         windowOffscreen();
+    } else if (check == "desktop-folders") {
+        desktopFolders();
     } else if (check == "record-replay") {
         recordReplay();
     } else if (check == "dump-store") {

@@ -187,9 +187,10 @@ void checkReachable(StoreView& view, const std::string& where) {
 }
 
 // The store after a kill: it opens whole, and holds what the log promised. `inFlight` keys
-// may differ from the log (a commit durable but not yet logged at a random kill).
+// may differ from the log (a commit durable but not yet logged at a random kill); they are
+// given in `unlogged` with what the store holds, for the next check to start from.
 bool checkKept(StoreView& view, const std::map<std::string, std::string>& promised, size_t inFlight,
-               const std::string& where) {
+               const std::string& where, std::map<std::string, std::string>* unlogged = nullptr) {
     if (!view.opened()) {
         fail(where + "the store does not open: " + view.reason());
         return false;
@@ -207,6 +208,9 @@ bool checkKept(StoreView& view, const std::map<std::string, std::string>& promis
         if (now != value) {
             ++differing;
             differences += "\n  " + key + ": promised " + value + ", stored " + now;
+            if (unlogged != nullptr) {
+                (*unlogged)[key] = now;
+            }
         }
     }
     if (differing > inFlight) {
@@ -310,8 +314,16 @@ void randomKills(const std::string& host, const std::string& script, const fs::p
         const std::string where =
             "after kill " + std::to_string(k + 1) + " at " + std::to_string(at) + " s: ";
         StoreView view(data);
-        if (checkKept(view, entriesByKey(slurp(writeLog)), kLargestGroup, where)) {
+        std::map<std::string, std::string> unlogged;
+        if (checkKept(view, entriesByKey(slurp(writeLog)), kLargestGroup, where, &unlogged)) {
             checkReachable(view, where);
+            // A group the kill caught while it was being logged is durable whole: what the log
+            // missed of it is taken as logged, or such groups would add up over the kills
+            // (the fields of one life are never written again) and pass the allowance.
+            std::ofstream log(writeLog, std::ios::app);
+            for (const auto& [key, value] : unlogged) {
+                log << '"' << key << "\": " << value << "\n";
+            }
         }
     }
     StoreView view(data);
@@ -363,7 +375,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    fs::create_directories(work / "random" / "data");
+    // The random kills go on from the whole life's store, so they always find a life to
+    // check, however slowly a run (under a sanitizer) reaches its death.
+    fs::create_directories(work / "random");
+    fs::copy(lived / "data", work / "random" / "data", fs::copy_options::recursive);
     randomKills(host, script, work / "random", kills, lifeSeconds);
 
     // Every write of a life: until the death is stored nothing of it is, and then all of it.

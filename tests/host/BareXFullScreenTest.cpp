@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -117,8 +118,16 @@ TEST(BareXFullScreen, TheWindowCoversTheDisplayAndComesBack) {
     const std::string dir =
         (fs::temp_directory_path() / ("omb-bare-x-" + std::to_string(::getpid()))).string();
     fs::create_directories(dir);
-    EXPECT_FALSE(desktop_window::savePlacement(dir, window));
-    EXPECT_FALSE(fs::exists(dir + "/window.txt"));
+    // Saved while full screen, the place is the plain window's, marked full screen.
+    EXPECT_TRUE(desktop_window::savePlacement(dir, window));
+    {
+        std::ifstream in(dir + "/window.txt");
+        std::string first, second;
+        std::getline(in, first);
+        std::getline(in, second);
+        EXPECT_EQ(first, std::to_string(before.x) + " " + std::to_string(before.y) + " 400 600");
+        EXPECT_EQ(second, "fullscreen");
+    }
 
     desktop_window::toggleFullScreen(window);
     const Geometry back = shown(window);
@@ -129,6 +138,7 @@ TEST(BareXFullScreen, TheWindowCoversTheDisplayAndComesBack) {
     EXPECT_FALSE(desktop_window::isFullScreen(window));
     EXPECT_TRUE(desktop_window::savePlacement(dir, window));
 
+    desktop_window::forgetWindow(window);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     fs::remove_all(dir);

@@ -47,6 +47,10 @@ struct Results : GameServicesListener {
                                          const std::string& json) override {
         add("centred " + board + " " + json);
     }
+    void onTopScoresRetrieved(const std::string& board, int, int,
+                              const std::string& json) override {
+        add("top " + board + " " + json);
+    }
     void onSavedGameSaved(bool success, const std::string& error) override {
         add(std::string("saved ") + (success ? "ok" : "failed") + error);
     }
@@ -183,6 +187,39 @@ TEST_F(DesktopSdkTest, DamagedLeaderboardFileStartsAfresh) {
             << lines[0];
         fs::remove(sdk.leaderboardPath("score_ranking"));
     }
+}
+
+// The desktop has no leaderboard screen of its own: the game asks for the best scores and
+// shows them. Every score on this machine is the player's; most first, the earlier of equal
+// ones first, as many as asked for.
+TEST_F(DesktopSdkTest, TheBestScoresComeFromTheLeaderboardFileMostFirst) {
+    Results results;
+    DesktopGameServicesSdk sdk(dir.string());
+    sdk.setListener(&results);
+    EXPECT_FALSE(sdk.hasLeaderboardScreen());
+    sdk.loadTopScores("score_ranking", 2, 0, 3);
+    for (long score : {7L, 12L, 3L, 12L, 9L}) {
+        sdk.submitScore("score_ranking", score);
+        clock.advanceSeconds(60);
+    }
+    sdk.loadTopScores("score_ranking", 2, 0, 3);
+    sdk.loadTopScores("score_ranking", 2, 0, 0);
+    sdk.waitForResults();
+    const std::vector<std::string> expected = {
+        "top score_ranking []",
+        "top score_ranking "
+        "[{\"rank\":1,\"score\":12,\"player\":\"me\",\"isPlayer\":true,\"time\":1700000060},"
+        "{\"rank\":2,\"score\":12,\"player\":\"me\",\"isPlayer\":true,\"time\":1700000180},"
+        "{\"rank\":3,\"score\":9,\"player\":\"me\",\"isPlayer\":true,\"time\":1700000240}]",
+        "top score_ranking []",
+    };
+    std::vector<std::string> tops;
+    for (const std::string& line : results.heard) {
+        if (line.rfind("top ", 0) == 0) {
+            tops.push_back(line);
+        }
+    }
+    EXPECT_EQ(tops, expected);
 }
 
 std::string readAll(const fs::path& path) {

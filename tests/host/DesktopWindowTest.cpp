@@ -13,7 +13,7 @@
 
 namespace {
 
-// The window's place and size survive a restart through window.txt in the data directory;
+// The window's place and size survive a restart through window.txt in the state directory;
 // a file that is damaged, or that would put the window off every display, is not used.
 class WindowPlacementTest : public ::testing::Test {
 protected:
@@ -151,6 +151,127 @@ TEST_F(WindowPlacementTest, PlantedFilesAreNotRead) {
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320, h = 480;
     desktop_window::restorePlacement(dir_, x, y, w, h);
     EXPECT_EQ(w, 320) << "a file far larger than one line is not one";
+}
+
+// A window left full screen opens full screen again, at the place and size it had as a plain
+// window: the display's size is never remembered as the window's.
+TEST_F(WindowPlacementTest, FullScreenIsRememberedWithThePlainWindowsPlace) {
+    SDL_Window* window = SDL_CreateWindow("t", 30, 40, 420, 630, SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    desktop_window::notePlacement(window);
+    int x0 = 0, y0 = 0;
+    SDL_GetWindowPosition(window, &x0, &y0);
+    desktop_window::toggleFullScreen(window);
+    ASSERT_TRUE(desktop_window::isFullScreen(window));
+    // What a window manager reports while full screen is the display's place and size.
+    desktop_window::notePlacement(window);
+    ASSERT_TRUE(desktop_window::savePlacement(dir_, window));
+    std::ifstream in(dir_ + "/window.txt");
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, std::to_string(x0) + " " + std::to_string(y0) + " 420 630");
+    EXPECT_EQ(second, "fullscreen");
+
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320, h = 480;
+    bool full = false;
+    desktop_window::restorePlacement(dir_, x, y, w, h, &full);
+    EXPECT_TRUE(full);
+    EXPECT_EQ(w, 420);
+    EXPECT_EQ(h, 630);
+
+    // Left with F11, the next start opens as a plain window.
+    desktop_window::toggleFullScreen(window);
+    ASSERT_FALSE(desktop_window::isFullScreen(window));
+    ASSERT_TRUE(desktop_window::savePlacement(dir_, window));
+    desktop_window::restorePlacement(dir_, x, y, w, h, &full);
+    EXPECT_FALSE(full);
+    EXPECT_EQ(w, 420);
+    desktop_window::forgetWindow(window);
+    SDL_DestroyWindow(window);
+
+    // The mark counts only after a usable placement, and lines this version does not know
+    // are passed over.
+    struct Case {
+        const char* text;
+        bool full;
+        int w;
+    } cases[] = {
+        {"10 20 400 600\nfullscreen\n", true, 400},
+        {"10 20 400 600\n", false, 400},
+        {"10 20 400 600\nsomething new\nfullscreen\n", true, 400},
+        {"10 20 400 600\nfullscreen please\n", false, 400},
+        {"fullscreen\n10 20 400 600\n", false, 320},
+        {"10 20 20 30\nfullscreen\n", false, 320},
+    };
+    for (const Case& c : cases) {
+        writeFile(c.text);
+        x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320, h = 480;
+        full = !c.full;
+        desktop_window::restorePlacement(dir_, x, y, w, h, &full);
+        EXPECT_EQ(full, c.full) << "file: " << c.text;
+        EXPECT_EQ(w, c.w) << "file: " << c.text;
+    }
+}
+
+// Earlier versions kept window.txt in the data directory: it is moved to the state directory
+// once, and never over a state file that is already there.
+TEST_F(WindowPlacementTest, TheOldFileIsMovedOnce) {
+    namespace fs = std::filesystem;
+    const std::string data = dir_ + "/data";
+    const std::string state = dir_ + "/state";
+    const std::string oldFile = data + "/window.txt";
+    const std::string newFile = state + "/window.txt";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        std::string text;
+        std::getline(in, text, '\0');
+        return text;
+    };
+    auto reset = [&] {
+        fs::remove_all(data);
+        fs::remove_all(state);
+        fs::create_directories(data);
+        fs::create_directories(state);
+    };
+
+    // Only the old file: it becomes the state file, and is gone from the data directory.
+    reset();
+    std::ofstream(oldFile) << "10 20 400 600\n";
+    EXPECT_TRUE(desktop_window::moveOldPlacement(data, state));
+    EXPECT_FALSE(fs::exists(oldFile));
+    EXPECT_EQ(read(newFile), "10 20 400 600\n");
+    // A second start finds nothing to move and keeps the state file.
+    EXPECT_TRUE(desktop_window::moveOldPlacement(data, state));
+    EXPECT_EQ(read(newFile), "10 20 400 600\n");
+
+    // Both: the state file is the newer one and stays; the old one goes.
+    reset();
+    std::ofstream(oldFile) << "10 20 400 600\n";
+    std::ofstream(newFile) << "50 60 500 700\nfullscreen\n";
+    EXPECT_TRUE(desktop_window::moveOldPlacement(data, state));
+    EXPECT_FALSE(fs::exists(oldFile));
+    EXPECT_EQ(read(newFile), "50 60 500 700\nfullscreen\n");
+
+    // A link in the old place is neither followed nor removed.
+    reset();
+    std::ofstream(dir_ + "/elsewhere.txt") << "10 20 400 600\n";
+    fs::create_symlink(dir_ + "/elsewhere.txt", oldFile);
+    EXPECT_FALSE(desktop_window::moveOldPlacement(data, state));
+    EXPECT_TRUE(fs::is_symlink(oldFile));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(newFile)));
+    EXPECT_EQ(read(dir_ + "/elsewhere.txt"), "10 20 400 600\n");
+
+    // A state folder that cannot take the file: the old file stays where it was, whole.
+    reset();
+    std::ofstream(oldFile) << "10 20 400 600\n";
+    EXPECT_FALSE(desktop_window::moveOldPlacement(data, dir_ + "/no-such-folder"));
+    EXPECT_EQ(read(oldFile), "10 20 400 600\n");
+
+    // One folder for both (--data-dir): nothing moves, nothing is removed.
+    EXPECT_TRUE(desktop_window::moveOldPlacement(data, data));
+    EXPECT_TRUE(desktop_window::moveOldPlacement(data, data + "/"));
+    EXPECT_EQ(read(oldFile), "10 20 400 600\n");
 }
 
 TEST_F(WindowPlacementTest, NoFileKeepsTheDefault) {

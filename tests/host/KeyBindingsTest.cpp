@@ -127,6 +127,8 @@ TEST_F(KeyBindingsTest, EachInputTapsItsButtonInTheRunningScene) {
         {"start", {"changeLanguage10"}, key("esc"), {}},
         {"record", {"home", "foodClose"}, key("esc"), {"foodClose"}},
         {"record", {"home", "foodClose", "noEatConfirmCancel"}, key("esc"), {"noEatConfirmCancel"}},
+        {"record", {"home", "onlineRankingClose"}, key("esc"), {"onlineRankingClose"}},
+        {"record", {"home", "onlineRankingClose"}, pad("b"), {"onlineRankingClose"}},
         {"record",
          {"home", "bonusCancel", "cancelTutorialLayer"},
          key("esc"),

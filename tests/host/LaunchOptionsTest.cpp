@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -17,6 +19,7 @@
 #include "host/DesktopHost.h"
 #include "host/HostOptions.h"
 #include "host/ScriptRunner.h"
+#include "tools/cli/HelpText.h"
 
 namespace {
 
@@ -66,6 +69,89 @@ TEST(DataDirectory, IsAlwaysAFullPath) {
     savedXdg != nullptr ? setenv("XDG_DATA_HOME", xdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
+// The XDG base directory rules: a variable holding an absolute path names the folder; unset,
+// empty or relative, it is ignored and the folder under HOME is used.
+TEST(XdgDirectory, TakesOnlyAnAbsoluteVariable) {
+    const std::string cwd = fs::current_path().string();
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* underHome;
+        std::string expected;
+    } cases[] = {
+        {"/xdg/state", "/home/player", ".local/state", "/xdg/state/onemorebite"},
+        {nullptr, "/home/player", ".local/state", "/home/player/.local/state/onemorebite"},
+        {"", "/home/player", ".local/state", "/home/player/.local/state/onemorebite"},
+        {"xdg/state", "/home/player", ".local/state", "/home/player/.local/state/onemorebite"},
+        {"./state", "/home/player", ".local/share", "/home/player/.local/share/onemorebite"},
+        {"/xdg/state", nullptr, ".local/state", "/xdg/state/onemorebite"},
+        {nullptr, "relative/home", ".local/state", cwd + "/relative/home/.local/state/onemorebite"},
+        {"relative", "", ".local/state", ""},
+        {nullptr, nullptr, ".local/state", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg != nullptr ? c.xdg : "(unset)") + " / " +
+                     (c.home != nullptr ? c.home : "(unset)"));
+        EXPECT_EQ(xdgDirectory(c.xdg, c.home, c.underHome), c.expected);
+    }
+}
+
+// The window's place goes to the state directory, apart from the saves, except that a run
+// given --data-dir keeps everything in that folder.
+TEST(StateDirectory, IsTheXdgStateFolderUnlessADataDirIsGiven) {
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    } saved[] = {{"HOME", false, ""}, {"XDG_STATE_HOME", false, ""}, {"XDG_DATA_HOME", false, ""}};
+    for (Saved& v : saved) {
+        const char* now = std::getenv(v.name);
+        v.had = now != nullptr;
+        v.value = now != nullptr ? now : "";
+    }
+    const std::string cwd = fs::current_path().string();
+    struct Case {
+        const char* home;
+        const char* state;  // nullptr: unset
+        const char* data;   // nullptr: unset
+        const char* dataDir;
+        std::string expected;
+    } cases[] = {
+        {"/home/player", nullptr, nullptr, "", "/home/player/.local/state/onemorebite"},
+        {"/home/player", "/xdg/state", "/xdg/data", "", "/xdg/state/onemorebite"},
+        {"/home/player", "xdg/state", nullptr, "", "/home/player/.local/state/onemorebite"},
+        {"/home/player", "/xdg/state", nullptr, "/tmp/fresh", "/tmp/fresh"},
+        {"/home/player", nullptr, nullptr, "fresh", cwd + "/fresh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state != nullptr ? c.state : "(unset)") + " " + c.dataDir);
+        setenv("HOME", c.home, 1);
+        c.state != nullptr ? setenv("XDG_STATE_HOME", c.state, 1) : unsetenv("XDG_STATE_HOME");
+        c.data != nullptr ? setenv("XDG_DATA_HOME", c.data, 1) : unsetenv("XDG_DATA_HOME");
+        HostOptions options;
+        options.dataDir = c.dataDir;
+        EXPECT_EQ(stateDirectoryFor(options), c.expected);
+        if (*c.dataDir != '\0') {
+            EXPECT_EQ(stateDirectoryFor(options), dataDirectoryFor(options));
+        }
+    }
+    for (const Saved& v : saved) {
+        v.had ? setenv(v.name, v.value.c_str(), 1) : unsetenv(v.name);
+    }
+}
+
+TEST(FullScreenOption, StartsTheWindowFullScreenOnlyWhenGiven) {
+    HostOptions plain;
+    std::string message;
+    ASSERT_EQ(parse({}, plain, message), ParseResult::Run);
+    EXPECT_FALSE(plain.fullScreen);
+    HostOptions full;
+    ASSERT_EQ(parse({"--fullscreen"}, full, message), ParseResult::Run);
+    EXPECT_TRUE(full.fullScreen);
+    EXPECT_NE(hostUsage().find("--fullscreen"), std::string::npos);
+    EXPECT_NE(hostManPage().find("\\-\\-fullscreen"), std::string::npos);
+}
+
 // --- The consent answer on the command line -----------------------------------------------------
 
 TEST(ConsentAnswerOption, TakesYesNoOrNoneAndRefusesAnythingElse) {
@@ -97,6 +183,25 @@ TEST(HostUsage, ListsTheSceneNames) {
     EXPECT_NE(usage.find("(home, splash, start)"), std::string::npos) << usage;
     EXPECT_NE(usage.find("--consent-answer"), std::string::npos);
     EXPECT_NE(usage.find("names FILE"), std::string::npos);
+}
+
+// The tools' help shows what an option takes, not CLI11's type names.
+TEST(HostUsage, ToolOptionsShowWhatTheyTake) {
+    CLI::App app("a tool", "onemorebite-tool");
+    std::string frame, out;
+    int runs = 10;
+    app.add_option("--frame", frame, "the screen")
+        ->check(CLI::IsMember({"phone", "tall"}))
+        ->required();
+    app.add_option("--runs", runs, "runs")->capture_default_str();
+    app.add_option("--out", out, "where")->option_text("DIR");
+    help_text::plainValueTexts(app);
+    const std::string help = app.help();
+    EXPECT_NE(help.find("--frame phone|tall REQUIRED"), std::string::npos) << help;
+    EXPECT_NE(help.find("--runs N [10]"), std::string::npos) << help;
+    EXPECT_NE(help.find("--out DIR "), std::string::npos) << help;
+    EXPECT_EQ(help.find("TEXT"), std::string::npos) << help;
+    EXPECT_EQ(help.find("INT"), std::string::npos) << help;
 }
 
 // Every line of --help fits the terminal; a broken line goes on under its description.

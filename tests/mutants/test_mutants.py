@@ -2,6 +2,7 @@
 each changes exactly what it says, and that a dry run builds and touches nothing."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -136,8 +137,10 @@ class DryRun(unittest.TestCase):
                                  cwd=SOURCE_DIR, capture_output=True, text=True).stdout
         survivor = [line for line in listing.splitlines() if "[call] refresh();" in line]
         self.assertEqual(len(survivor), 1, listing)
+        # Listed before an edit moved it two lines down: still the same mutant.
+        moved = re.sub(r":(\d+):", lambda m: f":{int(m.group(1)) - 2}:", survivor[0], count=1)
         with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as survivors:
-            survivors.write(survivor[0] + "\n")
+            survivors.write(moved + "\n")
         try:
             result = subprocess.run(
                 [sys.executable, script, "--dry-run", "--retry", survivors.name, fixture],

@@ -1,5 +1,6 @@
 # Makes the .deb, unpacks it and plays a life with the unpacked program. Arguments: BUILD_DIR,
-# CHECK (the stored-life checker of the end-to-end test), SCRIPT, WORK_DIR.
+# CHECK (the stored-life checker of the end-to-end test), SCRIPT, WORK_DIR, HARDENED (ON when
+# the program is built with Debian's hardening flags).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/root ${WORK_DIR}/data)
 
@@ -82,9 +83,13 @@ find_program(LINTIAN lintian)
 if(NOT LINTIAN)
   message(FATAL_ERROR "lintian is not installed (scripts/setup.sh installs it)")
 endif()
-# Pedantic, and every tag counts: errors, warnings, notes and pedantic remarks.
-execute_process(COMMAND ${LINTIAN} --pedantic --display-info --fail-on error,warning,info,pedantic
-    ${debs}
+# Pedantic, and every tag counts: errors, warnings, notes and pedantic remarks. A sanitizer
+# build (make sanitize) is not built with the hardening flags, so there only errors count.
+set(fail_on error,warning,info,pedantic)
+if(NOT HARDENED)
+  set(fail_on error)
+endif()
+execute_process(COMMAND ${LINTIAN} --pedantic --display-info --fail-on ${fail_on} ${debs}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("lintian:\n${out}${err}")
 if(NOT result EQUAL 0)

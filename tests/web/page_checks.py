@@ -12,6 +12,7 @@ fresh tabs (and a fresh profile where it matters) on the site served at `base`.
 
 import json
 import os
+import shutil
 import subprocess
 import threading
 import time
@@ -164,12 +165,34 @@ def check_tablet_shape(chromium, base, work):
             expect(max(colour) > 40, "a bar at x=%d on a tablet (%s)" % (x, colour))
 
 
+def check_phone_page(chromium, base, work):
+    """A tall phone with a notch and a home bar: its safe-area insets (env(safe-area-inset-*))
+    reach the game in device pixels, the frame is the page's own shape, and the page neither
+    zooms on a double tap, nor pulls to refresh, nor selects text on a long press."""
+    with browser.Browser(chromium) as b:
+        tab = b.tab(412, 915, scale=2.0, mobile=True, touch=True)
+        tab.call("Emulation.setSafeAreaInsetsOverride",
+                 {"insets": {"top": 40, "bottom": 30, "left": 0, "right": 0}})
+        tab.go(base + "/?lang=en&no-offline")
+        scene_is(tab, "start")
+        args = tab.evaluate("Module.arguments")
+        expect(args[args.index("--frame-size") + 1] == "824x1830", "the frame: %s" % args)
+        expect("--safe-insets" in args and args[args.index("--safe-insets") + 1] == "80,60,0,0",
+               "the safe area does not reach the game: %s" % args)
+        style = tab.evaluate("(function () { var s = getComputedStyle(document.body), "
+                             "h = getComputedStyle(document.documentElement); return [s.touchAction, "
+                             "s.userSelect || s.webkitUserSelect, h.overscrollBehaviorY]; })()")
+        expect(style == ["none", "none", "none"],
+               "touch action, selection and overscroll: %s" % style)
+
+
 def check_consent_and_share(chromium, base, work):
     """In a privacy region the consent question is the page's dialog, not confirm(); the
     home's share copies the text and downloads the picture (no share sheet in a desktop
     chromium) and the note says so; the browser's own dialogs never open."""
     downloads = os.path.join(work, "downloads")
-    os.makedirs(downloads, exist_ok=True)
+    shutil.rmtree(downloads, ignore_errors=True)
+    os.makedirs(downloads)
     page, frame = (640, 960), (640, 960)
     with browser.Browser(chromium) as b:
         tab = b.tab(*page)
@@ -211,7 +234,7 @@ def check_consent_and_share(chromium, base, work):
 
 def check_audio_waits_for_touch(chromium, base, work):
     """With the policy that sound needs a gesture, the audio is suspended until the first
-    touch and runs after it; it pauses while the tab is hidden."""
+    touch and runs after it; it pauses while the tab is hidden and resumes with it."""
     with browser.Browser(chromium, extra=["--autoplay-policy=document-user-activation-required"]) as b:
         tab = b.tab(640, 960, touch=True)
         # The script answers the language question (no gesture) and reaches home, whose
@@ -224,6 +247,14 @@ def check_audio_waits_for_touch(chromium, base, work):
         expect(before == "suspended", "the audio is %s before any touch" % before)
         tab.touch(320, 60)
         tab.wait_for(state + " === 'running'", 10, "the audio to run after a touch")
+        # Another tab in front hides this one: its sound pauses, and comes back with it.
+        other = b.tab(640, 960)
+        b.call("Target.activateTarget", {"targetId": other.target})
+        tab.wait_for("document.hidden && %s === 'suspended'" % state, 10,
+                     "the audio to pause in a hidden tab")
+        b.call("Target.activateTarget", {"targetId": tab.target})
+        tab.wait_for("!document.hidden && %s === 'running'" % state, 10,
+                     "the audio to resume when the tab shows again")
 
 
 def life_script():
@@ -349,14 +380,67 @@ def check_offline(chromium, base, work):
             pass
 
 
+def check_new_version(chromium, base, work):
+    """A new version of the site is fetched on the next visit but waits while a tab runs the
+    old one (that tab's files stay the old ones, a second tab opens the old one too); once
+    no tab runs the old version, the next visit gets the new one."""
+    old_site = OPTIONS["site"]
+    new_site = os.path.join(work, "site-next")
+    shutil.rmtree(new_site, ignore_errors=True)
+    shutil.copytree(old_site, new_site)
+    marker = '<meta name="omb-check" content="next">'
+    for name, edit in (("index.html", lambda t: t.replace("<head>", "<head>" + marker, 1)),
+                       ("sw.js", lambda t: t.replace('var VERSION = "omb-', 'var VERSION = "omb-next-', 1))):
+        path = os.path.join(new_site, name)
+        with open(path, encoding="utf-8") as f:
+            text = edit(f.read())
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        if os.path.exists(path + ".gz"):
+            os.remove(path + ".gz")
+    server = serve.SiteServer(old_site, port=0)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    own = "http://127.0.0.1:%d" % server.server_address[1]
+    is_new = "!!document.querySelector('meta[name=omb-check]')"
+    try:
+        with browser.Browser(chromium) as b:
+            a = b.tab(640, 960)
+            a.go(own + "/?lang=en")
+            wait_scene_not(a, "splash", 90)
+            a.wait_for("navigator.serviceWorker.ready.then(function (r) { return !!r.active; })", 60)
+            server.site, server.root = new_site, os.path.realpath(new_site)
+            second = b.tab(640, 960)
+            second.go(own + "/?lang=en")
+            second.wait_for("navigator.serviceWorker.getRegistration().then(function (r) { "
+                            "return !!(r && r.waiting); })", 60, "the new version to wait")
+            expect(not second.evaluate(is_new), "a tab opened beside a running one got the new page")
+            expect(not a.evaluate(is_new) and a.evaluate(SCENE), "the running tab changed")
+            a.close()
+            second.close()
+            # Each try is a new tab: a tab the old version served is its client again.
+            deadline = time.time() + 30
+            while True:
+                b.pump(1.0)
+                third = b.tab(640, 960)
+                third.go(own + "/?lang=en")
+                third.wait_for("document.readyState === 'complete'", 30)
+                if third.evaluate(is_new):
+                    break
+                third.close()
+                expect(time.time() < deadline, "the new version never came")
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
 OPTIONS = {}
 
 
 def run_checks(chromium, base, work, only=None, site=None, store_check=None):
     OPTIONS.update(site=site, store_check=store_check)
     checks = [check_wide_page_mouse_and_keys, check_resize_redraws, check_addresses,
-              check_tablet_shape, check_consent_and_share, check_audio_waits_for_touch,
-              check_two_tabs, check_failing_storage, check_offline]
+              check_tablet_shape, check_phone_page, check_consent_and_share, check_audio_waits_for_touch,
+              check_two_tabs, check_failing_storage, check_offline, check_new_version]
     results = []
     for check in checks:
         name = check.__name__[len("check_"):]

@@ -29,16 +29,18 @@ PROFILES = {
     "desktop": {"size": (1280, 720), "scale": 1.0, "mobile": False, "cpu": 1, "network": None},
 }
 # Milliseconds from the navigation's start: the first paint of anything (the page's loading
-# screen), the game's first drawn frame (its splash: it runs and takes input from here), and
-# what came over the network.
+# screen), the game's first drawn frame (its splash: it runs and takes input from here), the
+# first frame past the splash's fixed 2 s (the first the game draws anything on), and what
+# came over the network.
 MEASURE = """(function () {
   var paint = performance.getEntriesByType("paint").filter(function (p) {
     return p.name === "first-contentful-paint"; })[0];
   var bytes = performance.getEntriesByType("navigation").concat(
     performance.getEntriesByType("resource")).reduce(function (sum, e) {
       return sum + (e.transferSize || 0); }, 0);
-  return window.ombFirstFrameMs ? { visible: paint ? paint.startTime : -1,
-                                    interactive: window.ombFirstFrameMs, bytes: bytes } : null;
+  return window.ombPastSplashMs ? { visible: paint ? paint.startTime : -1,
+                                    interactive: window.ombFirstFrameMs,
+                                    game: window.ombPastSplashMs, bytes: bytes } : null;
 })()"""
 
 
@@ -89,8 +91,9 @@ def report(figures):
         for kind in ("first", "repeat", "offline"):
             f = visits[kind]
             lines.append("  %-7s %-7s visit: first visible %5.0f ms, first interactive %5.0f ms, "
-                         "%7.1f KB downloaded" % (name, kind, f["visible"], f["interactive"],
-                                                  f["bytes"] / 1024.0))
+                         "past the splash %5.0f ms, %7.1f KB downloaded"
+                         % (name, kind, f["visible"], f["interactive"], f["game"],
+                            f["bytes"] / 1024.0))
     return "\n".join(lines)
 
 

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/cli/BuildInfo.h"
+#include "tools/cli/HelpText.h"
 
 namespace tools {
 
@@ -31,7 +32,8 @@ inline int parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
         std::printf("%s\n", build_info::versionLine(app.get_name()).c_str());
         return 0;
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
+        help_text::plainValueTexts(app);
+        std::fputs(help_text::wrap(app.help(), help_text::terminalColumns()).c_str(), stdout);
         return 0;
     } catch (const CLI::ParseError& e) {
         return usageError(app, e.what());

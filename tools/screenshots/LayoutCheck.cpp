@@ -137,9 +137,10 @@ private:
         for (size_t j = 0; j < items.size(); ++j) {
             const ScreenItem& other = items[j];
             const int o = static_cast<int>(j);
-            if (o == t || other.inCover || other.attached || other.coverLevel != text.coverLevel ||
-                model_.isAncestor(o, t) || model_.isAncestor(t, o) ||
-                !drawnOverlap(text, other, options_.tolerance)) {
+            if (o == t || other.inCover || other.attached ||
+                (other.kind == Kind::BUTTON && !other.pictured) ||
+                other.coverLevel != text.coverLevel || model_.isAncestor(o, t) ||
+                model_.isAncestor(t, o) || !drawnOverlap(text, other, options_.tolerance)) {
                 continue;
             }
             const std::string detail = boxText(text.box) + " and " + boxText(other.box);
@@ -163,7 +164,8 @@ private:
         int panel = -1;
         for (int j = 0; j < t; ++j) {
             const ScreenItem& p = items[static_cast<size_t>(j)];
-            if (p.kind == Kind::TEXT || p.coverLevel != text.coverLevel || p.inCover ||
+            if (p.kind == Kind::TEXT || (p.kind == Kind::BUTTON && !p.pictured) ||
+                p.coverLevel != text.coverLevel || p.inCover ||
                 (p.attached && !model_.isAncestor(j, t))) {
                 continue;
             }

@@ -10,6 +10,7 @@
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Menu.h"
 #include "tools/screenshots/LayoutCheck.h"
 #include "tools/screenshots/ScreenModel.h"
 
@@ -117,8 +118,41 @@ TEST_F(LayoutCheckTest, AButtonsOwnTitleIsPartOfItButAnotherTextOnItIsNot) {
     button->setTitleText("Start");
     engine::ui::Button* start = root()->addChild(std::move(button));
     ASSERT_NE(start->getTitleRenderer(), nullptr);
+    // Its picture fills it.
+    start->getRendererNormal()->setTexture(
+        engine::Texture::createHeldByRenderer(200, 80, "btn_start.png"));
+    start->getRendererNormal()->setPosition(Vec2(100, 40));
     text(root(), "hint", "Tap here first", Vec2(430, 330), 20);
     EXPECT_EQ(findings(), Findings({"text-overlaps-button Scene/hint | Scene/start"}));
+}
+
+TEST_F(LayoutCheckTest, AnItemThatOnlyHoldsALabelIsThatLabel) {
+    // A switched-off item wrapping a number, its rectangle wider than the number drawn: the
+    // text beside it meets the rectangle, not the number.
+    auto number = Label::createWithTTF("49", kFont, 24);
+    auto item = engine::MenuItemLabel::create(std::move(number));
+    item->setName("remaining");
+    item->setEnabled(false);
+    item->setContentSize(Size(200, 40));
+    item->setPosition(Vec2(300, 500));
+    auto menu = engine::Menu::create();
+    menu->setPosition(Vec2::ZERO);
+    menu->addChild(std::move(item));
+    engine::Menu* placed = root()->addChild(std::move(menu));
+    auto* held = dynamic_cast<engine::MenuItemLabel*>(placed->getChildren().at(0));
+    const Rect rect = held->rect();
+    const Rect drawn = held->getLabel()->getBoundingBox();
+    // Into the rectangle by 6 units, from whichever side is further from the number.
+    const bool left = drawn.getMinX() - rect.getMinX() > rect.getMaxX() - drawn.getMaxX();
+    Label* tag = text(root(), "tag", "Left:", Vec2(0, rect.getMidY()), 16);
+    const float half = tag->getContentSize().width / 2;
+    tag->setPosition(
+        Vec2(left ? rect.getMinX() - half + 6 : rect.getMaxX() + half - 6, rect.getMidY()));
+    EXPECT_EQ(findings(), Findings());
+    // One that can be tapped is still a place to tap: it must lie on the screen.
+    held->setEnabled(true);
+    held->setPosition(Vec2(300, 955));
+    EXPECT_EQ(findings(), Findings({"off-screen Scene/Menu/remaining | screen"}));
 }
 
 TEST_F(LayoutCheckTest, ACoverDeclaredByTheLayoutHidesWhatIsDrawnBeforeIt) {

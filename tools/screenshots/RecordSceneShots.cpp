@@ -94,8 +94,22 @@ Collection* entryOf(const FoodInfo* food) {
     return game()->getCollectionManager()->getCollection(food->type - 1, food->id - 1);
 }
 
-// Lives as they would end: by food (each of its causes in turn) or, every seventh, by hunger,
-// over days of one, two and three digits.
+// The cause of death with the most bytes in the catalogue.
+void longestCause(const std::vector<FoodInfo*>& killers, const FoodInfo*& food, int& cause) {
+    size_t most = 0;
+    for (const FoodInfo* killer : killers) {
+        for (size_t k = 0; k < killer->causesOfDeath.size(); ++k) {
+            if (killer->causesOfDeath[k].size() > most) {
+                most = killer->causesOfDeath[k].size();
+                food = killer;
+                cause = static_cast<int>(k);
+            }
+        }
+    }
+}
+
+// Lives as they would end (the first by the longest cause of the catalogue): by food (each of its
+// causes in turn) or, every seventh, by hunger, over days of one, two and three digits.
 void addLives(int count) {
     static const int kDays[] = {3, 12, 27, 8, 45, 1, 19, 64, 5, 33, 101, 7, 16, 2, 58};
     std::vector<FoodInfo*> killers;
@@ -116,7 +130,10 @@ void addLives(int count) {
             continue;
         }
         const FoodInfo* food = killers[static_cast<size_t>(i * 13) % killers.size()];
-        const int cause = i % static_cast<int>(food->causesOfDeath.size());
+        int cause = i % static_cast<int>(food->causesOfDeath.size());
+        if (i == 0) {
+            longestCause(killers, food, cause);  // the row's smallest cause line
+        }
         const int picture =
             food->deathImages[static_cast<size_t>(cause) % food->deathImages.size()];
         records->addRecord(food->type, food->id, cause, date, days, picture);
@@ -265,19 +282,28 @@ std::vector<ShotState> states() {
                         addLives(30 - game()->getRecordManager()->getTotalRecords());
                         return openOnTab(s, false, "ranking");
                     }});
-    list.push_back({"record_09_collection_many_lives", [](ShotSession& s) {
+    list.push_back({"record_09_online_ranking", [](ShotSession& s) {
+                        // What the online ranking button brings up over the best lives.
+                        addLives(30 - game()->getRecordManager()->getTotalRecords());
+                        if (!openOnTab(s, false, "ranking") || !s.tap("allRanking")) {
+                            return false;
+                        }
+                        s.wait(kSettleSeconds);
+                        return true;
+                    }});
+    list.push_back({"record_10_collection_many_lives", [](ShotSession& s) {
                         bonusCollected();
                         fillCollection();
                         return openOnTab(s, true);
                     }});
-    list.push_back({"record_10_collection_scrolled", [](ShotSession& s) {
+    list.push_back({"record_11_collection_scrolled", [](ShotSession& s) {
                         bonusCollected();
                         fillCollection();
                         return openOnTab(s, true) &&
                                scrollToBottom(s,
                                               RecordScene::getInstance()->collectionTab().grid());
                     }});
-    list.push_back({"record_11_food_harmful", [](ShotSession& s) {
+    list.push_back({"record_12_food_harmful", [](ShotSession& s) {
                         bonusCollected();
                         FoodInfo* food = harmfulFood();
                         if (food == nullptr) {
@@ -289,12 +315,12 @@ std::vector<ShotState> states() {
                         entry->unlockDeathCause(2);
                         return openFoodPage(s, food);
                     }});
-    list.push_back({"record_12_food_harmless", [](ShotSession& s) {
+    list.push_back({"record_13_food_harmless", [](ShotSession& s) {
                         bonusCollected();
                         return openFoodPage(s,
                                             metFood([](const FoodInfo& f) { return !canKill(f); }));
                     }});
-    list.push_back({"record_13_food_second_cause_only", [](ShotSession& s) {
+    list.push_back({"record_14_food_second_cause_only", [](ShotSession& s) {
                         bonusCollected();
                         // A killer seen to kill by its second cause alone.
                         FoodInfo* food = metFood([](const FoodInfo& f) {
@@ -312,21 +338,21 @@ std::vector<ShotState> states() {
                         entryOf(food)->addDeath();
                         return openFoodPage(s, food);
                     }});
-    list.push_back({"record_14_bar_dialog_short", [](ShotSession& s) {
+    list.push_back({"record_15_bar_dialog_short", [](ShotSession& s) {
                         bonusCollected();
                         return barDialog(s, -1);  // one point short of the price
                     }});
-    list.push_back({"record_15_bar_dialog_enough", [](ShotSession& s) {
+    list.push_back({"record_16_bar_dialog_enough", [](ShotSession& s) {
                         bonusCollected();
                         return barDialog(s, 200);
                     }});
-    list.push_back({"record_16_food_barred",
+    list.push_back({"record_17_food_barred",
                     [](ShotSession& s) {
                         bonusCollected();
                         return barFood(s) && s.find("toggleEat") != nullptr;
                     },
                     releaseAll});
-    list.push_back({"record_17_release_dialog",
+    list.push_back({"record_18_release_dialog",
                     [](ShotSession& s) {
                         bonusCollected();
                         if (!barFood(s) || !s.tap("toggleEat")) {
@@ -336,7 +362,7 @@ std::vector<ShotState> states() {
                         return s.find("eatConfirm") != nullptr;
                     },
                     releaseAll});
-    list.push_back({"record_18_barred_food_in_grid",
+    list.push_back({"record_19_barred_food_in_grid",
                     [](ShotSession& s) {
                         bonusCollected();
                         if (!barFood(s) || !s.tap("foodClose")) {
@@ -346,15 +372,15 @@ std::vector<ShotState> states() {
                         return true;
                     },
                     releaseAll});
-    list.push_back({"record_19_bonus_sign", [](ShotSession& s) { return bonusShown(s); }});
-    list.push_back({"record_20_bonus_dialog", [](ShotSession& s) {
+    list.push_back({"record_20_bonus_sign", [](ShotSession& s) { return bonusShown(s); }});
+    list.push_back({"record_21_bonus_dialog", [](ShotSession& s) {
                         if (!bonusShown(s) || !s.tap("bonus")) {
                             return false;
                         }
                         s.wait(kSettleSeconds);
                         return s.find("bonusConfirm") != nullptr;
                     }});
-    list.push_back({"record_21_bonus_reward", [](ShotSession& s) {
+    list.push_back({"record_22_bonus_reward", [](ShotSession& s) {
                         if (!bonusShown(s) || !s.tap("bonus")) {
                             return false;
                         }

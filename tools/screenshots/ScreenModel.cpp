@@ -197,6 +197,10 @@ public:
                                                 : node->getOpacity());
         const std::string name = node->getName().empty() ? kindName(node) : node->getName();
         here.path = parent.path.empty() ? name : parent.path + "/" + name;
+        // A path met again gets its number, so the nodes below it are told apart too.
+        if (const int seen = ++pathCounts_[here.path]; seen > 1) {
+            here.path += "#" + std::to_string(seen);
+        }
         here.attached = parent.attached || node->getLayoutRole() == engine::LayoutRole::ATTACHED;
         const auto* menu = dynamic_cast<const engine::Menu*>(node);
         if (menu != nullptr) {
@@ -277,7 +281,10 @@ private:
             item.picture = pictureName(image);
             if (image != nullptr && image->getTexture() != nullptr &&
                 image->getTextureRect().size.width > 0) {
+                item.pictured = true;
                 full = spriteBox(*image, c.transform * image->getNodeToParentTransform());
+            } else if (!item.touchable) {
+                return;  // an item that only holds a label, switched off: the label is all
             } else {
                 const engine::Size& s = node->getContentSize();
                 full = worldBox(c.transform, 0, 0, s.width, s.height);
@@ -302,8 +309,7 @@ private:
         }
         item.coverLevel = coverLevel_;
         item.order = static_cast<int>(model_.items.size());
-        const int seen = ++pathCounts_[c.path];
-        item.path = seen == 1 ? c.path : c.path + "#" + std::to_string(seen);
+        item.path = c.path;
         model_.items.push_back(std::move(item));
     }
 

@@ -21,7 +21,7 @@ struct ScreenItem {
     Kind kind = Kind::PICTURE;
     const engine::Node* node = nullptr;
     // The names from the scene down to the node; a nameless node is shown by its kind, and a
-    // path met again gets "#2", "#3"... in drawing order.
+    // node whose path was met before gets "#2", "#3"... in drawing order.
     std::string path;
     engine::Rect box;  // on screen, clipped by the lists it scrolls in
     int order = 0;     // drawing order, from 0
@@ -31,6 +31,7 @@ struct ScreenItem {
     bool inCover = false;   // the item is a cover or part of one
     bool attached = false;  // the item (or an ancestor) is ATTACHED
     bool touchable = false;
+    bool pictured = false;  // a button that draws a picture (else it is only its rectangle)
     bool enabled = true;
     int z = 0;
     uint8_t opacity = 255;  // as displayed

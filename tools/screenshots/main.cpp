@@ -49,10 +49,11 @@ constexpr Frame kFrames[] = {
 
 const char* kLanguages[] = {"ja", "zh-TW", "zh-CN", "en"};
 
-// Every scene's states, in order. A scene adds its own list here.
+// Every scene's states, in order: the record scene's first, while the store holds no life yet.
+// A scene adds its own list here.
 std::vector<ShotState> allStates() {
     std::vector<ShotState> states;
-    for (auto* list : {&shellSceneShots, &gameSceneShots, &recordSceneShots}) {
+    for (auto* list : {&shellSceneShots, &recordSceneShots, &gameSceneShots}) {
         for (ShotState& state : list()) {
             states.push_back(std::move(state));
         }

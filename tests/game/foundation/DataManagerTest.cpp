@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,3 +178,47 @@ TEST(DataManagerSingletonTest, UsesTheSharedStore) {
 }
 
 }  // namespace
+
+// A purchase written through the manager on a store file whose disk fills up: the group is
+// kept whole for the retry and stored whole once space is back.
+TEST(DataManagerGroupTest, AGroupThatCannotBeSavedIsKeptWholeForTheRetry) {
+    char pattern[] = "/tmp/omb-data-group-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string path = dir + "/store.db";
+    {
+        engine::UserStore store;
+        ASSERT_TRUE(store.open(path));
+        DataManager data(&store);
+        data.saveData("ANOTHER_FOOD_LEFT", 100, true);
+
+        engine::UserStore::simulateFullDisk(true);
+        bool stored = true;
+        {
+            DataManager::Transaction purchase(data);
+            data.saveData("ANOTHER_FOOD_LEFT", 30, true);
+            {
+                DataManager::Transaction inner(data);
+                data.saveData("COLLECTION_TOGGLE_NO_EAT_0_0", true, true);
+            }
+            stored = purchase.commit();
+        }
+        EXPECT_FALSE(stored);
+        EXPECT_TRUE(data.hasUnsavedData());
+        EXPECT_EQ(data.loadData("ANOTHER_FOOD_LEFT", 20, true), 30);
+        EXPECT_TRUE(data.loadData("COLLECTION_TOGGLE_NO_EAT_0_0", false, true));
+        EXPECT_FALSE(data.retrySaving());
+
+        engine::UserStore::simulateFullDisk(false);
+        EXPECT_TRUE(data.retrySaving());
+        EXPECT_FALSE(data.hasUnsavedData());
+        EXPECT_TRUE(data.runInTransaction([&] { data.saveData("KEY_DIE_COUNT", 1, true); }));
+    }
+    engine::UserStore store;
+    ASSERT_TRUE(store.open(path));
+    DataManager data(&store);
+    EXPECT_EQ(data.loadData("ANOTHER_FOOD_LEFT", 20, true), 30);
+    EXPECT_TRUE(data.loadData("COLLECTION_TOGGLE_NO_EAT_0_0", false, true));
+    EXPECT_EQ(data.loadData("KEY_DIE_COUNT", 0, true), 1);
+    store.close();
+    std::filesystem::remove_all(dir);
+}

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
-#include <atomic>
+
 #include <filesystem>
 #include <string>
 
@@ -15,10 +16,13 @@
 class TestStore {
 public:
     TestStore() {
-        static std::atomic<int> serial{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("omb-rules-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        std::filesystem::create_directories(dir_);
+        // A directory no other test can have: a name made of the process id alone may be one
+        // that a killed test left behind under the same id.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "omb-rules-XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        EXPECT_NE(made, nullptr);
+        dir_ = made != nullptr ? made : pattern;
         reopen();
     }
     ~TestStore() {

@@ -878,6 +878,24 @@ TEST_F(GameSceneTest, ALargeBalanceIsWrittenSmallerToStayInTheButtonsSlot) {
     EXPECT_LE(count->getContentSize().width, 40.0f);
 }
 
+TEST_F(GameSceneTest, LargePointsOnTheDeathScreenAreWrittenSmallerOnOneLine) {
+    startRun();
+    finishDayStart();
+    player()->anotherFoodCount = 1234567;
+    earnPoints(98765);
+    dieByEating();
+    for (const char* name : {"earnedPointsLabel", "remainingPointsLabel"}) {
+        SCOPED_TRACE(name);
+        Label* points = label(name);
+        ASSERT_NE(points, nullptr);
+        EXPECT_EQ(points->getString(), name == std::string("earnedPointsLabel")
+                                           ? "98765"
+                                           : std::to_string(1234567 + 98765));
+        EXPECT_LT(points->getRenderingFontSize(), points->getFontSize());
+        EXPECT_EQ(points->getStringNumLines(), 1);
+    }
+}
+
 TEST_F(GameSceneTest, TheSameFoodHelpLowersTheDeathChanceNotBelowZero) {
     startRun();
     finishDayStart();
@@ -896,6 +914,25 @@ TEST_F(GameSceneTest, TheSameFoodHelpLowersTheDeathChanceNotBelowZero) {
     finishDayStart();
     EXPECT_EQ(label("riskPercentLabel")->getString(), "0%");
     EXPECT_EQ(scene()->getDay(), 1);
+}
+
+TEST_F(GameSceneTest, TheSameFoodHelpDrawsEveryStepFromTenToEightyAndTakesOffWhatItShows) {
+    std::set<int> drawn;
+    for (uint32_t seed = 1; seed <= 200 && drawn.size() < 8; ++seed) {
+        GameRandom::seed(seed);
+        startRun();
+        finishDayStart();
+        setRisk(95);
+        ASSERT_TRUE(tap("turuPower"));
+        ASSERT_TRUE(tap("sameFood"));
+        const std::string shown = label("reductionLabel")->getString();
+        ASSERT_TRUE(tap("ok"));
+        const int taken = 95 - scene()->getCurrentFood()->currentRisk;
+        EXPECT_EQ(shown, std::to_string(taken) + "%") << "seed " << seed;
+        drawn.insert(taken);
+        player()->anotherFoodCount = 20;
+    }
+    EXPECT_EQ(drawn, (std::set<int>{10, 20, 30, 40, 50, 60, 70, 80}));
 }
 
 TEST_F(GameSceneTest, TheOtherFoodHelpTakesACandidateAndDrawsFreshOnes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,10 @@ struct Screen {
     float insetTop, insetBottom;
 };
 
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.name;
+}
+
 constexpr Screen kScreens[] = {
     {"phone", 640, 960, false, 0, 0},
     {"tall", 1080, 2340, false, 0, 0},
@@ -64,7 +69,9 @@ protected:
         Game::destroyInstance();
         Game::getInstance()->initInstance();
         ASSERT_TRUE(game()->setLanguage(GetParam().second));
-        // Lives lost to foods of every group, by each of their causes, the longest ones too.
+        // Lives lost to foods of every group, by each of their causes, the longest ones too,
+        // written as one batch.
+        DataManager::Transaction batch;
         int days = 3;
         for (int type = 1; type <= FoodManager::kRegularGroupCount; ++type) {
             for (int cause = 0; cause < 3; ++cause) {

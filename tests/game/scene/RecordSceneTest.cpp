@@ -2,11 +2,14 @@
 
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/ScrollView.h"
 #include "game/foundation/LocaleManager.h"
@@ -267,6 +270,98 @@ TEST_F(RecordSceneTest, TheOnlineRankingButtonShowsTheLeaderboardOrStartsTheSign
     sdk->signedIn = true;
     ASSERT_TRUE(tap("allRanking"));
     EXPECT_EQ(sdk->shown, std::vector<std::string>{"score_ranking"});
+}
+
+// Game services without a leaderboard screen of their own (the desktop's) answer with the
+// best scores, which the game shows in its own panel.
+class ScreenlessServices : public RecordingGameServices {
+public:
+    std::vector<std::pair<std::string, int>> asked;
+    bool hasLeaderboardScreen() override { return false; }
+    void loadTopScores(const std::string& leaderboard, int, int, int maxResults) override {
+        asked.emplace_back(leaderboard, maxResults);
+    }
+};
+
+TEST_F(RecordSceneTest, WithoutALeaderboardScreenTheOnlineRankingOpensTheGamesOwnPanel) {
+    auto made = std::make_unique<ScreenlessServices>();
+    ScreenlessServices* sdk = made.get();
+    GameServicesSdk::setInstance(std::move(made));
+    ASSERT_TRUE(game()->setLanguage(LocaleManager::kJapanese));
+    open(false);
+    ASSERT_TRUE(tap("ranking"));
+    ASSERT_TRUE(tap("allRanking"));
+    EXPECT_EQ(sdk->asked, (std::vector<std::pair<std::string, int>>{{"score_ranking", 10}}));
+    EXPECT_TRUE(shown("onlineRankingPanel"));
+    EXPECT_EQ(label("onlineRankingStatus")->getString(), LocalizedString("ONLINE_RANKING_LOADING"));
+    // The panel keeps the tab's buttons from being tapped through it.
+    ASSERT_TRUE(tap("record"));
+    EXPECT_TRUE(shown("rankingLayer"));
+
+    // Twelve scores come from the SDK's thread: ten are shown, the player's best marked.
+    std::string json = "[";
+    for (int rank = 1; rank <= 12; ++rank) {
+        json += std::string(rank > 1 ? "," : "") + "{\"rank\":" + std::to_string(rank) +
+                ",\"score\":" + std::to_string(50 - rank) + ",\"player\":\"P" +
+                std::to_string(rank) + "\",\"isPlayer\":" + (rank >= 3 ? "true" : "false") +
+                ",\"time\":1798772400}";
+    }
+    json += "]";
+    std::thread([&] { game()->onTopScoresRetrieved("score_ranking", 2, 0, json); }).join();
+    step(0.1);
+    OnlineRankingPanel& panel = scene()->rankingTab().onlinePanel();
+    ASSERT_EQ(panel.rows().size(), 10u);
+    EXPECT_FALSE(shown("onlineRankingStatus"));
+    auto text = [](Node* row, const char* name) {
+        return row->getChildByName<Label>(name)->getString();
+    };
+    EXPECT_EQ(text(panel.rows()[0], "rank"), "1.");
+    EXPECT_EQ(text(panel.rows()[0], "player"), "P1");
+    EXPECT_EQ(text(panel.rows()[0], "days"), "49日目");
+    EXPECT_EQ(text(panel.rows()[0], "date"), "2027/01/01");
+    // The first of the player's own scores is the best: marked, and named as the player.
+    Node* best = panel.rows()[2];
+    EXPECT_EQ(best->getName(), "onlineRankingBest");
+    EXPECT_NE(best->getChildByName("bestBand"), nullptr);
+    EXPECT_EQ(text(best, "bestMark"), LocalizedString("MY_BEST_TAG"));
+    EXPECT_EQ(text(best, "player"), LocalizedString("ONLINE_RANKING_YOU"));
+    EXPECT_EQ(named(scene(), "onlineRankingBest").size(), 1u);
+    EXPECT_EQ(text(panel.rows()[9], "rank"), "10.");
+
+    ASSERT_TRUE(tap("onlineRankingClose"));
+    EXPECT_FALSE(shown("onlineRankingPanel"));
+    ASSERT_TRUE(tap("record"));
+    EXPECT_TRUE(shown("recordLayer"));
+}
+
+TEST_F(RecordSceneTest, TheOnlineRankingPanelSaysWhenThereIsNothingToShow) {
+    GameServicesSdk::setInstance(std::make_unique<ScreenlessServices>());
+    open(false);
+    ASSERT_TRUE(tap("ranking"));
+    struct Case {
+        const char* answer;
+        const char* status;
+    };
+    for (const Case& c :
+         {Case{"[]", "ONLINE_RANKING_EMPTY"}, Case{"not json", "ONLINE_RANKING_FAILED"}}) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(tap("allRanking"));
+        game()->onTopScoresRetrieved("score_ranking", 2, 0, c.answer);
+        step(0.1);
+        EXPECT_TRUE(scene()->rankingTab().onlinePanel().rows().empty());
+        EXPECT_EQ(label("onlineRankingStatus")->getString(), LocalizedString(c.status));
+        ASSERT_TRUE(tap("onlineRankingClose"));
+    }
+    // An SDK's own failure says the same; an answer after the panel closed changes nothing.
+    ASSERT_TRUE(tap("allRanking"));
+    game()->onTopScoresRetrieveFailed("score_ranking", 2, 0, 7, "offline");
+    step(0.1);
+    EXPECT_EQ(label("onlineRankingStatus")->getString(), LocalizedString("ONLINE_RANKING_FAILED"));
+    ASSERT_TRUE(tap("onlineRankingClose"));
+    game()->onTopScoresRetrieved("score_ranking", 2, 0, "[{\"rank\":1,\"score\":3}]");
+    step(0.1);
+    EXPECT_FALSE(shown("onlineRankingPanel"));
+    EXPECT_TRUE(scene()->rankingTab().onlinePanel().rows().empty());
 }
 
 TEST_F(RecordSceneTest, TheGameScenesRecordsButtonOpensTheRecordsTab) {
@@ -626,6 +721,41 @@ TEST_F(RecordSceneTest, TheBonusHidesUnderAFoodPageAndOnTheOtherTabs) {
     EXPECT_FALSE(shown("bonusLayer"));
     ASSERT_TRUE(tap("record"));
     EXPECT_FALSE(shown("bonusLayer"));
+}
+
+TEST_F(RecordSceneTest, EachTabShowsItsOwnPageAndDisablesOnlyItsOwnButton) {
+    struct Shown {
+        bool records, collection, header, ranking, bonus;
+    };
+    struct Case {
+        const char* tab;
+        Shown shown;
+    };
+    clock.setLocal(2026, 12, 23, 10, 0);  // the timed bonus is ready
+    open(true);
+    const Case cases[] = {
+        {"ranking", {false, false, false, true, false}},
+        {"record", {true, false, false, false, false}},
+        {"death", {false, true, true, false, true}},
+        {"record", {true, false, false, false, false}},
+        {"ranking", {false, false, false, true, false}},
+        {"death", {false, true, true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ASSERT_TRUE(tap(c.tab));
+        EXPECT_EQ(scene()->recordsTab().layer()->isVisible(), c.shown.records);
+        EXPECT_EQ(scene()->collectionTab().deathLayer()->isVisible(), c.shown.collection);
+        EXPECT_EQ(scene()->collectionTab().headerLayer()->isVisible(), c.shown.header);
+        EXPECT_FALSE(scene()->collectionTab().detailLayer()->isVisible());
+        EXPECT_EQ(scene()->rankingTab().layer()->isVisible(), c.shown.ranking);
+        EXPECT_EQ(scene()->timedBonus().layer()->isVisible(), c.shown.bonus);
+        for (const char* button : {"record", "death", "ranking"}) {
+            auto* tabButton = dynamic_cast<engine::ui::Button*>(find(button));
+            ASSERT_NE(tabButton, nullptr) << button;
+            EXPECT_EQ(tabButton->isEnabled(), std::string(button) != c.tab) << button;
+        }
+    }
 }
 
 TEST_F(RecordSceneTest, EveryButtonPlaysItsOwnSound) {

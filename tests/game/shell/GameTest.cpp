@@ -433,6 +433,34 @@ TEST_F(CommonCallbackTest, GameServicesResultsGoToTheListenerOnTheMainThread) {
     EXPECT_EQ(scene.heard, std::vector<std::string>{"rank GameCenter_Rank_score_ranking 4"});
 }
 
+// The SDK's best scores as the scenes get them: the score objects with a whole rank and
+// score, ordered by rank; a text that is no JSON array is no answer.
+TEST(TopScoresTest, WellFormedScoreObjectsOrderedByRank) {
+    std::vector<LeaderboardScore> scores;
+    for (const char* bad : {"", "not json", "{\"rank\": 1}", "[{\"rank\""}) {
+        EXPECT_FALSE(Game::parseTopScores(bad, scores)) << bad;
+        EXPECT_TRUE(scores.empty());
+    }
+    ASSERT_TRUE(Game::parseTopScores("[]", scores));
+    EXPECT_TRUE(scores.empty());
+    ASSERT_TRUE(Game::parseTopScores(
+        "[{\"rank\": 2, \"score\": 30, \"player\": \"Aki\", \"time\": 1700000000},"
+        " {\"rank\": 1, \"score\": 41, \"player\": \"me\", \"isPlayer\": true},"
+        " {\"rank\": \"3\", \"score\": 20}, {\"score\": 19}, {\"rank\": 4, \"score\": 1.5},"
+        " 7, {\"rank\": 5, \"score\": 12, \"player\": 9, \"isPlayer\": \"yes\"}]",
+        scores));
+    ASSERT_EQ(scores.size(), 3u);
+    EXPECT_EQ(scores[0].rank, 1);
+    EXPECT_EQ(scores[0].score, 41);
+    EXPECT_TRUE(scores[0].isPlayer);
+    EXPECT_EQ(scores[1].player, "Aki");
+    EXPECT_EQ(scores[1].time, 1700000000);
+    EXPECT_FALSE(scores[1].isPlayer);
+    EXPECT_EQ(scores[2].rank, 5);
+    EXPECT_EQ(scores[2].player, "");
+    EXPECT_FALSE(scores[2].isPlayer);
+}
+
 // --- Attribution ---------------------------------------------------------------------------------
 
 class RecordingAttribution : public AttributionSdk {

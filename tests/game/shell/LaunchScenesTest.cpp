@@ -368,6 +368,15 @@ TEST_F(LaunchTest, TheHomeDescriptionIsDrawnAsLaidOut) {
         EXPECT_EQ(description->getLineHeight(), 34);
         EXPECT_EQ(description->getTextColor(), engine::Color4B(106, 15, 6, 255));
         EXPECT_EQ(description->getFontFile(), game()->fontFile);
+        // Centred on the card, 208 under its top, on every screen.
+        const engine::Node* paper = find("paper");
+        ASSERT_NE(paper, nullptr);
+        EXPECT_EQ(description->getAnchorPoint(), engine::Vec2::ANCHOR_MIDDLE);
+        const float paperTop = paper->getPosition().y + (1 - paper->getAnchorPoint().y) *
+                                                            paper->getContentSize().height *
+                                                            paper->getScaleY();
+        EXPECT_FLOAT_EQ(description->getPosition().x, Game::SCREEN_CENTER.x);
+        EXPECT_FLOAT_EQ(description->getPosition().y, paperTop - 208);
     }
 }
 
