@@ -1,4 +1,4 @@
-// Loading every sprite atlas the splash scene preloads, as the game does at start: the plist
+// Loading the sprite atlases the splash scene preloads, as the game does at start: the plist
 // files parsed, the PNG pages decoded into textures and the frames put into the frame cache.
 // Counters: frames, texture bytes held in memory (RGBA) and bytes of the atlases on disk.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
+#include "game/shell/SplashScene.h"
 
 namespace {
 
@@ -23,21 +24,15 @@ std::string assetRoot() {
     return (exe.parent_path().parent_path() / "assets").string();
 }
 
+// The pages the start loads in Japanese on a 640 x 960 phone.
 std::vector<std::string> atlases() {
-    std::vector<std::string> names = {"artworks/Death-1.plist", "artworks/Home.plist",
-                                      "artworks/Review.plist"};
-    for (int i = 1; i <= 8; ++i)
-        names.push_back("artworks/Food-" + std::to_string(i) + ".plist");
-    for (int i = 1; i <= 5; ++i)
-        names.push_back("artworks/Game-" + std::to_string(i) + ".plist");
-    for (int i = 1; i <= 4; ++i)
-        names.push_back("artworks/Record-" + std::to_string(i) + ".plist");
-    return names;
+    return SplashScene::atlasFiles("ja/");
 }
 
 void BM_LoadAllAtlases(benchmark::State& state) {
     auto& files = engine::FileUtils::getInstance();
     files.setAssetRoot(assetRoot());
+    files.setSearchPaths({""});
     auto& frames = engine::SpriteFrameCache::getInstance();
     auto& textures = engine::TextureCache::getInstance();
     const std::vector<std::string> names = atlases();

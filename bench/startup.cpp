@@ -48,21 +48,27 @@ const std::string kArtworks = std::string(OMB_BUILD_DIR) + "/assets/artworks/";
 const std::string kLifeScript =
     std::string(OMB_SOURCE_DIR) + "/tests/e2e_game/life_to_death.script";
 
-// The atlases a start decodes, whatever its first scene (SplashScene::atlasFiles): every common
-// atlas, and on a 640 x 960 phone no atlas of a screen shape.
-std::vector<std::string> startAtlases() {
+const char* const kLanguageFolders[] = {"ja/", "zh/", "sh/", "en/"};
+
+// The atlases a start decodes, whatever its first scene (SplashScene::atlasFiles): the pages
+// every language loads and those of one language, and on a 640 x 960 phone no atlas of a
+// screen shape. Japanese unless told: the language of the headless life.
+std::vector<std::string> startAtlases(const std::string& languageFolder = "ja/") {
+    engine::FileUtils& assets = engine::FileUtils::getInstance();
+    assets.setAssetRoot(std::string(OMB_BUILD_DIR) + "/assets");
+    assets.setSearchPaths({""});
     std::vector<std::string> files;
-    for (const std::string& plist : SplashScene::atlasFiles()) {
-        const std::string name = fs::path(plist).stem().string();
-        files.push_back(kArtworks + name + ".png");
+    for (const std::string& plist : SplashScene::atlasFiles(languageFolder)) {
+        files.push_back(std::string(OMB_BUILD_DIR) + "/assets/" +
+                        fs::path(plist).replace_extension(".png").string());
     }
     return files;
 }
 
 // Of those, the ones the game scene itself asks for (GameScene::loadAtlases).
-std::vector<std::string> gameAtlases() {
+std::vector<std::string> gameAtlases(const std::string& languageFolder = "ja/") {
     std::vector<std::string> files;
-    for (const std::string& png : startAtlases()) {
+    for (const std::string& png : startAtlases(languageFolder)) {
         if (fs::path(png).stem().string().rfind("Record-", 0) != 0) {
             files.push_back(png);
         }
@@ -222,10 +228,20 @@ void BM_HeadlessLifePeakMemory(benchmark::State& state) {
     for (const std::string& png : gameAtlases()) {
         gamePixels += decodedBytes(png);
     }
+    // What a phone loads at start in the language that needs the most (aim: 64 MiB).
+    size_t phonePixels = 0;
+    for (const char* folder : kLanguageFolders) {
+        size_t bytes = 0;
+        for (const std::string& png : startAtlases(folder)) {
+            bytes += decodedBytes(png);
+        }
+        phonePixels = std::max(phonePixels, bytes);
+    }
     const double mib = 1024.0 * 1024.0;
     state.counters["peak_MiB"] = static_cast<double>(peakKb) * 1024.0 / mib;
     state.counters["atlas_pixels_MiB"] = static_cast<double>(pixels) / mib;
     state.counters["game_atlas_pixels_MiB"] = static_cast<double>(gamePixels) / mib;
+    state.counters["phone_start_pixels_MiB"] = static_cast<double>(phonePixels) / mib;
     state.counters["ratio"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(pixels);
 }
 BENCHMARK(BM_HeadlessLifePeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -506,6 +506,24 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     framesByFile_.erase(it);
 }
 
+void SpriteFrameCache::releaseSpriteFramesFromFile(const std::string& plist) {
+    auto it = framesByFile_.find(plist);
+    if (it == framesByFile_.end()) {
+        return;
+    }
+    std::set<Texture*> pages;
+    for (const auto& name : it->second) {
+        auto frame = frames_.find(name);
+        if (frame != frames_.end() && frame->second && frame->second->texture) {
+            pages.insert(frame->second->texture.get());
+        }
+    }
+    removeSpriteFramesFromFile(plist);
+    for (Texture* page : pages) {
+        TextureCache::getInstance().removeTexture(page);
+    }
+}
+
 void SpriteFrameCache::removeSpriteFrames() {
     frames_.clear();
     framesByFile_.clear();

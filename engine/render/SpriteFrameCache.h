@@ -41,6 +41,9 @@ public:
     bool hasSpriteFrame(const std::string& name) const;
     void removeSpriteFrameByName(const std::string& name);
     void removeSpriteFramesFromFile(const std::string& plist);
+    // The same, and the pictures of those frames leave the texture cache: they are freed as soon
+    // as no sprite shows them any more (one on screen keeps its own until it goes).
+    void releaseSpriteFramesFromFile(const std::string& plist);
     void removeSpriteFrames();
     size_t getSpriteFrameCount() const { return frames_.size(); }
 

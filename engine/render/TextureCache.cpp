@@ -391,6 +391,16 @@ void TextureCache::removeTextureForKey(const std::string& name) {
     textures_.erase(name);
 }
 
+void TextureCache::removeTexture(const Texture* texture) {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.get() == texture) {
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void TextureCache::removeAllTextures() {
     textures_.clear();
 }

@@ -40,6 +40,8 @@ public:
     std::shared_ptr<Texture> getTextureForKey(const std::string& name) const;
     void removeUnusedTextures();
     void removeTextureForKey(const std::string& name);
+    // Drops this texture from the cache, under whatever name it is cached.
+    void removeTexture(const Texture* texture);
     void removeAllTextures();
     size_t getTextureCount() const { return textures_.size(); }
 

@@ -24,6 +24,7 @@
 #include "game/gameplay/TuruRebornLayer.h"
 #include "game/platform/CommonFunction.h"
 #include "game/records/RecordManager.h"
+#include "game/shell/AtlasPages.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameScenes.h"
 
@@ -49,25 +50,21 @@ std::string decimal(long long value) {
 // --- Creation -------------------------------------------------------------------------------
 
 void GameScene::loadAtlases() {
-    engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
     std::vector<std::string> atlases = {"Death-1", "Home", "Review"};
-    for (int i = 1; i <= 8; ++i) {
+    for (int i = 1; i <= 7; ++i) {
         atlases.push_back("Food-" + std::to_string(i));
     }
     for (int i = 1; i <= 5; ++i) {
         atlases.push_back("Game-" + std::to_string(i));
     }
     // Decoded together on worker threads, uploaded here as each is ready.
-    std::vector<std::string> plists;
-    for (const std::string& atlas : atlases) {
-        plists.push_back("artworks/" + atlas + ".plist");
-    }
-    const std::string shape = GameSceneLayout::shapeAtlas(
+    std::vector<std::string> shape;
+    const std::string plist = GameSceneLayout::shapeAtlas(
         GameSceneLayout::Metrics::current(CommonFunction::getInstance()->isTablet()));
-    if (!shape.empty()) {
-        plists.push_back(shape);
+    if (!plist.empty()) {
+        shape.push_back(plist);
     }
-    frames.addSpriteFramesWithFiles(plists);
+    atlaspages::load(atlases, shape);
 }
 
 std::unique_ptr<engine::Scene> GameScene::scene() {

@@ -22,6 +22,7 @@
 #include "game/records/RecordsTab.h"
 #include "game/records/ScrollArrows.h"
 #include "game/records/TimedBonus.h"
+#include "game/shell/AtlasPages.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameScenes.h"
 #include "game/shell/SceneFrame.h"
@@ -62,21 +63,18 @@ void chooseOpeningTab(bool collection) {
 
 void RecordScene::loadAtlases() {
     scenes::loadGameAtlases();
-    engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
-    std::vector<std::string> plists;
+    // The records, the collection tab (with its pressed icons) and the tutorial.
+    std::vector<std::string> atlases = {"Food-8"};
     for (int i = 1; i <= 4; ++i) {
-        plists.push_back("artworks/Record-" + std::to_string(i) + ".plist");
+        atlases.push_back("Record-" + std::to_string(i));
     }
     // The longer sheet only where the screen shows it.
+    std::vector<std::string> tall;
     if (RecordSceneLayout::paperFrameFor(CommonFunction::getInstance()->isTablet()) ==
         RecordSceneLayout::kTallPaperFrame) {
-        plists.push_back(RecordSceneLayout::kTallPaperAtlas);
+        tall.push_back(RecordSceneLayout::kTallPaperAtlas);
     }
-    for (const std::string& plist : plists) {
-        if (!frames.isSpriteFramesWithFileLoaded(plist)) {
-            frames.addSpriteFramesWithFile(plist);
-        }
-    }
+    atlaspages::load(atlases, tall);
 }
 
 std::unique_ptr<engine::Scene> RecordScene::scene() {

@@ -28,6 +28,7 @@
 #include "game/records/CollectionManager.h"
 #include "game/records/RecordManager.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/AtlasPages.h"
 #include "game/shell/AttributionSdk.h"
 #include "game/shell/GameCenterListener.h"
 #include "game/shell/GameFonts.h"
@@ -178,6 +179,8 @@ bool Game::setLanguage(int code) {
     languageDirectory = entry.directory;
     fontFile = entry.font;
     LocaleManager::getInstance()->setLanguage(code);
+    // The pictures with words that are loaded, in the new language.
+    atlaspages::followLanguage();
 
     if (!foodData)
         foodData = std::make_unique<DataRes>();

@@ -34,7 +34,8 @@ std::unique_ptr<engine::Scene> recordsOnCollectionTab();
 // --- Pictures -----------------------------------------------------------------------------------
 // The atlases of the game scene, for scenes that draw its pictures too.
 void loadGameAtlases();
-// Every atlas the scenes use (the splash scene's preload); returns how many were loaded now.
+// The atlases of the home and game scenes (the splash scene's preload); returns how many were
+// loaded now.
 int loadAllAtlases();
 
 }  // namespace scenes

@@ -1,12 +1,12 @@
 #include "game/shell/SplashScene.h"
 
-#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "game/foundation/DataManager.h"
 #include "game/foundation/LocaleManager.h"
 #include "game/foundation/StoredKeys.h"
 #include "game/platform/CommonFunction.h"
+#include "game/shell/AtlasPages.h"
 #include "game/shell/ConsentManager.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameScenes.h"
@@ -31,35 +31,33 @@ SplashScene::SplashScene() {
     engine::TextureCache::getInstance().removeUnusedTextures();
 }
 
-std::vector<std::string> SplashScene::atlasFiles() {
-    std::vector<std::string> list = {"artworks/Death-1.plist", "artworks/Home.plist",
-                                     "artworks/Review.plist"};
-    for (int i = 1; i <= 8; ++i)
-        list.push_back("artworks/Food-" + std::to_string(i) + ".plist");
+std::vector<std::string> SplashScene::atlasNames() {
+    std::vector<std::string> names = {"Death-1", "Home", "Review"};
+    for (int i = 1; i <= 7; ++i)
+        names.push_back("Food-" + std::to_string(i));
     for (int i = 1; i <= 5; ++i)
-        list.push_back("artworks/Game-" + std::to_string(i) + ".plist");
-    for (int i = 1; i <= 4; ++i)
-        list.push_back("artworks/Record-" + std::to_string(i) + ".plist");
+        names.push_back("Game-" + std::to_string(i));
+    return names;
+}
+
+std::vector<std::string> SplashScene::atlasFiles(const std::string& languageFolder) {
+    std::vector<std::string> list = atlaspages::plists(atlasNames(), languageFolder);
     const std::string shape = sceneframe::shapeAtlas(CommonFunction::getInstance()->isTablet());
     if (!shape.empty())
         list.push_back(shape);
     return list;
 }
 
+std::vector<std::string> SplashScene::atlasFiles() {
+    return atlasFiles(atlaspages::currentLanguageFolder());
+}
+
 int SplashScene::loadAtlases() {
-    engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
-    std::vector<std::string> missing;
-    for (const std::string& file : atlasFiles()) {
-        if (!frames.isSpriteFramesWithFileLoaded(file))
-            missing.push_back(file);
-    }
-    frames.addSpriteFramesWithFiles(missing);
-    int loaded = 0;
-    for (const std::string& file : missing) {
-        if (frames.isSpriteFramesWithFileLoaded(file))
-            ++loaded;
-    }
-    return loaded;
+    std::vector<std::string> shape;
+    if (const std::string plist = sceneframe::shapeAtlas(CommonFunction::getInstance()->isTablet());
+        !plist.empty())
+        shape.push_back(plist);
+    return atlaspages::load(atlasNames(), shape);
 }
 
 void SplashScene::onEnter() {

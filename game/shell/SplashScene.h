@@ -6,7 +6,7 @@
 
 #include "engine/scene/Scene.h"
 
-// The first scene of every launch. Built, it loads the game context and every sprite atlas;
+// The first scene of every launch. Built, it loads the game context and the sprite atlases;
 // each time it comes on screen (again when the consent scene over it is popped) it asks for
 // the permissions and, where the law asks for it, pushes the consent scene; once the consent
 // is known it starts the game's components and, a second later, fades to the language choice
@@ -20,8 +20,13 @@ public:
     static std::unique_ptr<SplashScene> create();
     SplashScene();
 
-    // The atlases loaded while the scene is built: the common ones and the one of this
-    // screen's shape (tablet or tall phone), if any.
+    // The atlases loaded while the scene is built (names such as "Game-3"): those of the home
+    // and game scenes. The record scene loads its own when it is first entered.
+    static std::vector<std::string> atlasNames();
+    // Their pages (plists) in the language of this picture folder ("ja/", "zh/", ...; see
+    // atlaspages), and the atlas of this screen's shape (tablet or tall phone), if any.
+    static std::vector<std::string> atlasFiles(const std::string& languageFolder);
+    // The same in the context's language.
     static std::vector<std::string> atlasFiles();
     // Loads those not loaded yet, decoded together on worker threads; returns how many it
     // loaded.

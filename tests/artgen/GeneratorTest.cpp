@@ -56,36 +56,64 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// The frame names of a page, sorted, and where on it each is.
+std::map<std::string, std::pair<int, int>> pageFrames(const fs::path& plist, std::string& texture) {
+    std::vector<artgen::Frame> frames;
+    std::string error;
+    int w = 0, h = 0;
+    std::map<std::string, std::pair<int, int>> names;
+    EXPECT_TRUE(artgen::readPlist(plist.string(), frames, texture, w, h, error)) << error;
+    for (const auto& f : frames) {
+        for (const auto& n : f.names)
+            names[n] = {f.x, f.y};
+    }
+    return names;
+}
+
+std::vector<std::string> keys(const std::map<std::string, std::pair<int, int>>& names) {
+    std::vector<std::string> list;
+    for (const auto& [name, place] : names)
+        list.push_back(name);
+    return list;
+}
+
+}  // namespace
+
 TEST_F(GeneratorTest, BuildsAtlasesPlainFilesAndTheLicence) {
     Generator::Result r;
     std::string error;
     ASSERT_TRUE(build(r, error)) << error;
-    EXPECT_EQ(r.built, 3);  // One, Two and the plain files
+    EXPECT_EQ(r.built, 7);  // One and its four language pages, Two and the plain files
     for (const char* f : {"One.plist", "One.png", "Two.plist", "Two.png", "file.png", "OFL.txt"}) {
         EXPECT_TRUE(fs::exists(root_ / "out" / f)) << f;
     }
-    std::vector<artgen::Frame> frames;
+    // The atlas's own page: the pictures without words under every language directory, and
+    // the localised one drawn alike in every language, stored once.
     std::string tex;
-    int w = 0, h = 0;
-    ASSERT_TRUE(
-        artgen::readPlist((root_ / "out" / "One.plist").string(), frames, tex, w, h, error));
-    std::vector<std::string> names;
-    for (const auto& f : frames)
-        names.push_back(f.names[0]);
-    std::sort(names.begin(), names.end());
-    // The picture without text answers under every language directory; the localised one
-    // has a picture of its own in each.
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"dot.png", "en/dot.png", "en/hi.png", "en/same.png",
-                                        "hi.png", "same.png", "sh/dot.png", "sh/hi.png",
-                                        "sh/same.png", "zh/dot.png", "zh/hi.png", "zh/same.png"}));
-    // A localised picture drawn alike in every language is stored once.
+    const auto common = pageFrames(root_ / "out" / "One.plist", tex);
+    EXPECT_EQ(tex, "One.png");
+    EXPECT_EQ(keys(common),
+              (std::vector<std::string>{"dot.png", "en/dot.png", "en/same.png", "same.png",
+                                        "sh/dot.png", "sh/same.png", "zh/dot.png", "zh/same.png"}));
     std::set<std::pair<int, int>> places;
-    for (const auto& f : frames) {
-        if (f.names[0].find("same.png") != std::string::npos)
-            places.insert({f.x, f.y});
+    for (const auto& [name, place] : common) {
+        if (name.find("same.png") != std::string::npos)
+            places.insert(place);
     }
     EXPECT_EQ(places.size(), 1u);
+    // Each language's page holds its words alone, and names its picture as it lies beside it.
+    const std::pair<const char*, const char*> pages[] = {
+        {"ja", "hi.png"}, {"zh", "zh/hi.png"}, {"sh", "sh/hi.png"}, {"en", "en/hi.png"}};
+    for (const auto& [folder, frame] : pages) {
+        const auto names = pageFrames(root_ / "out" / folder / "One.plist", tex);
+        EXPECT_EQ(tex, "One.png") << folder;
+        EXPECT_TRUE(fs::exists(root_ / "out" / folder / "One.png")) << folder;
+        EXPECT_EQ(keys(names), std::vector<std::string>{frame}) << folder;
+    }
+    // An atlas without words has no language pages.
+    EXPECT_FALSE(fs::exists(root_ / "out" / "ja" / "Two.plist"));
 }
 
 TEST_F(GeneratorTest, RebuildsOnlyTheAtlasWhoseSourceChanged) {
@@ -97,13 +125,13 @@ TEST_F(GeneratorTest, RebuildsOnlyTheAtlasWhoseSourceChanged) {
     Generator::Result again;
     ASSERT_TRUE(build(again, error)) << error;
     EXPECT_EQ(again.built, 0);
-    EXPECT_EQ(again.skipped, 3);
+    EXPECT_EQ(again.skipped, 7);
 
     write("b.art", "atlas Two\npicture extra.png 6x6\n  rect 0 0 6 6 fill=#123456\nend\n");
     Generator::Result changed;
     ASSERT_TRUE(build(changed, error)) << error;
     EXPECT_EQ(changed.built, 1);
-    EXPECT_EQ(changed.skipped, 2);
+    EXPECT_EQ(changed.skipped, 6);
     EXPECT_EQ(fs::last_write_time(root_ / "out" / "One.png"), before);
 
     // A deleted page is drawn again even though its source did not change.
@@ -149,7 +177,8 @@ TEST_F(GeneratorTest, FilesNoSourceMakesAnyMoreAreRemoved) {
     std::ofstream(root_ / "out" / "mine.txt") << "not written by the generator\n";
     write("a.art", "atlas Three\npicture sq.png 10x10\n  rect 2 2 6 6 fill=#00ff00\nend\n");
     ASSERT_TRUE(build(r, error)) << error;
-    for (const char* gone : {"One.plist", "One.png", "Two.plist", "Two.png", "file.png"}) {
+    for (const char* gone : {"One.plist", "One.png", "zh/One.plist", "zh/One.png", "Two.plist",
+                             "Two.png", "file.png"}) {
         EXPECT_FALSE(fs::exists(root_ / "out" / gone)) << gone;
     }
     EXPECT_TRUE(fs::exists(root_ / "out" / "Three.plist"));

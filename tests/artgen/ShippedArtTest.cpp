@@ -9,6 +9,7 @@
 #include "tools/artgen/ArtSource.h"
 #include "tools/artgen/Atlas.h"
 #include "tools/artgen/Catalogue.h"
+#include "tools/artgen/Generator.h"
 
 namespace fs = std::filesystem;
 
@@ -144,48 +145,85 @@ TEST(ShippedArt, SourcesMakeEveryPictureTheGameNames) {
     EXPECT_EQ(atlases, std::set<std::string>(std::begin(kAtlases), std::end(kAtlases)));
 }
 
+// The pages of an atlas in the generated directory: its own page and those of the languages,
+// where each exists (relative to the directory, without ".plist").
+std::vector<std::string> pagesOf(const fs::path& dir, const std::string& atlas) {
+    std::vector<std::string> pages;
+    for (const char* folder : {"", "ja/", "zh/", "sh/", "en/"}) {
+        if (fs::exists(dir / (folder + atlas + ".plist")))
+            pages.push_back(folder + atlas);
+    }
+    return pages;
+}
+
+// The language directories of frame names, and the folders of their pages.
+const std::pair<const char*, const char*> kLanguagePages[] = {
+    {"", "ja/"}, {"zh/", "zh/"}, {"sh/", "sh/"}, {"en/", "en/"}};
+
 // The generated directory of the build: the atlases the splash scene loads, well formed,
-// holding every name, with the font licence beside them.
+// holding every name (a language's own in the pages that language loads), with the font
+// licence beside them.
 TEST(ShippedArt, GeneratedAtlasesAreCompleteAndWellFormed) {
     fs::path dir(OMB_ARTWORKS_DIR);
     ASSERT_TRUE(fs::exists(dir / "OFL.txt")) << "the SIL Open Font License text must ship";
-    std::map<std::string, std::string> where;  // frame name -> atlas
+    std::map<std::string, std::string> where;  // frame name -> page
     for (const char* atlas : kAtlases) {
-        std::vector<artgen::Frame> frames;
-        std::string tex, error;
-        int w = 0, h = 0;
-        ASSERT_TRUE(artgen::readPlist((dir / (std::string(atlas) + ".plist")).string(), frames, tex,
-                                      w, h, error))
-            << error;
-        EXPECT_EQ(tex, std::string(atlas) + ".png");
-        EXPECT_TRUE(fs::exists(dir / tex)) << tex;
-        EXPECT_LE(w, 4096);
-        EXPECT_LE(h, 4096);
-        for (const auto& f : frames) {
-            int sw = f.rotated ? f.h : f.w, sh = f.rotated ? f.w : f.h;
-            EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + sw <= w && f.y + sh <= h)
-                << atlas << ": " << f.names[0] << " lies outside its page";
-            EXPECT_TRUE(f.trimX >= 0 && f.trimY >= 0 && f.trimX + f.w <= f.sourceW &&
-                        f.trimY + f.h <= f.sourceH)
-                << atlas << ": " << f.names[0] << " is larger than its picture";
-            // Upright frames reach SDL as edge / page size in floats; its software renderer
-            // truncates them back, and an edge that comes back short shifts the picture.
-            if (!f.rotated) {
-                for (auto [edge, side] :
-                     {std::pair{f.x, w}, {f.x + f.w, w}, {f.y, h}, {f.y + f.h, h}}) {
-                    volatile float u = static_cast<float>(edge) / static_cast<float>(side);
-                    volatile float back = u * static_cast<float>(side);
-                    EXPECT_EQ(static_cast<int>(back), edge)
-                        << atlas << ": " << f.names[0] << " would be drawn a pixel off";
+        const std::vector<std::string> pages = pagesOf(dir, atlas);
+        EXPECT_FALSE(pages.empty()) << atlas << " has no page";
+        for (const std::string& page : pages) {
+            std::vector<artgen::Frame> frames;
+            std::string tex, error;
+            int w = 0, h = 0;
+            ASSERT_TRUE(
+                artgen::readPlist((dir / (page + ".plist")).string(), frames, tex, w, h, error))
+                << error;
+            EXPECT_EQ(tex, std::string(atlas) + ".png");
+            EXPECT_TRUE(fs::exists((dir / page).parent_path() / tex)) << page << ": " << tex;
+            EXPECT_LE(w, 4096);
+            EXPECT_LE(h, 4096);
+            const std::string folder = fs::path(page).parent_path().string();
+            for (const auto& f : frames) {
+                int sw = f.rotated ? f.h : f.w, sh = f.rotated ? f.w : f.h;
+                EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + sw <= w && f.y + sh <= h)
+                    << page << ": " << f.names[0] << " lies outside its page";
+                EXPECT_TRUE(f.trimX >= 0 && f.trimY >= 0 && f.trimX + f.w <= f.sourceW &&
+                            f.trimY + f.h <= f.sourceH)
+                    << page << ": " << f.names[0] << " is larger than its picture";
+                // Upright frames reach SDL as edge / page size in floats; its software renderer
+                // truncates them back, and an edge that comes back short shifts the picture.
+                if (!f.rotated) {
+                    for (auto [edge, side] :
+                         {std::pair{f.x, w}, {f.x + f.w, w}, {f.y, h}, {f.y + f.h, h}}) {
+                        volatile float u = static_cast<float>(edge) / static_cast<float>(side);
+                        volatile float back = u * static_cast<float>(side);
+                        EXPECT_EQ(static_cast<int>(back), edge)
+                            << page << ": " << f.names[0] << " would be drawn a pixel off";
+                    }
+                }
+                for (const auto& name : f.names) {
+                    auto [it, fresh] = where.emplace(name, page);
+                    EXPECT_TRUE(fresh) << name << " is in " << it->second << " and " << page;
+                    // A language's page holds that language's names alone.
+                    if (folder.empty())
+                        continue;
+                    const bool otherLanguage = name.rfind("zh/", 0) == 0 ||
+                                               name.rfind("sh/", 0) == 0 ||
+                                               name.rfind("en/", 0) == 0;
+                    const bool own =
+                        folder == "ja" ? !otherLanguage : name.rfind(folder + "/", 0) == 0;
+                    EXPECT_TRUE(own) << name << " is on the page of " << folder;
                 }
             }
-            auto [it, fresh] = where.emplace(f.names[0], atlas);
-            EXPECT_TRUE(fresh) << f.names[0] << " is in " << it->second << " and " << atlas;
         }
     }
     for (const auto& n : expectedFrames()) {
-        for (const char* d : {"", "zh/", "sh/", "en/"}) {
-            EXPECT_TRUE(where.count(d + n)) << "no frame " << d << n;
+        for (const auto& [directory, folder] : kLanguagePages) {
+            auto it = where.find(directory + n);
+            ASSERT_TRUE(it != where.end()) << "no frame " << directory << n;
+            const std::string page = it->second;
+            const bool common = page.find('/') == std::string::npos;
+            EXPECT_TRUE(common || page.rfind(folder, 0) == 0)
+                << directory << n << " is on " << page << ", which that language does not load";
         }
     }
     for (const char* f : kFiles)
@@ -197,26 +235,65 @@ TEST(ShippedArt, GeneratedAtlasesAreCompleteAndWellFormed) {
 TEST(ShippedArt, NoTwoFoodsShareAPicture) {
     fs::path dir(OMB_ARTWORKS_DIR);
     const std::regex foodPicture("food\\d\\d_\\d\\d\\d\\.png");
-    std::map<std::string, std::string> owner;  // atlas and place on its page -> food picture
+    std::map<std::string, std::string> owner;  // page and place on it -> food picture
     int foods = 0;
     for (const char* atlas : kAtlases) {
-        std::vector<artgen::Frame> frames;
-        std::string tex, error;
-        int w = 0, h = 0;
-        ASSERT_TRUE(artgen::readPlist((dir / (std::string(atlas) + ".plist")).string(), frames, tex,
-                                      w, h, error))
-            << error;
-        for (const auto& f : frames) {
-            const std::string place =
-                std::string(atlas) + " " + std::to_string(f.x) + "," + std::to_string(f.y);
-            for (const auto& name : f.names) {
-                if (!std::regex_match(name, foodPicture))
-                    continue;
-                ++foods;
-                auto [it, fresh] = owner.emplace(place, name);
-                EXPECT_TRUE(fresh) << name << " and " << it->second << " are the same picture";
+        for (const std::string& page : pagesOf(dir, atlas)) {
+            std::vector<artgen::Frame> frames;
+            std::string tex, error;
+            int w = 0, h = 0;
+            ASSERT_TRUE(
+                artgen::readPlist((dir / (page + ".plist")).string(), frames, tex, w, h, error))
+                << error;
+            for (const auto& f : frames) {
+                const std::string place =
+                    page + " " + std::to_string(f.x) + "," + std::to_string(f.y);
+                for (const auto& name : f.names) {
+                    if (!std::regex_match(name, foodPicture))
+                        continue;
+                    ++foods;
+                    auto [it, fresh] = owner.emplace(place, name);
+                    EXPECT_TRUE(fresh) << name << " and " << it->second << " are the same picture";
+                }
             }
         }
     }
     EXPECT_GE(foods, 150);
+}
+
+// The record scene loads its atlases (the records, the collection tab with its pressed icons,
+// the tutorial) only when it is entered, while it uses the home and game scenes' too: a picture
+// drawn alike in two atlases may be shared into a home or game atlas, never into one of the
+// record scene's, where the other scenes would not find it.
+TEST(ShippedArt, NothingOfTheOtherScenesLivesInTheRecordScenesAtlases) {
+    auto recordOnly = [](std::string atlas) {
+        atlas = atlas.substr(atlas.find('/') + 1);  // without a language folder
+        return atlas.rfind("Record-", 0) == 0 || atlas == "Food-8";
+    };
+    artgen::ArtSource art;
+    std::string error;
+    ASSERT_TRUE(art.loadDirectory(OMB_ART_DIR, error)) << error;
+    std::vector<artgen::CatalogueFood> foods;
+    ASSERT_TRUE(artgen::readCatalogue(OMB_FOOD_DATA, foods, error)) << error;
+    std::vector<std::string> fallbacks;
+    ASSERT_TRUE(artgen::buildCatalogueTable(art, foods, fallbacks, error)) << error;
+    std::vector<artgen::Picture> drawn;
+    ASSERT_TRUE(art.expand(drawn, error)) << error;
+    std::map<std::string, std::string> atlasOf;  // picture -> the atlas its source names
+    for (const auto& p : drawn)
+        atlasOf[p.name] = p.atlas;
+
+    artgen::Generator::Options options;
+    options.artDir = OMB_ART_DIR;
+    options.dataFile = OMB_FOOD_DATA;
+    options.quiet = true;
+    artgen::Generator generator(options);
+    ASSERT_TRUE(generator.load(error)) << error;
+    for (const auto& p : generator.pictures()) {
+        auto source = atlasOf.find(p.name);
+        if (source == atlasOf.end() || source->second.empty())
+            continue;
+        EXPECT_FALSE(recordOnly(p.atlas) && !recordOnly(source->second))
+            << p.name << " of " << source->second << " is stored in " << p.atlas;
+    }
 }

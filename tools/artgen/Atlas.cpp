@@ -208,9 +208,10 @@ struct Placement {
     int width = 0, height = 0;  // the page: what is used, grown to sides whose edges survive
 };
 
-// Packs padded boxes into a page at most `binW` wide and kMaxPage high, in the given order.
+// Packs padded boxes into a page at most `binW` wide and kMaxPage high, in the given order;
+// small boxes may be turned where `turning` allows.
 bool packInto(const std::vector<std::pair<int, int>>& sizes, const std::vector<size_t>& order,
-              int binW, FreeSpace::Rule rule, Placement& out) {
+              int binW, FreeSpace::Rule rule, bool turning, Placement& out) {
     FreeSpace space(binW, kMaxPage);
     out.boxes.assign(sizes.size(), Box{});
     out.turned.assign(sizes.size(), false);
@@ -219,7 +220,7 @@ bool packInto(const std::vector<std::pair<int, int>>& sizes, const std::vector<s
         Box at;
         bool turned = false;
         const bool mayTurn =
-            static_cast<long long>(sizes[i].first) * sizes[i].second <= kMaxTurnedArea;
+            turning && static_cast<long long>(sizes[i].first) * sizes[i].second <= kMaxTurnedArea;
         if (!space.find(sizes[i].first, sizes[i].second, mayTurn, rule, at, turned))
             return false;
         space.take(at);
@@ -308,12 +309,15 @@ bool packAtlas(const std::vector<PackInput>& inputs, AtlasPage& page, std::strin
     }
     if (std::find(widths.begin(), widths.end(), kMaxPage) == widths.end())
         widths.push_back(kMaxPage);
+    // A page of one or two pictures saves next to nothing by turning them, and a turned frame
+    // drawn at a half-pixel place comes out a shade off the upright picture.
+    const bool turning = pics.size() > 2;
     Placement best, trial;
     long long bestArea = std::numeric_limits<long long>::max();
     for (int w : widths) {
         for (const auto* order : {&byArea, &bySide}) {
             for (auto rule : {FreeSpace::ShortSide, FreeSpace::BottomLeft}) {
-                if (!packInto(sizes, *order, w, rule, trial))
+                if (!packInto(sizes, *order, w, rule, turning, trial))
                     continue;
                 long long a = static_cast<long long>(trial.width) * trial.height;
                 if (a < bestArea) {

@@ -40,7 +40,7 @@ int usableCores() {
 namespace {
 
 // Bump when the drawing code changes what it draws, so every atlas is rebuilt.
-const char* const kGeneratorVersion = "artgen 7";
+const char* const kGeneratorVersion = "artgen 8";
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : s) {
@@ -71,8 +71,9 @@ bool writeFile(const fs::path& p, const std::string& text, std::string& error) {
 }
 
 // A picture drawn exactly like one in an atlas before it joins that atlas, where it shares
-// the frame: the game loads every atlas at start, so the atlas a name lives in does not matter
-// to it, and the pixels are held once.
+// the frame, and the pixels are held once. The game finds it there as long as that atlas is
+// loaded wherever the picture's own is (the home and game atlases are loaded by every scene;
+// the record scene's own atlases come after them in the sources).
 void shareAcrossAtlases(std::vector<Picture>& pictures) {
     std::map<std::string, std::string> atlasOf;  // drawing -> the first atlas holding it
     for (auto& p : pictures) {
@@ -84,6 +85,45 @@ void shareAcrossAtlases(std::vector<Picture>& pictures) {
         if (!fresh)
             p.atlas = it->second;
     }
+}
+
+// A localised picture goes to its language's page of the atlas ("ja/NAME", "zh/NAME", ...), so
+// that a player's language alone is loaded; what has no words stays on the atlas's own page,
+// which every language loads, and so does a localised picture drawn alike in every language
+// (it answers under every language directory from there). Done after the sharing above, so
+// that a picture without words never moves to a page only one language loads.
+void splitLanguagePages(std::vector<Picture>& pictures) {
+    // The drawings of each localised picture, by atlas and name.
+    std::map<std::pair<std::string, std::string>, std::set<std::string>> drawings;
+    auto drawingOf = [](const Picture& p) {
+        Picture drawing = p;
+        drawing.name = drawing.baseName;
+        return describe(drawing);
+    };
+    for (const auto& p : pictures) {
+        if (!p.atlas.empty() && p.localised)
+            drawings[{p.atlas, p.baseName}].insert(drawingOf(p));
+    }
+    std::vector<Picture> split;
+    split.reserve(pictures.size());
+    for (auto& p : pictures) {
+        if (p.atlas.empty() || !p.localised) {
+            split.push_back(std::move(p));
+            continue;
+        }
+        if (drawings[{p.atlas, p.baseName}].size() == 1) {
+            // One drawing for all: kept once, on the atlas's own page.
+            if (p.lang.empty()) {
+                p.localised = false;
+                p.name = p.baseName;
+                split.push_back(std::move(p));
+            }
+            continue;
+        }
+        p.atlas = (p.lang.empty() ? std::string("ja") : p.lang) + "/" + p.atlas;
+        split.push_back(std::move(p));
+    }
+    pictures = std::move(split);
 }
 
 }  // namespace
@@ -126,6 +166,7 @@ bool Generator::load(std::string& error) {
     if (!art.expand(pictures_, error))
         return false;
     shareAcrossAtlases(pictures_);
+    splitLanguagePages(pictures_);
     return true;
 }
 
@@ -351,10 +392,14 @@ bool Generator::buildUnit(const Unit& unit, long long& pageBytes, std::string& e
         return false;
     }
     std::string png = unit.atlas + ".png";
+    std::error_code ec;
+    fs::create_directories((out / png).parent_path(), ec);
     if (!writePng((out / png).string(), page.rgba.data(), page.width, page.height, error)) {
         return false;
     }
-    if (!writeFile(out / (unit.atlas + ".plist"), plistText(page, png), error))
+    // The plist names its page as it lies beside it.
+    const std::string pngBeside = fs::path(png).filename().string();
+    if (!writeFile(out / (unit.atlas + ".plist"), plistText(page, pngBeside), error))
         return false;
     pageBytes = 4LL * page.width * page.height;
     return true;

@@ -23,6 +23,7 @@
 #include "game/gameplay/Player.h"
 #include "game/platform/CommonFunction.h"
 #include "game/records/RecordManager.h"
+#include "game/shell/AtlasPages.h"
 #include "game/shell/AttributionSdk.h"
 #include "game/shell/Game.h"
 #include "game/shell/GameServicesSdk.h"
@@ -71,10 +72,12 @@ protected:
         // Every screen shape's pictures: the cases change the frame size as they go.
         atlases.push_back("Game-Tall");
         atlases.push_back("Game-Tablet");
-        for (const std::string& atlas : atlases) {
-            const std::string plist = "artworks/" + atlas + ".plist";
-            if (!frames.isSpriteFramesWithFileLoaded(plist)) {
-                frames.addSpriteFramesWithFile(plist);
+        // The pages of every language: the cases play in each.
+        for (const char* language : {"ja/", "zh/", "sh/", "en/"}) {
+            for (const std::string& plist : atlaspages::plists(atlases, language)) {
+                if (!frames.isSpriteFramesWithFileLoaded(plist)) {
+                    frames.addSpriteFramesWithFile(plist);
+                }
             }
         }
     }
