@@ -42,7 +42,7 @@ CLOCK_ZONES ?= Pacific/Kiritimati America/Adak
 test-clock: build
 	@./scripts/setup.sh clock
 	@for t in $(CLOCK_TIMES); do echo "== at $$t"; \
-	  faketime "$$(echo $$t | tr @ ' ')" ctest --test-dir $(BUILD_DIR) -j $(JOBS) \
+	  NO_FAKE_STAT=1 faketime "$$(echo $$t | tr @ ' ')" ctest --test-dir $(BUILD_DIR) -j $(JOBS) \
 	    --output-on-failure || exit 1; done
 	@for z in $(CLOCK_ZONES); do echo "== in $$z"; \
 	  TZ=$$z ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure || exit 1; done

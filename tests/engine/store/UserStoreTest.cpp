@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -260,6 +262,12 @@ TEST_F(UserStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarted) {
 // as the close left it opens without the pass (shown here by damage the pass would find,
 // hidden by putting the time the close gave the file back).
 TEST_F(UserStoreTest, TheFullCheckRunsWhenTheFileIsNotAsItsCleanCloseLeftIt) {
+    // Under faketime with its file-time faking on, a time read back with stat() and set again
+    // is not the time the file had, so "put the close's time back" cannot be done here.
+    const char* preload = std::getenv("LD_PRELOAD");
+    const bool fakedFileTimes = preload != nullptr &&
+                                std::string(preload).find("faketime") != std::string::npos &&
+                                std::getenv("NO_FAKE_STAT") == nullptr;
     struct Case {
         const char* name;
         bool restoreStamp;
@@ -273,6 +281,10 @@ TEST_F(UserStoreTest, TheFullCheckRunsWhenTheFileIsNotAsItsCleanCloseLeftIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.restoreStamp && fakedFileTimes) {
+            std::printf("skipped \"%s\": file times are faked (run with NO_FAKE_STAT=1)\n", c.name);
+            continue;
+        }
         const std::string path = file(std::string(c.name) + ".db");
         {
             UserStore store;
