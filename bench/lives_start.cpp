@@ -21,12 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/HostProcess.h"
 #include "engine/core/Log.h"
 #include "engine/store/UserStore.h"
 #include "game/foundation/DataManager.h"
 #include "game/records/RecordManager.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,44 +38,11 @@ namespace fs = std::filesystem;
 const std::string kHost = std::string(OMB_BUILD_DIR) + "/bin/onemorebite";
 const fs::path kStores = fs::path(OMB_BUILD_DIR) / "bench-lives";
 
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;  // user and system time of the process, steadier on a busy machine
-    long maxRssKb = 0;
-};
+using Run = HostRun;
 
 Run runHost(const fs::path& dataDir, const std::string& scene) {
-    std::vector<std::string> args = {
-        kHost, "--headless", "--data-dir", dataDir.string(), "--device-language",
-        "en",  "--scene",    scene,        "--frames",       "1"};
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Run run;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, kHost.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            run.seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            run.maxRssKb = usage.ru_maxrss;
-            run.cpuSeconds =
-                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
+    return runHostProcess(kHost, {"--headless", "--data-dir", dataDir.string(), "--device-language",
+                                  "en", "--scene", scene, "--frames", "1"});
 }
 
 void writeStore(const fs::path& file, int lives);

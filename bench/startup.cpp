@@ -25,12 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/HostProcess.h"
 #include "engine/core/WorkerThreads.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
 #include "game/shell/SplashScene.h"
-
-extern char** environ;
 
 namespace {
 
@@ -95,40 +94,14 @@ size_t decodedBytes(const std::string& png) {
     return be32(16) * be32(20) * 4;
 }
 
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    long maxRssKb = 0;
-};
+using Run = HostRun;
 
 // Runs the host with these arguments in a fresh data directory; its wall time and peak memory.
 Run runHost(std::vector<std::string> args) {
     fs::path data = fs::temp_directory_path() / ("omb-bench-start-" + std::to_string(::getpid()));
     fs::remove_all(data);
-    args.insert(args.begin(), {kHost, "--headless", "--data-dir", data.string()});
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Run run;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, kHost.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            run.seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            run.maxRssKb = usage.ru_maxrss;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    args.insert(args.begin(), {"--headless", "--data-dir", data.string()});
+    Run run = runHostProcess(kHost, args);
     fs::remove_all(data);
     return run;
 }
