@@ -301,6 +301,9 @@ void GameScene::die() {
     const bool offer = rewards_->offerPointsBonus();
     deathSave.commit();
     playEatDieAnimation(offer);
+    // The rank this death's score earns is the one to show; an answer to an earlier one is
+    // not.
+    rank_ = 0;
     Game::getInstance()->postLeaderboardScore(kLeaderboard, run_->getDay());
 }
 
@@ -436,11 +439,19 @@ void GameScene::mySoundBtnCallback() {
 void GameScene::onGameCenterRankRetrieved(const std::string& leaderboard, long rank) {
     (void)leaderboard;
     rank_ = rank;
-    if (!ui_.resultMenu->isEnabled()) {
+    if (ui_.resultMenu->isEnabled()) {
+        showRank();
+    }
+}
+
+// The kept rank on the death screen. A rank that came while the death was still playing
+// shows once the death screen's menus are there (a quick answer would otherwise be lost).
+void GameScene::showRank() {
+    if (rank_ <= 0 || !run_->isOver()) {
         return;
     }
     ui_.rankLabel->setString(
-        formatLocalised(text("RANK_TEXT"), 0, Game::getInstance()->getDecimalString(rank)));
+        formatLocalised(text("RANK_TEXT"), 0, Game::getInstance()->getDecimalString(rank_)));
     ui_.rankLabel->setVisible(true);
 }
 

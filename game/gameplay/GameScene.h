@@ -126,6 +126,7 @@ public:
 
     // --- Game services ------------------------------------------------------------------------
     void onGameCenterRankRetrieved(const std::string& leaderboard, long rank) override;
+    void showRank();
 
     // --- Ends of the sequences ----------------------------------------------------------------
     void eatSuccessAnimationEnd();

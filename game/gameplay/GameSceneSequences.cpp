@@ -468,6 +468,7 @@ void GameScene::eatFailAnimationEnd() {
     busy_ = false;
     ui_.shareMenu->setEnabled(true);
     ui_.resultMenu->setEnabled(true);
+    showRank();
     if (gameCanReborn()) {
         turuRebornLayer_->show();
     }

@@ -1016,9 +1016,24 @@ TEST_F(GameSceneTest, TheRankShowsOnlyOnTheDeathScreen) {
     scene()->onGameCenterRankRetrieved("GameCenter_Rank_score_ranking", 1234);
     EXPECT_EQ(find("rankLabel"), nullptr);
     dieByEating();
+    EXPECT_EQ(find("rankLabel"), nullptr) << "a rank from before this death is not this death's";
     scene()->onGameCenterRankRetrieved("GameCenter_Rank_score_ranking", 1234);
     ASSERT_NE(find("rankLabel"), nullptr);
-    EXPECT_EQ(label("rankLabel")->getString(), "全国ランキング：1,234位");
+    EXPECT_EQ(label("rankLabel")->getString(), "Leaderboard rank: #1,234");
+}
+
+// A quick answer, while the death is still playing, is kept and shown with the menus.
+TEST_F(GameSceneTest, ARankThatComesDuringTheDeathShowsWithTheMenus) {
+    startRun();
+    finishDayStart();
+    setRisk(100);
+    ASSERT_TRUE(tap("eat"));
+    step(0.1);
+    scene()->onGameCenterRankRetrieved("GameCenter_Rank_score_ranking", 56);
+    EXPECT_EQ(find("rankLabel"), nullptr);
+    finishDeath();
+    ASSERT_NE(find("rankLabel"), nullptr);
+    EXPECT_EQ(label("rankLabel")->getString(), "Leaderboard rank: #56");
 }
 
 TEST_F(GameSceneTest, AnEatMilestoneIsLoggedOnceAtOneHundredFoods) {
