@@ -10,6 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/core/Clock.h"
+
 #ifndef OMB_VERSION
 #define OMB_VERSION "0.0.0"
 #endif
@@ -102,16 +104,6 @@ bool isLanguageTag(const std::string& s) {
     return sep == std::string::npos || isCountry(s.substr(sep + 1));
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t daysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 bool isLeapYear(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
@@ -177,9 +169,11 @@ bool parseClockOption(const std::string& text, int64_t& epochMillis, int& utcOff
         day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
         return false;
     }
-    const int64_t local =
-        daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-    epochMillis = (local - offset) * 1000;
+    // The engine's stepped clock already turns a local calendar time into a moment.
+    engine::TestClock moment;
+    moment.setZone(offset, "");
+    moment.setLocal(year, month, day, hour, minute, second);
+    epochMillis = moment.nowMillis();
     utcOffsetSeconds = offset;
     return true;
 }

@@ -105,20 +105,27 @@ std::vector<std::string> expectedFrames() {
     return names;
 }
 
+// The shipped art sources with the catalogue's foods, expanded into every picture they make;
+// `fallbacks` are the foods drawn without an emoji of their own.
+void expandShippedArt(artgen::ArtSource& art, std::vector<artgen::Picture>& pictures,
+                      std::vector<std::string>& fallbacks) {
+    std::string error;
+    ASSERT_TRUE(art.loadDirectory(OMB_ART_DIR, error)) << error;
+    std::vector<artgen::CatalogueFood> foods;
+    ASSERT_TRUE(artgen::readCatalogue(OMB_FOOD_DATA, foods, error)) << error;
+    ASSERT_TRUE(artgen::buildCatalogueTable(art, foods, fallbacks, error)) << error;
+    ASSERT_TRUE(art.expand(pictures, error)) << error;
+}
+
 }  // namespace
 
 // The sources alone (no drawing): every name is made, in every language directory.
 TEST(ShippedArt, SourcesMakeEveryPictureTheGameNames) {
     artgen::ArtSource art;
-    std::string error;
-    ASSERT_TRUE(art.loadDirectory(OMB_ART_DIR, error)) << error;
-    std::vector<artgen::CatalogueFood> foods;
-    ASSERT_TRUE(artgen::readCatalogue(OMB_FOOD_DATA, foods, error)) << error;
-    std::vector<std::string> fallbacks;
-    ASSERT_TRUE(artgen::buildCatalogueTable(art, foods, fallbacks, error)) << error;
-    EXPECT_TRUE(fallbacks.empty()) << fallbacks.size() << " foods lack an emoji of their own";
     std::vector<artgen::Picture> pictures;
-    ASSERT_TRUE(art.expand(pictures, error)) << error;
+    std::vector<std::string> fallbacks;
+    ASSERT_NO_FATAL_FAILURE(expandShippedArt(art, pictures, fallbacks));
+    EXPECT_TRUE(fallbacks.empty()) << fallbacks.size() << " foods lack an emoji of their own";
 
     std::set<std::string> frames, files;
     std::set<std::string> atlases;
@@ -271,14 +278,9 @@ TEST(ShippedArt, NothingOfTheOtherScenesLivesInTheRecordScenesAtlases) {
         return atlas.rfind("Record-", 0) == 0 || atlas == "Food-8";
     };
     artgen::ArtSource art;
-    std::string error;
-    ASSERT_TRUE(art.loadDirectory(OMB_ART_DIR, error)) << error;
-    std::vector<artgen::CatalogueFood> foods;
-    ASSERT_TRUE(artgen::readCatalogue(OMB_FOOD_DATA, foods, error)) << error;
-    std::vector<std::string> fallbacks;
-    ASSERT_TRUE(artgen::buildCatalogueTable(art, foods, fallbacks, error)) << error;
     std::vector<artgen::Picture> drawn;
-    ASSERT_TRUE(art.expand(drawn, error)) << error;
+    std::vector<std::string> fallbacks;
+    ASSERT_NO_FATAL_FAILURE(expandShippedArt(art, drawn, fallbacks));
     std::map<std::string, std::string> atlasOf;  // picture -> the atlas its source names
     for (const auto& p : drawn)
         atlasOf[p.name] = p.atlas;
@@ -288,6 +290,7 @@ TEST(ShippedArt, NothingOfTheOtherScenesLivesInTheRecordScenesAtlases) {
     options.dataFile = OMB_FOOD_DATA;
     options.quiet = true;
     artgen::Generator generator(options);
+    std::string error;
     ASSERT_TRUE(generator.load(error)) << error;
     for (const auto& p : generator.pictures()) {
         auto source = atlasOf.find(p.name);

@@ -22,6 +22,7 @@
 #include "game/records/RecordsTab.h"
 #include "game/records/TimedBonus.h"
 #include "tests/game/scene/GameSceneFixture.h"
+#include "tests/support/NodesNamed.h"
 
 namespace {
 
@@ -136,16 +137,7 @@ protected:
         return b;
     }
     static std::vector<Node*> named(Node* root, const std::string& name) {
-        std::vector<Node*> found;
-        for (Node* child : root->getChildren()) {
-            if (child->getName() == name) {
-                found.push_back(child);
-            }
-            for (Node* inner : named(child, name)) {
-                found.push_back(inner);
-            }
-        }
-        return found;
+        return nodesNamed(root, name);
     }
     // Every text of a card inside the card, apart from the others; the cause at the size its
     // length gives it; the days inside their circle.

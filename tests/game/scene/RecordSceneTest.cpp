@@ -25,6 +25,7 @@
 #include "game/records/TimedBonus.h"
 #include "game/shell/GameScenes.h"
 #include "tests/game/scene/GameSceneFixture.h"
+#include "tests/support/NodesNamed.h"
 
 namespace {
 
@@ -98,16 +99,7 @@ protected:
         scene()->collectionTab().foodBtnCallback(food->type - 1, food->id - 1);
     }
     std::vector<Node*> named(Node* root, const std::string& name) const {
-        std::vector<Node*> found;
-        for (Node* child : root->getChildren()) {
-            if (child->getName() == name) {
-                found.push_back(child);
-            }
-            for (Node* inner : named(child, name)) {
-                found.push_back(inner);
-            }
-        }
-        return found;
+        return nodesNamed(root, name);
     }
     std::vector<int> daysOnList() const {
         std::vector<int> days;
