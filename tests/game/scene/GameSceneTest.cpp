@@ -825,7 +825,8 @@ TEST_F(GameSceneTest, TheFifthDeathAsksForAReviewUntilItIsGiven) {
     dieByEating();
     EXPECT_NE(find("reviewDialog"), nullptr);
     EXPECT_EQ(stored("KEY_DIE_COUNT", -5), 0);
-    ASSERT_TRUE(tap("reviewDialogCancel"));
+    // Both of the prompt's buttons click as every button does.
+    EXPECT_EQ(soundsOfTap("reviewDialogCancel"), std::vector<std::string>{"sound_eff_button"});
     EXPECT_EQ(find("reviewDialog"), nullptr);
     EXPECT_FALSE(data()->loadData("KEY_REVIEWED", false, true));
 
@@ -839,7 +840,7 @@ TEST_F(GameSceneTest, TheFifthDeathAsksForAReviewUntilItIsGiven) {
     EXPECT_EQ(game()->socialShareListener.load(), scene());
     finishDayStart();
     dieByEating();
-    ASSERT_TRUE(tap("reviewDialogReview"));
+    EXPECT_EQ(soundsOfTap("reviewDialogReview"), std::vector<std::string>{"sound_eff_button"});
     EXPECT_TRUE(game()->reviewed);
     EXPECT_TRUE(data()->loadData("KEY_REVIEWED", false, true));
 
