@@ -150,7 +150,8 @@ play-web: web
 	@/usr/bin/python3 host/web/serve.py --port $(WEB_PORT) $(WEB_DIR)/site
 
 test-web: web
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target onemorebite e2e_game_check
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target onemorebite e2e_game_check picture_pixels
 	@/usr/bin/python3 tests/web/run_web_test.py --site $(WEB_DIR)/site \
 		--desktop $(BUILD_DIR)/bin/onemorebite --check $(BUILD_DIR)/bin/e2e_game_check \
+		--assets $(BUILD_DIR)/assets --picture-pixels $(BUILD_DIR)/bin/picture_pixels \
 		--http-check $(WEB_DIR)/cmake/http-check --work $(WEB_DIR)/test -- --country JP

@@ -21,7 +21,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(emscripten chromium python3-fonttools optipng dpkg-dev rapidjson-dev libstb-dev libcli11-dev
+packages=(emscripten chromium python3-fonttools webp dpkg-dev rapidjson-dev libstb-dev libcli11-dev
   fonts-noto-cjk fonts-noto-color-emoji)
 missing=()
 for p in "${packages[@]}"; do

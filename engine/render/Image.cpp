@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -85,6 +86,55 @@ bool jpegSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& heigh
     }
     return false;
 }
+
+uint32_t littleEndian(const uint8_t* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        value = (value << 8) | p[i];
+    }
+    return value;
+}
+
+bool isWebp(const uint8_t* data, size_t size) {
+    return size >= 16 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+}
+
+// The size in a WebP's first chunk: the canvas of an extended file, else the picture of a
+// lossless or a lossy one.
+bool webpSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
+    if (!isWebp(data, size) || size < 30) {
+        return false;
+    }
+    const uint8_t* chunk = data + 12;
+    const uint8_t* body = chunk + 8;
+    if (std::memcmp(chunk, "VP8X", 4) == 0) {
+        width = littleEndian(body + 4, 3) + 1;
+        height = littleEndian(body + 7, 3) + 1;
+        return true;
+    }
+    if (std::memcmp(chunk, "VP8L", 4) == 0) {
+        // A signature byte, then the width and height less one in 14 bits each.
+        if (body[0] != 0x2F) {
+            return false;
+        }
+        const uint32_t bits = littleEndian(body + 1, 4);
+        width = (bits & 0x3FFF) + 1;
+        height = ((bits >> 14) & 0x3FFF) + 1;
+        return true;
+    }
+    if (std::memcmp(chunk, "VP8 ", 4) == 0) {
+        // A key frame's three-byte tag and start code, then 14 bits of each side.
+        if ((body[0] & 1) != 0 || body[3] != 0x9D || body[4] != 0x01 || body[5] != 0x2A) {
+            return false;
+        }
+        width = littleEndian(body + 6, 2) & 0x3FFF;
+        height = littleEndian(body + 8, 2) & 0x3FFF;
+        return true;
+    }
+    return false;
+}
+
+std::atomic<Image::HostDecoder> gHostDecoder{nullptr};
 
 // The chunks of a PNG: the header's fields and the total length of the picture data.
 struct PngLayout {
@@ -217,7 +267,7 @@ bool Image::declaredSize(const uint8_t* data, size_t size, int& width, int& heig
     uint32_t w = 0;
     uint32_t h = 0;
     if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX) ||
-        !(pngSize(data, size, w, h) || jpegSize(data, size, w, h))) {
+        !(pngSize(data, size, w, h) || jpegSize(data, size, w, h) || webpSize(data, size, w, h))) {
         return false;
     }
     if (w == 0 || h == 0 || w > INT_MAX || h > INT_MAX) {
@@ -265,13 +315,29 @@ void Image::prepareForDecodingThreads() {
     (void)prepared;
 }
 
+void Image::setHostDecoder(HostDecoder decoder) {
+    gHostDecoder.store(decoder);
+}
+
+std::string Image::fileOfPicture(const std::string& name) {
+    FileUtils& files = FileUtils::getInstance();
+    std::string path = files.fullPathForFilename(name);
+    constexpr char kPng[] = ".png";
+    constexpr size_t kPngLength = sizeof kPng - 1;
+    if (path.empty() && gHostDecoder.load() != nullptr && name.size() > kPngLength &&
+        name.compare(name.size() - kPngLength, kPngLength, kPng) == 0) {
+        path = files.fullPathForFilename(name.substr(0, name.size() - kPngLength) + ".webp");
+    }
+    return path;
+}
+
 Image::Image(int width, int height)
     : width_(std::max(0, width)),
       height_(std::max(0, height)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0) {}
 
 bool Image::initWithImageFile(const std::string& name) {
-    std::string path = FileUtils::getInstance().fullPathForFilename(name);
+    std::string path = fileOfPicture(name);
     if (path.empty()) {
         log("Image: file not found: %s", name.c_str());
         *this = Image();
@@ -293,10 +359,36 @@ bool Image::initWithImageFile(const std::string& name) {
         *this = Image();
         return false;
     }
+    if (isWebp(data.data(), data.size())) {
+        return initWithHostDecoder(path, width, height);
+    }
     if (!initWithImageData(data.data(), data.size())) {
         log("Image: not a readable image: %s", name.c_str());
         return false;
     }
+    return true;
+}
+
+bool Image::initWithHostDecoder(const std::string& path, int width, int height) {
+    *this = Image();
+    const HostDecoder decoder = gHostDecoder.load();
+    if (decoder == nullptr) {
+        log("Image: no decoder here for the WebP picture %s", path.c_str());
+        return false;
+    }
+    if (width <= 0 || height <= 0) {
+        log("Image: not a readable image: %s", path.c_str());
+        return false;
+    }
+    Image decoded;
+    decoded.width_ = width;
+    decoded.height_ = height;
+    decoded.pixels_.resize(static_cast<size_t>(width) * height * 4);
+    if (!decoder(path, decoded.pixels_.data(), width, height, static_cast<size_t>(width) * 4)) {
+        log("Image: the host could not decode %s", path.c_str());
+        return false;
+    }
+    *this = std::move(decoded);
     return true;
 }
 
@@ -337,6 +429,9 @@ bool Image::decodeInto(const uint8_t* data, size_t size, uint8_t* out, int width
     uint32_t pngHeight = 0;
     if (pngSize(data, size, pngWidth, pngHeight)) {
         return decodePngInto(data, size, out, width, height, pitch);
+    }
+    if (isWebp(data, size)) {
+        return false;  // the host's decoder reads it by its file (initWithImageFile)
     }
     return decodeJpegInto(data, size, out, width, height, pitch);
 }

@@ -30,23 +30,35 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 
 // Pixels in memory: RGBA, 8 bits a channel, rows top to bottom. Loads PNG/JPEG files (asset
-// names or full paths) and writes PNG files. A failed load leaves an empty image and logs one
-// line. A file declaring more than kMaxSide pixels a side or kMaxPixels in all is refused
-// before it is decoded. Any thread (it touches no shared state).
+// names or full paths) and writes PNG files. WebP files are read through the host's decoder
+// when it has one (a web page, where the browser decodes them); a WebP stands in for a PNG of
+// the same name that is not there. A failed load leaves an empty image and logs one line. A
+// file declaring more than kMaxSide pixels a side or kMaxPixels in all is refused before it is
+// decoded. Any thread (it touches no shared state), but setHostDecoder before any load.
 class Image {
 public:
+    // Decodes the picture file at `path` (full path) into `width` x `height` RGBA pixels at
+    // `out`, rows `pitch` bytes apart; false when it cannot.
+    using HostDecoder = bool (*)(const std::string& path, uint8_t* out, int width, int height,
+                                 size_t pitch);
+    // The host's decoder of WebP files; null (the default) leaves them unreadable.
+    static void setHostDecoder(HostDecoder decoder);
+    // The file of a picture by asset name or full path: the file itself, else, where the host
+    // decodes WebP, "name.webp" for a missing "name.png"; empty when neither is there.
+    static std::string fileOfPicture(const std::string& name);
+
     // Largest picture we decode: 16384 a side and 64 megapixels (256 MiB as RGBA) in all, four
     // times the largest atlas page.
     static constexpr int kMaxSide = 16384;
     static constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
 
-    // The width and height an encoded PNG or JPEG file declares, read from its header alone;
-    // false for other formats and broken headers (such files are not decoded at all).
     // Makes, once and for the whole process, the pixel-format records SDL shares between the
     // pictures it decodes. Called on the main thread before pictures are decoded on several
     // threads at once: SDL hands every new picture the one record of its layout, which would
     // otherwise be made by whichever decoding thread came first.
     static void prepareForDecodingThreads();
+    // The width and height an encoded PNG, JPEG or WebP file declares, read from its header
+    // alone; false for other formats and broken headers (such files are not decoded at all).
     static bool declaredSize(const uint8_t* data, size_t size, int& width, int& height);
     // The same from the first bytes of a file (full path); false also for a size beyond the
     // limits below and a header found further in than those bytes.
@@ -64,10 +76,10 @@ public:
 
     // By asset name or full path; false (logged) when missing or not an image.
     bool initWithImageFile(const std::string& name);
-    // Encoded file contents (PNG or JPEG).
+    // Encoded file contents (PNG or JPEG; a WebP is read from its file, by the host).
     bool initWithImageData(const uint8_t* data, size_t size);
-    // Decodes encoded file contents (PNG or JPEG) into memory the caller holds: `width` x
-    // `height` RGBA pixels, rows `pitch` bytes apart, as a renderer's texture memory is. False
+    // Decodes encoded file contents (PNG or JPEG, never WebP) into memory the caller holds: `width`
+    // x `height` RGBA pixels, rows `pitch` bytes apart, as a renderer's texture memory is. False
     // when the file is not such a picture of exactly that size (what was written then is
     // undefined). Any thread.
     static bool decodeInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
@@ -93,6 +105,8 @@ public:
     void blit(const Image& src, int x, int y);
 
 private:
+    // The WebP at `path`, of the size its header declares, through the host's decoder.
+    bool initWithHostDecoder(const std::string& path, int width, int height);
     static bool decodePngInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
                               size_t pitch);
     static bool decodeJpegInto(const uint8_t* data, size_t size, uint8_t* out, int width,

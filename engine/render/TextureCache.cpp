@@ -10,7 +10,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/WorkerThreads.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/platform/MappedFile.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -67,7 +66,7 @@ size_t TextureCache::preload(const std::vector<std::string>& names,
         // Paths are looked up here; the workers only read and decode.
         std::vector<std::string> paths;
         for (const std::string& name : todo) {
-            paths.push_back(FileUtils::getInstance().fullPathForFilename(name));
+            paths.push_back(Image::fileOfPicture(name));
         }
         // The largest files first: the last to finish is then a small one, and while pictures
         // wait for their upload the ones held are fewer.

@@ -10,6 +10,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
+#include "engine/render/Image.h"
 #include "engine/render/Label.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/scene/Director.h"
@@ -43,7 +45,16 @@
 
 namespace fs = std::filesystem;
 
+// The page's decoder of the pictures (library_pictures.js): the browser decodes the WebP file
+// the asset package holds at `path` into the module's memory at `out`.
+extern "C" int omb_decode_picture(const char* path, uint8_t* out, int width, int height, int pitch);
+
 namespace {
+
+bool decodeInPage(const std::string& path, uint8_t* out, int width, int height, size_t pitch) {
+    return pitch <= static_cast<size_t>(INT32_MAX) &&
+           omb_decode_picture(path.c_str(), out, width, height, static_cast<int>(pitch)) != 0;
+}
 
 constexpr char kAssetRoot[] = "/assets";
 constexpr char kSaveDir[] = "/save";
@@ -344,6 +355,8 @@ int start(int argc, char** argv) {
 
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(kAssetRoot);
+    // The package's pictures are WebP files the browser decodes.
+    engine::Image::setHostDecoder(decodeInPage);
     // The saved store is the IndexedDB-backed folder the page mounted; --data-dir only names
     // a folder inside the page's memory (tests).
     std::string dataDir = options.dataDir.empty() ? kSaveDir : options.dataDir;

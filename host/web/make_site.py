@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Lays out the web site of the game: the page, the WebAssembly module, and the assets of the
 desktop build packed into one preloaded file, with the fonts cut down to the characters the
-content uses; the web app's manifest and icons, and the service worker that keeps the site
+content uses and the pictures as lossless WebP (which the browser decodes); the web app's manifest and icons, and the service worker that keeps the site
 for offline play. Every file but the page's address (index.html), the manifest and the
 service worker is named by its content's hash (name.HASH.ext), so that a server may let
 browsers keep it for good. Every file gets a gzip copy beside it for servers that can send
@@ -10,7 +10,8 @@ it compressed.
     make_site.py --assets build/assets --module build-web/cmake/bin --page host/web
                  --sources . --out build-web/site [--limit-mb 20]
 
-Needs Debian's python3-fonttools (run with /usr/bin/python3) and emscripten's file packager.
+Needs Debian's python3-fonttools (run with /usr/bin/python3), webp (cwebp) and emscripten's
+file packager.
 """
 
 import argparse
@@ -109,29 +110,37 @@ def cut_font(path, index, chars, out_path):
     subset.save_font(font, out_path, options)
 
 
-def recompress_pictures(stage, cache, jobs=4):
-    """Packs every PNG tighter with optipng, losslessly and keeping 8-bit RGBA (the pictures
-    decode to the same pixels, and faster). Each result is kept in `cache` under the
-    original's hash, so an unchanged picture is not packed again."""
+def convert_pictures(stage, cache, jobs=4):
+    """Turns every PNG of the package into a lossless WebP beside it (the PNG goes): the page
+    has the browser decode them, to exactly the same pixels. -exact keeps the colour of fully
+    transparent pixels, which the engine's outlines and filtering see. Each result is kept in
+    `cache` under the original's hash, so an unchanged picture is not converted again. The
+    pictures' bytes before and after."""
     os.makedirs(cache, exist_ok=True)
     pictures = []
     for dirpath, _, names in os.walk(stage):
         pictures += [os.path.join(dirpath, n) for n in names if n.endswith(".png")]
 
-    def pack_one(path):
+    def convert_one(path):
         with open(path, "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
-        packed = os.path.join(cache, digest + ".png")
-        if not os.path.exists(packed):
-            partial = packed + ".part"
-            subprocess.run(["optipng", "-quiet", "-o2", "-nc", "-nb", "-np", "-nx", "-clobber",
-                            "-out", partial, path], check=True)
-            os.replace(partial, packed)
-        if os.path.getsize(packed) < os.path.getsize(path):
-            shutil.copyfile(packed, path)
+        converted = os.path.join(cache, digest + ".webp")
+        if not os.path.exists(converted):
+            partial = converted + ".part"
+            result = subprocess.run(["cwebp", "-quiet", "-lossless", "-exact", "-z", "9",
+                                     "-metadata", "none", path, "-o", partial],
+                                    capture_output=True, text=True)
+            if result.returncode != 0:
+                fail("cwebp cannot convert %s: %s" % (path, result.stderr.strip()))
+            os.replace(partial, converted)
+        before = os.path.getsize(path)
+        shutil.copyfile(converted, path[:-len(".png")] + ".webp")
+        os.remove(path)
+        return before, os.path.getsize(converted)
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        list(pool.map(pack_one, pictures))
+        sizes = list(pool.map(convert_one, pictures))
+    return sum(b for b, _ in sizes), sum(a for _, a in sizes)
 
 
 def stage_assets(asset_root, source_root, stage):
@@ -164,7 +173,8 @@ def stage_assets(asset_root, source_root, stage):
 def pack(stage, out):
     data = os.path.join(out, "assets.data")
     script = os.path.join(out, "assets.js")
-    subprocess.run([sys.executable, FILE_PACKAGER, data,
+    # The preload plugins hand each picture to the page as it is unpacked (library_pictures.js).
+    subprocess.run([sys.executable, FILE_PACKAGER, data, "--use-preload-plugins",
                     "--preload", stage + "@/assets", "--js-output=" + script],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -326,7 +336,7 @@ def main():
     out = os.path.abspath(args.out)
     stage = os.path.join(os.path.dirname(out), "stage", "assets")
     char_count, missing = stage_assets(args.assets, args.sources, stage)
-    recompress_pictures(stage, os.path.join(os.path.dirname(out), "png-cache"))
+    pictures = convert_pictures(stage, os.path.join(os.path.dirname(out), "webp-cache"))
     if missing:
         print("make_site: no font has %s" % "".join(missing), file=sys.stderr)
 
@@ -351,12 +361,15 @@ def main():
     download = sum(s["download"] for s in sizes.values())
     fonts = sum(os.path.getsize(os.path.join(stage, name)) for _, name in WEB_FONTS)
     summary = {"files": sizes, "bytes": total, "download": download,
-               "fontBytes": fonts, "characters": char_count}
+               "fontBytes": fonts, "characters": char_count,
+               "pictureBytes": {"png": pictures[0], "webp": pictures[1]}}
     with open(os.path.join(os.path.dirname(out), "site-size.json"), "w") as f:
         json.dump(summary, f, indent=1)
     mb = 1024 * 1024
-    print("make_site: %s: %.1f MB, %.1f MB to download compressed (fonts %.1f MB, %d characters)"
-          % (out, total / mb, download / mb, fonts / mb, char_count))
+    print("make_site: %s: %.1f MB, %.1f MB to download compressed (fonts %.1f MB, %d characters;"
+          " pictures %.1f MB as WebP, %.1f MB as PNG)"
+          % (out, total / mb, download / mb, fonts / mb, char_count, pictures[1] / mb,
+             pictures[0] / mb))
     if download > args.limit_mb * mb:
         fail("the site is %.1f MB to download, more than %.0f MB" % (download / mb, args.limit_mb))
 

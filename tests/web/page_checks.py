@@ -1,13 +1,16 @@
-"""The page as a player meets it, in headless chromium: a mouse on a wide window, a resize,
+"""The page as a player meets it, in headless chromium: its pictures exactly the desktop's, a mouse on a wide window, a resize,
 the keyboard, odd addresses, help and errors on the page, the tablet shape, the game's
 questions and sharing without the browser's own dialogs, sound that waits for a touch, one
 tab owning the saves, a storage that fails and recovers, and offline play. Each check opens
 fresh tabs (and a fresh profile where it matters) on the site served at `base`.
 
-    run_checks(chromium, base, work, site=..., store_check=...) -> [(name, passed, detail)]
+    run_checks(chromium, base, work, site=..., store_check=..., assets=..., picture_pixels=...)
+        -> [(name, passed, detail)]
 
 `site` is the site's folder (the offline check serves it itself, then stops its server);
-`store_check` the desktop's e2e_game_check, which says whether a store holds a finished life.
+`store_check` the desktop's e2e_game_check, which says whether a store holds a finished life;
+`assets` the desktop build's assets and `picture_pixels` its decoder of pictures, which the
+page's decoding of every shipped picture must match byte for byte.
 """
 
 import json
@@ -433,12 +436,69 @@ def check_new_version(chromium, base, work):
         server.server_close()
 
 
+# Every file of the page's asset package, by its path.
+PACKAGE_FILES = """(function () {
+  var found = [];
+  (function walk(dir) {
+    FS.readdir(dir).forEach(function (name) {
+      if (name === "." || name === "..") return;
+      var path = dir + "/" + name;
+      if (FS.isDir(FS.stat(path).mode)) walk(path); else found.push(path);
+    });
+  })("/assets");
+  return found;
+})()"""
+
+
+def desktop_pixels(tool, paths):
+    """"WxH sha256" of the RGBA pixels the desktop's decoder gives each file (picture_pixels)."""
+    import hashlib
+    out = subprocess.run([tool] + paths, capture_output=True, check=False).stdout
+    digests, at = [], 0
+    for _ in paths:
+        end = out.index(b"\n", at)
+        width, height, size = (int(v) for v in out[at:end].split())
+        at = end + 1
+        pixels = out[at:at + size]
+        at += size
+        digests.append("%dx%d %s" % (width, height, hashlib.sha256(pixels).hexdigest())
+                       if size else "undecoded")
+    return digests
+
+
+def check_pictures_exact(chromium, base, work):
+    """The browser decodes every picture the page ships (WebP) to exactly the RGBA pixels the
+    desktop decodes from its PNG, and the package holds no PNG for the module to decode."""
+    with browser.Browser(chromium) as b:
+        tab = b.tab(640, 960)
+        tab.go(base + "/?lang=en&no-offline")
+        tab.wait_for("window.Module && Module.calledRun", 90, "the game to start")
+        files = tab.evaluate(PACKAGE_FILES)
+        pngs = [f for f in files if f.lower().endswith(".png")]
+        expect(not pngs, "the package still holds PNG files: " + ", ".join(pngs[:5]))
+        page = tab.evaluate("Module.ombPictureDigests()", timeout=300, await_promise=True)
+    pictures = sorted(f for f in files if f.endswith(".webp"))
+    expect(pictures and sorted(page) == pictures,
+           "the page decoded %d of its %d pictures" % (len(page), len(pictures)))
+    assets = OPTIONS["assets"]
+    desktop = desktop_pixels(OPTIONS["picture_pixels"],
+                             [os.path.join(assets, p[len("/assets/"):-len(".webp")] + ".png")
+                              for p in pictures])
+    wrong = ["%s: page %s, desktop %s" % (p, page[p], d)
+             for p, d in zip(pictures, desktop) if page[p] != d]
+    expect(not wrong, "pictures decode differently in the page:\n  " + "\n  ".join(wrong))
+    with open(os.path.join(work, "digests.json"), "w") as f:
+        json.dump(page, f, indent=1)
+
+
 OPTIONS = {}
 
 
-def run_checks(chromium, base, work, only=None, site=None, store_check=None):
-    OPTIONS.update(site=site, store_check=store_check)
-    checks = [check_wide_page_mouse_and_keys, check_resize_redraws, check_addresses,
+def run_checks(chromium, base, work, only=None, site=None, store_check=None, assets=None,
+               picture_pixels=None):
+    OPTIONS.update(site=site, store_check=store_check, assets=assets,
+                   picture_pixels=picture_pixels)
+    checks = [check_pictures_exact, check_wide_page_mouse_and_keys, check_resize_redraws, check_addresses,
               check_tablet_shape, check_phone_page, check_consent_and_share, check_audio_waits_for_touch,
               check_two_tabs, check_failing_storage, check_offline, check_new_version]
     results = []

@@ -12,14 +12,16 @@ chromium.
    Before that, in the first launch, one real touch (through chromium's DevTools pipe) must
    have started the page's audio, which stays suspended until then.
    Last, a page asked for a seed that is no number must not start, and say why.
-4. The page as a player meets it (page_checks.py): a mouse on a wide window, a resize,
+4. The page as a player meets it (page_checks.py): every shipped picture decoded by the
+   browser exactly as the desktop decodes it, a mouse on a wide window, a resize,
    the keyboard, odd addresses, the tablet shape, the game's questions and sharing, sound
    that waits for a touch, two tabs, a storage that fails, offline play.
 5. Prints the site's size, the time to the first interactive frame and the frame times
    (figures for the report, not pass marks: a busy machine makes them longer).
 
     run_web_test.py --site build-web/site --desktop build/bin/onemorebite
-                    --check build/bin/e2e_game_check --work build-web/test
+                    --check build/bin/e2e_game_check --assets build/assets
+                    --picture-pixels build/bin/picture_pixels --work build-web/test
 """
 
 import argparse
@@ -321,7 +323,8 @@ def run_page_checks(args, work):
     try:
         return page_checks.run_checks(args.chromium, "http://127.0.0.1:%d" % server.server_address[1],
                                       os.path.join(work, "checks"), args.only or None,
-                                      site=args.site, store_check=args.check)
+                                      site=args.site, store_check=args.check,
+                                      assets=args.assets, picture_pixels=args.picture_pixels)
     finally:
         server.shutdown()
 
@@ -341,6 +344,9 @@ def main():
     parser.add_argument("--script", default=os.path.join(HERE, "first_launch.script"))
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--http-check", help="folder of http_check.html (the web build's)")
+    parser.add_argument("--assets", required=True, help="the desktop build's assets")
+    parser.add_argument("--picture-pixels", required=True,
+                        help="the desktop decoder of pictures (picture_pixels)")
     parser.add_argument("--only", action="append", help="run only this page check (repeatable)")
     parser.add_argument("extra", nargs="*", help="more options for both hosts (--scene game)")
     args = parser.parse_args()
