@@ -38,6 +38,7 @@
 #include "host/DesktopBridge.h"
 #include "host/DesktopWindow.h"
 #include "host/KeyBindings.h"
+#include "host/LaunchScreen.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
 #include "host/SystemLogs.h"
@@ -784,6 +785,7 @@ int runDesktopHost(const HostOptions& given) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         code = 1;
     } else {
+        launch_screen::install();
     }
     if (code == 0) {
         if (window != nullptr) {
