@@ -40,6 +40,7 @@
 #include "host/DesktopPreferences.h"
 #include "host/DesktopWindow.h"
 #include "host/KeyBindings.h"
+#include "host/LaunchScreen.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
 #include "host/SystemLogs.h"
@@ -800,6 +801,7 @@ int runDesktopHost(const HostOptions& given) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         code = 1;
     } else {
+        launch_screen::install();
     }
     if (code == 0) {
         if (window != nullptr) {
