@@ -160,8 +160,8 @@ bool PreferenceFile::save() {
         reason = ec.message();
     }
     if (!written && saved_) {
-        log("preferences: cannot write %s (%s); the settings are kept until the game quits "
-            "and written with the next change",
+        log("preferences: cannot write %s (%s); the settings are kept for this run only, and "
+            "each change tries again",
             path_.c_str(), reason.c_str());
     } else if (written && !saved_) {
         log("preferences: %s written again", path_.c_str());

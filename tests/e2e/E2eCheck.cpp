@@ -466,6 +466,16 @@ void desktopPreferences() {
     expect(slurpFile(config).find("\nKEY_AUDIO=true\n") != std::string::npos,
            "with --data-dir the config folder is left alone");
 
+    // A config folder that cannot be made (a file in its way): the game plays on, the switch
+    // works for the run, and standard error says why it is not kept.
+    std::ofstream(gWork + "/blocked") << "in the way";
+    setenv("XDG_CONFIG_HOME", (gWork + "/blocked").c_str(), 1);
+    Run blocked = run(toggle, false);
+    expect(blocked.code == 0, "a run with an unwritable config folder exits 0: " + blocked.err);
+    expect(blocked.err.find("cannot write " + gWork + "/blocked/onemorebite/preferences.txt") !=
+               std::string::npos,
+           "the reason the preferences are not kept is logged: " + blocked.err);
+
     setenv("XDG_CONFIG_HOME", "relative-config", 1);
     Run relative = run(toggle, false);
     expect(relative.code == 0, "relative XDG_CONFIG_HOME run exits 0: " + relative.err);
