@@ -146,6 +146,8 @@ mergeInto(LibraryManager.library, {
         err("onemorebite: " + path + " is larger than this browser's textures (" + most + ")");
         return false;
       }
+      // An error an earlier picture left must not count against this one.
+      while (gl.getError() !== gl.NO_ERROR && !gl.isContextLost()) { /* cleared */ }
       var texture = gl.createTexture();
       var frame = gl.createFramebuffer();
       var ok = false;

@@ -1,4 +1,5 @@
-"""The page as a player meets it, in headless chromium: its pictures exactly the desktop's, a mouse on a wide window, a resize,
+"""The page as a player meets it, in headless chromium: its pictures exactly the desktop's (and
+a broken one named, the game playing on), a mouse on a wide window, a resize,
 the keyboard, odd addresses, help and errors on the page, the tablet shape, the game's
 questions and sharing without the browser's own dialogs, sound that waits for a touch, one
 tab owning the saves, a storage that fails and recovers, and offline play. Each check opens
@@ -491,6 +492,48 @@ def check_pictures_exact(chromium, base, work):
         json.dump(page, f, indent=1)
 
 
+def check_broken_picture(chromium, base, work):
+    """A picture the browser cannot decode (its data spoilt, its header whole) does not stop
+    the game: it starts and plays on, and both the page and the engine name the picture."""
+    import glob
+    import re
+    site = os.path.join(work, "site")
+    shutil.rmtree(site, ignore_errors=True)
+    shutil.copytree(OPTIONS["site"], site)
+    name = "/assets/artworks/Review.webp"
+    loader = glob.glob(os.path.join(site, "assets.*.js"))[0]
+    with open(loader, encoding="utf-8") as f:
+        found = re.search(r'"filename": "%s", "start": (\d+), "end": (\d+)' % re.escape(name),
+                          f.read())
+    expect(found, "the package has no " + name)
+    start, end = int(found.group(1)), int(found.group(2))
+    package = glob.glob(os.path.join(site, "assets.*.data"))[0]
+    with open(package, "r+b") as f:
+        f.seek(start + 30)
+        f.write(b"\xff" * (end - start - 30))
+    if os.path.exists(package + ".gz"):
+        os.remove(package + ".gz")
+    server = serve.SiteServer(site, port=0)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        with browser.Browser(chromium) as b:
+            tab = b.tab(640, 960)
+            tab.go("http://127.0.0.1:%d/?lang=en&no-offline" % server.server_address[1])
+            wait_scene_not(tab, "splash", 90)
+            lines = tab.console()
+    finally:
+        server.shutdown()
+        server.server_close()
+    said = [line for line in lines if name in line]
+    expect(any("cannot read the picture" in line or "browser could not decode" in line
+               for line in said),
+           "the page did not name the broken picture:\n" + "\n".join(lines[-20:]))
+    expect(any(line.startswith("Image: ") for line in said),
+           "the engine did not name the broken picture:\n" + "\n".join(lines[-20:]))
+    others = [line for line in lines if "decode" in line and name not in line]
+    expect(not others, "good pictures failed after the broken one:\n" + "\n".join(others))
+
+
 OPTIONS = {}
 
 
@@ -498,7 +541,7 @@ def run_checks(chromium, base, work, only=None, site=None, store_check=None, ass
                picture_pixels=None):
     OPTIONS.update(site=site, store_check=store_check, assets=assets,
                    picture_pixels=picture_pixels)
-    checks = [check_pictures_exact, check_wide_page_mouse_and_keys, check_resize_redraws, check_addresses,
+    checks = [check_pictures_exact, check_broken_picture, check_wide_page_mouse_and_keys, check_resize_redraws, check_addresses,
               check_tablet_shape, check_phone_page, check_consent_and_share, check_audio_waits_for_touch,
               check_two_tabs, check_failing_storage, check_offline, check_new_version]
     results = []
