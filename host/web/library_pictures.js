@@ -1,6 +1,6 @@
 // The pictures of the web build: lossless WebP files in the asset package, decoded by the
-// browser rather than by the module. As the package is unpacked, each picture becomes an image
-// of the page (its compressed bytes only). The pictures the game's start loads (those the last
+// browser rather than by the module. As a package is unpacked, each picture becomes an image of
+// the page (its compressed bytes only). The pictures the game's start loads (those the last
 // start asked for, else those directly in artworks/) are decoded ahead as well, off the main
 // thread (createImageBitmap), and the game starts once they are. When the engine loads a
 // texture, omb_decode_picture hands it the picture through WebGL: the bitmap decoded ahead
@@ -10,7 +10,7 @@
 // lets it go once the renderer has it; bitmaps a scene's loading did not take are closed after
 // it, and a package that comes later has its pictures decoded ahead for the next scene.
 mergeInto(LibraryManager.library, {
-  $ombPictures__deps: ["$Browser"],
+  $ombPictures__deps: ["$FS", "$PATH"],
   $ombPictures__postset: "ombPictures.install();",
   $ombPictures: {
     images: {},   // full path in the package -> its HTMLImageElement
@@ -66,49 +66,78 @@ mergeInto(LibraryManager.library, {
       if (bitmap) bitmap.close();
     },
 
+    // The pictures still on their way (an image to load, a bitmap to decode), and those
+    // waiting for them to be ready.
+    pending: 0,
+    whenReady: [],
+
     install: function () {
-      // Found by the asset package as it unpacks (its preload plugins). The browser's own
-      // image and audio plugins would keep a decoded copy of every PNG and sound: off.
-      Module["noImageDecoding"] = true;
-      Module["noAudioDecoding"] = true;
-      Module["preloadPlugins"] = Module["preloadPlugins"] || [];
-      Module["preloadPlugins"].unshift({
-        canHandle: function (name) { return /\.webp$/i.test(name); },
-        handle: function (bytes, name, onload, onerror) {
-          var blob = new Blob([bytes], { type: "image/webp" });
-          var image = new Image();
-          var url = URL.createObjectURL(blob);
-          var waiting = 1;
-          // The file stays in the package as it is (the engine reads its header); the game
-          // starts whatever the browser made of it, and the engine says what it could not load.
-          var done = function () {
-            if (--waiting === 0) onload(bytes);
-          };
-          image.onload = function () {
-            image.onload = image.onerror = null;
-            ombPictures.images[name] = image;
-            done();
-          };
-          image.onerror = function () {
-            image.onload = image.onerror = null;
-            err("onemorebite: the browser cannot read the picture " + name);
-            URL.revokeObjectURL(url);
-            done();
-          };
-          image.src = url;
-          if (typeof createImageBitmap === "function" && ombPictures.decodesAhead(name)) {
-            ++waiting;
-            createImageBitmap(blob, ombPictures.BITMAP_OPTIONS).then(function (bitmap) {
-              ombPictures.bitmaps[name] = bitmap;
-              done();
-            }, function (e) {
-              // Decoded from the image when it is asked for.
-              done();
-            });
-          }
-        }
+      // Every picture the asset packages unpack is prepared as it is made in the file system.
+      addOnPreRun(function () {
+        var createDataFile = Module["FS_createDataFile"];
+        Module["FS_createDataFile"] = function (parent, name, data, canRead, canWrite, canOwn) {
+          var made = createDataFile.apply(this, arguments);
+          var path = name ? PATH.join2(typeof parent == "string" ? parent : FS.getPath(parent), name)
+                          : parent;
+          if (/\.webp$/i.test(path) && data && data.length) ombPictures.prepare(path, data);
+          return made;
+        };
       });
       Module["ombPictureDigests"] = ombPictures.digests;
+      // A package that comes after the start: its pictures can be asked for once this is
+      // settled.
+      Module["ombPicturesReady"] = function () {
+        return ombPictures.pending === 0 ? Promise.resolve() : new Promise(function (resolve) {
+          ombPictures.whenReady.push(resolve);
+        });
+      };
+      // For the web test: the decoded bitmaps the page still holds.
+      Module["ombPicturesHeld"] = function () { return Object.keys(ombPictures.bitmaps).length; };
+    },
+
+    // Makes the page's image of a picture, and its bitmap when it is decoded ahead; the game
+    // does not start until they are there. The file stays in the package as it is: the engine
+    // reads its header. Whatever the browser makes of it, the game starts, and the engine says
+    // what it could not load.
+    prepare: function (path, bytes) {
+      var dependency = "picture " + path;
+      addRunDependency(dependency);
+      ++ombPictures.pending;
+      var blob = new Blob([bytes], { type: "image/webp" });
+      var image = new Image();
+      var url = URL.createObjectURL(blob);
+      var waiting = 1;
+      var done = function () {
+        if (--waiting !== 0) return;
+        removeRunDependency(dependency);
+        if (--ombPictures.pending === 0) {
+          var ready = ombPictures.whenReady;
+          ombPictures.whenReady = [];
+          ready.forEach(function (resolve) { resolve(); });
+        }
+      };
+      image.onload = function () {
+        image.onload = image.onerror = null;
+        ombPictures.images[path] = image;
+        done();
+      };
+      image.onerror = function () {
+        image.onload = image.onerror = null;
+        err("onemorebite: the browser cannot read the picture " + path);
+        URL.revokeObjectURL(url);
+        done();
+      };
+      image.src = url;
+      if (typeof createImageBitmap === "function" && ombPictures.decodesAhead(path)) {
+        ++waiting;
+        createImageBitmap(blob, ombPictures.BITMAP_OPTIONS).then(function (bitmap) {
+          ombPictures.bitmaps[path] = bitmap;
+          done();
+        }, function () {
+          // Decoded from the image when it is asked for.
+          done();
+        });
+      }
     },
 
     context: function () {

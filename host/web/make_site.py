@@ -177,8 +177,7 @@ def stage_assets(asset_root, source_root, stage):
 def pack(stage, out):
     data = os.path.join(out, "assets.data")
     script = os.path.join(out, "assets.js")
-    # The preload plugins hand each picture to the page as it is unpacked (library_pictures.js).
-    subprocess.run([sys.executable, FILE_PACKAGER, data, "--use-preload-plugins",
+    subprocess.run([sys.executable, FILE_PACKAGER, data,
                     "--preload", stage + "@/assets", "--js-output=" + script],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 

@@ -469,11 +469,16 @@ def desktop_pixels(tool, paths):
 
 def check_pictures_exact(chromium, base, work):
     """The browser decodes every picture the page ships (WebP) to exactly the RGBA pixels the
-    desktop decodes from its PNG, and the package holds no PNG for the module to decode."""
+    desktop decodes from its PNG, both ways the page does it; the package holds no PNG for the
+    module to decode; and once the game has started, the page holds no decoded picture."""
     with browser.Browser(chromium) as b:
         tab = b.tab(640, 960)
         tab.go(base + "/?lang=en&no-offline")
         tab.wait_for("window.Module && Module.calledRun", 90, "the game to start")
+        # The pictures decoded ahead for the start are the engine's now, or let go.
+        wait_scene_not(tab, "splash", 90)
+        held = tab.evaluate("Module.ombPicturesHeld()")
+        expect(held == 0, "the page still holds %d decoded pictures after the start" % held)
         files = tab.evaluate(PACKAGE_FILES)
         pngs = [f for f in files if f.lower().endswith(".png")]
         expect(not pngs, "the package still holds PNG files: " + ", ".join(pngs[:5]))
