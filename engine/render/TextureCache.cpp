@@ -139,8 +139,11 @@ std::vector<size_t> TextureCache::preloadIntoRenderer(const std::vector<std::str
         if (!provable(job, path)) {
             return;
         }
-        // One write a page is enough: what costs is the system handing the page over.
-        auto* bytes = static_cast<uint8_t*>(allocateLargeBlock(job.memoryBytes));
+        // One write a page is enough: what costs is the system handing the page over. No large
+        // pages are asked for: in a virtual machine that hands free memory back to its host, a
+        // fresh large page is backed again at several times the cost of as many small ones (a
+        // start's 48 MiB, cold: 60-100 ms against 14-17).
+        auto* bytes = static_cast<uint8_t*>(std::malloc(job.memoryBytes));
         for (size_t at = 0; bytes != nullptr && at < job.memoryBytes; at += 4096) {
             bytes[at] = 0;
         }
