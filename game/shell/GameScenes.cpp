@@ -62,8 +62,8 @@ void loadGameAtlases() {
     GameScene::loadAtlases();
 }
 
-int loadAllAtlases() {
-    return SplashScene::loadAtlases();
+int loadAllAtlases(const std::function<bool()>& whileWaiting) {
+    return SplashScene::loadAtlases(whileWaiting);
 }
 
 }  // namespace scenes

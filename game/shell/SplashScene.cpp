@@ -1,5 +1,6 @@
 #include "game/shell/SplashScene.h"
 
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "game/foundation/DataManager.h"
@@ -52,12 +53,23 @@ std::vector<std::string> SplashScene::atlasFiles() {
     return atlasFiles(atlaspages::currentLanguageFolder());
 }
 
-int SplashScene::loadAtlases() {
+int SplashScene::loadAtlases(const std::function<bool()>& whileWaiting) {
     std::vector<std::string> shape;
     if (const std::string plist = sceneframe::shapeAtlas(CommonFunction::getInstance()->isTablet());
         !plist.empty())
         shape.push_back(plist);
-    return atlaspages::load(atlasNames(), shape);
+    return atlaspages::load(atlasNames(), shape, whileWaiting);
+}
+
+void SplashScene::prefetchCommonAtlases() {
+    engine::SpriteFrameCache::getInstance().prefetchPictures(
+        atlaspages::commonPlists(atlasNames()));
+}
+
+void SplashScene::prefetchLanguageAtlases() {
+    const std::string folder = atlaspages::languageFolder(Game::startLanguageDirectory());
+    engine::SpriteFrameCache::getInstance().prefetchPictures(
+        atlaspages::plists(atlasNames(), folder));
 }
 
 void SplashScene::onEnter() {
