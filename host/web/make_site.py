@@ -38,9 +38,9 @@ WEB_FONTS = [
 EMOJI_FONT = ("Noto Color Emoji", "fonts/web/NotoColorEmoji.ttf")
 
 MODULE_FILES = ["onemorebite.js", "onemorebite.wasm"]
-# Pictures of the desktop build the game never loads in a page: the desktop's icons, and the
-# web app's own (which go beside the page).
-NOT_IN_PACKAGE = ["artworks/icons", "artworks/web"]
+# Pictures of the desktop build the game never loads in a page: the desktop's icons and launch
+# picture (the page draws its own loading screen), and the web app's icons (beside the page).
+NOT_IN_PACKAGE = ["artworks/icons", "artworks/web", "artworks/launch.png"]
 WEB_ICONS = ["icon_32.png", "icon_192.png", "icon_512.png", "icon_maskable_512.png"]
 # The page's texts: these keys of every string table.
 PAGE_TEXT_KEYS = re.compile(r"^TEXT_WEB_|^TEXT_APP_NAME$")
@@ -138,8 +138,12 @@ def stage_assets(asset_root, source_root, stage):
     if os.path.exists(stage):
         shutil.rmtree(stage)
     shutil.copytree(asset_root, stage)
-    for folder in NOT_IN_PACKAGE:
-        shutil.rmtree(os.path.join(stage, folder), ignore_errors=True)
+    for name in NOT_IN_PACKAGE:
+        path = os.path.join(stage, name)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
     chars = content_characters(asset_root, source_root)
     covered = set()
     for pattern, name in WEB_FONTS:
