@@ -574,8 +574,14 @@ int runDesktopHost(const HostOptions& given) {
         engine::SdlRenderer::capCpuRasterizerThreads();
     }
     // Fontconfig starts on the side while the store opens and the window and renderer are
-    // made; it is done before the application starts, whose labels use it on this thread.
-    std::thread fontWarmUp([] { engine::FontResolver::warmUp(); });
+    // made, and the sound library is opened where sounds will play; it is done before the
+    // application starts, whose labels use it on this thread.
+    std::thread fontWarmUp([headless = options.headless] {
+        engine::FontResolver::warmUp();
+        if (!headless) {
+            engine::AudioEngine::openSoundLibrary();
+        }
+    });
     struct Joined {
         std::thread& thread;
         void wait() {
