@@ -1,7 +1,6 @@
 #include "engine/render/SpriteFrameCache.h"
 
 #include <algorithm>
-#include <future>
 
 #include <tinyxml2.h>
 
@@ -315,64 +314,20 @@ std::string scannedPicture(const std::string& fullPath, const std::string& text)
 
 }  // namespace
 
-// Atlases read ahead by prefetchPictures: parsed on a thread of their own until `parsed` is
-// ready, then taken by addSpriteFramesWithFiles (a taken one's plist is emptied).
-struct SpriteFrameCache::ReadAhead {
-    std::vector<Atlas> atlases;
-    std::vector<std::string> scanned;  // the picture each names, found before the parse
-    std::future<void> parsed;
-};
-
-SpriteFrameCache::SpriteFrameCache() = default;
-
-SpriteFrameCache::~SpriteFrameCache() {
-    dropReadAhead();
-}
-
 void SpriteFrameCache::prefetchPictures(const std::vector<std::string>& plists) {
-    auto ahead = std::make_unique<ReadAhead>();
+    std::vector<std::string> pictures;
     for (const std::string& plist : plists) {
         Atlas atlas;
         atlas.plist = plist;
-        if (isSpriteFramesWithFileLoaded(plist) || readAheadOf(plist) != nullptr ||
+        if (isSpriteFramesWithFileLoaded(plist) || readAhead_.count(plist) != 0 ||
             !findAtlas(atlas)) {
             continue;
         }
-        atlas.text = FileUtils::getInstance().getStringFromFile(atlas.fullPath);
-        ahead->scanned.push_back(scannedPicture(atlas.fullPath, atlas.text));
-        ahead->atlases.push_back(std::move(atlas));
+        std::string text = FileUtils::getInstance().getStringFromFile(atlas.fullPath);
+        pictures.push_back(scannedPicture(atlas.fullPath, text));
+        readAhead_[plist] = std::move(text);
     }
-    if (ahead->atlases.empty()) {
-        return;
-    }
-    TextureCache::getInstance().prefetch(ahead->scanned);
-    // Parsed on the side, so that this thread is free for the start's other work.
-    ahead->parsed = std::async(std::launch::async, [atlases = &ahead->atlases] {
-        for (Atlas& atlas : *atlases) {
-            parseAtlas(atlas);
-        }
-    });
-    readAhead_.push_back(std::move(ahead));
-}
-
-SpriteFrameCache::ReadAhead* SpriteFrameCache::readAheadOf(const std::string& plist) const {
-    for (const std::unique_ptr<ReadAhead>& ahead : readAhead_) {
-        for (const Atlas& atlas : ahead->atlases) {
-            if (atlas.plist == plist) {
-                return ahead.get();
-            }
-        }
-    }
-    return nullptr;
-}
-
-void SpriteFrameCache::dropReadAhead() {
-    for (const std::unique_ptr<ReadAhead>& ahead : readAhead_) {
-        if (ahead->parsed.valid()) {
-            ahead->parsed.wait();
-        }
-    }
-    readAhead_.clear();
+    TextureCache::getInstance().prefetch(pictures);
 }
 
 size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>& plists,
@@ -390,19 +345,12 @@ size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>
         if (!findAtlas(atlas)) {
             continue;
         }
-        if (ReadAhead* ahead = readAheadOf(plist)) {
-            ahead->parsed.wait();
-            for (size_t i = 0; i < ahead->atlases.size(); ++i) {
-                if (ahead->atlases[i].plist == plist) {
-                    pictures.push_back(ahead->scanned[i]);
-                    atlases.push_back(std::move(ahead->atlases[i]));
-                    ahead->atlases[i].plist.clear();
-                    break;
-                }
-            }
-            continue;
+        if (auto ahead = readAhead_.find(plist); ahead != readAhead_.end()) {
+            atlas.text = std::move(ahead->second);
+            readAhead_.erase(ahead);
+        } else {
+            atlas.text = FileUtils::getInstance().getStringFromFile(atlas.fullPath);
         }
-        atlas.text = FileUtils::getInstance().getStringFromFile(atlas.fullPath);
         pictures.push_back(scannedPicture(atlas.fullPath, atlas.text));
         atlases.push_back(std::move(atlas));
     }
@@ -410,9 +358,6 @@ size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>
     // caller's work.
     size_t nextParse = 0;
     auto parseNext = [&] {
-        while (nextParse < atlases.size() && atlases[nextParse].parsed) {
-            ++nextParse;
-        }
         if (nextParse >= atlases.size()) {
             return false;
         }
@@ -449,14 +394,6 @@ size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>
         added += addFrames(atlas, texture);
     }
     atlases.clear();
-    // The read-ahead batches all taken go.
-    readAhead_.erase(std::remove_if(readAhead_.begin(), readAhead_.end(),
-                                    [](const std::unique_ptr<ReadAhead>& ahead) {
-                                        return std::all_of(
-                                            ahead->atlases.begin(), ahead->atlases.end(),
-                                            [](const Atlas& a) { return a.plist.empty(); });
-                                    }),
-                     readAhead_.end());
     releaseFreeMemory();
     return added;
 }
@@ -630,7 +567,7 @@ void SpriteFrameCache::removeSpriteFrames() {
     frames_.clear();
     framesByFile_.clear();
     reportedMissing_.clear();
-    dropReadAhead();
+    readAhead_.clear();
 }
 
 }  // namespace engine

@@ -22,8 +22,6 @@ class Texture;
 class SpriteFrameCache {
 public:
     static SpriteFrameCache& getInstance();
-    SpriteFrameCache();
-    ~SpriteFrameCache();
 
     // Returns how many frames were added (0 on failure, logged).
     size_t addSpriteFramesWithFile(const std::string& plist);
@@ -35,8 +33,7 @@ public:
     size_t addSpriteFramesWithFiles(const std::vector<std::string>& plists,
                                     const std::function<bool()>& whileWaiting = nullptr);
     // Starts loading the pictures of these atlases now (TextureCache::prefetch), under the names
-    // addSpriteFramesWithFiles will ask for them by, and parsing their texts on a thread of its
-    // own for it.
+    // addSpriteFramesWithFiles will ask for them by; their texts are kept for it.
     void prefetchPictures(const std::vector<std::string>& plists);
     // From the plist text and a texture already loaded.
     size_t addSpriteFramesWithContent(const std::string& plistText,
@@ -69,11 +66,7 @@ private:
     std::map<std::string, std::shared_ptr<SpriteFrame>> frames_;
     std::map<std::string, std::vector<std::string>> framesByFile_;
     mutable std::set<std::string> reportedMissing_;
-    struct ReadAhead;
-    ReadAhead* readAheadOf(const std::string& plist) const;
-    // Waits for the parses under way and drops what they read.
-    void dropReadAhead();
-    std::vector<std::unique_ptr<ReadAhead>> readAhead_;
+    std::map<std::string, std::string> readAhead_;  // atlas texts read by prefetchPictures
 };
 
 }  // namespace engine
