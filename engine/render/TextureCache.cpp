@@ -19,6 +19,15 @@
 
 namespace engine {
 
+namespace {
+
+// The most workers the loads use, and the cores from which loads started ahead leave one to
+// this thread.
+constexpr size_t kMostWorkers = 8;
+constexpr size_t kCoresToShare = 4;
+
+}  // namespace
+
 TextureCache& TextureCache::getInstance() {
     static TextureCache* cache = new TextureCache();
     return *cache;
@@ -217,7 +226,7 @@ void TextureCache::setRenderer(Renderer* renderer) {
 }
 
 void TextureCache::startLoads(const std::vector<std::string>& names,
-                              const std::vector<std::string>& paths) {
+                              const std::vector<std::string>& paths, bool ahead) {
     if (renderer_ == nullptr) {
         return;
     }
@@ -247,7 +256,13 @@ void TextureCache::startLoads(const std::vector<std::string>& names,
     for (const Loads::Job& job : loads.jobs) {
         unsettled += job.settled ? 0 : 1;
     }
-    loads.addWorkers(helperThreads(unsettled, 8));
+    // Started ahead, the loads leave one core of four or more to this thread, which has the
+    // process's start to get through meanwhile and was then the slower of the two (the first
+    // frame measured 10% sooner on 4 and on 8 cores); on fewer, the decoding was the slower,
+    // and once this thread waits for them they have every core.
+    const size_t cores = usableCores();
+    const size_t most = ahead && cores >= kCoresToShare ? cores - 1 : kMostWorkers;
+    loads.addWorkers(helperThreads(unsettled, std::min(most, kMostWorkers)));
     const bool workers = !loads.threads.empty();
     for (Loads::Job* job : started) {
         if (workers && job->memoryBytes != 0) {
@@ -391,13 +406,13 @@ void picturesToLoad(const std::vector<std::string>& names,
 }  // namespace
 
 void TextureCache::prefetch(const std::vector<std::string>& names) {
-    if (renderer_ == nullptr || helperThreads(names.size(), 8) == 0) {
+    if (renderer_ == nullptr || helperThreads(names.size(), kMostWorkers) == 0) {
         return;
     }
     std::vector<std::string> todo, paths;
     picturesToLoad(names, textures_, todo, paths);
     Image::prepareForDecodingThreads();
-    startLoads(todo, paths);
+    startLoads(todo, paths, true);
 }
 
 size_t TextureCache::preload(const std::vector<std::string>& names,
@@ -407,7 +422,7 @@ size_t TextureCache::preload(const std::vector<std::string>& names,
     if (!todo.empty()) {
         Image::prepareForDecodingThreads();
         SideWork side{whileWaiting, static_cast<bool>(whileWaiting)};
-        startLoads(todo, paths);
+        startLoads(todo, paths, false);
         std::vector<size_t> left = waitForLoads(todo, side);
 
         std::vector<std::string> leftNames, leftPaths;

@@ -81,8 +81,10 @@ private:
     };
     // Pictures loading straight into the renderer's memory (TextureCache.cpp).
     struct Loads;
-    // Starts the loads of these pictures (their paths found) not under way yet.
-    void startLoads(const std::vector<std::string>& names, const std::vector<std::string>& paths);
+    // Starts the loads of these pictures (their paths found) not under way yet; `ahead` when
+    // this thread has other work to do meanwhile (a prefetch).
+    void startLoads(const std::vector<std::string>& names, const std::vector<std::string>& paths,
+                    bool ahead);
     // Takes what the workers finished: memory made becomes a texture to decode into, a picture
     // decoded is cached. True when anything was finished.
     bool takeFinished();
