@@ -8,7 +8,9 @@
 //    pages the references decode. Also reported: the same host doing nothing (--version), what
 //    starting the program and its libraries costs before any of the game's own work.
 //  - memory: the peak resident memory of one headless life (the e2e life script), beside the
-//    decoded pixels of the atlases it loads. Aim: within 1.5x.
+//    decoded pixels of the atlases it loads. Aim: within 1.3x. Split, at the most resident
+//    moment seen, into the process's own memory (anon_MiB, beside the pixels: ratio_anon) and
+//    the pages of the files it maps (file_MiB: the program, its libraries, the fonts).
 // Also reported: the texture memory of all the atlases the build makes, per language and in all.
 
 #include <benchmark/benchmark.h>
@@ -101,13 +103,18 @@ size_t decodedBytes(const std::string& png) {
 
 using Run = HostRun;
 
+// What a run of the host watches besides its time: nothing, what it reports on /dev/fd/3, or
+// its memory meanwhile.
+enum class Watch { Time, Report, Memory };
+
 // Runs the host with these arguments in a fresh data directory; its wall time and peak memory,
-// and the time of what it reports on /dev/fd/3 (`reported`).
-Run runHost(std::vector<std::string> args, bool reported = false) {
+// and what `watch` names.
+Run runHost(std::vector<std::string> args, Watch watch = Watch::Time) {
     fs::path data = fs::temp_directory_path() / ("omb-bench-start-" + std::to_string(::getpid()));
     fs::remove_all(data);
     args.insert(args.begin(), {"--headless", "--data-dir", data.string()});
-    Run run = runHostProcess(kHost, args, reported);
+    Run run = watch == Watch::Memory ? runHostProcessSampled(kHost, args)
+                                     : runHostProcess(kHost, args, watch == Watch::Report);
     fs::remove_all(data);
     return run;
 }
@@ -163,8 +170,9 @@ void BM_ColdStartToGameScene(benchmark::State& state) {
     const std::vector<std::string> game = gameAtlases();
     double ours = 0, reference = 0, gameOnly = 0, decodeProcess = 0, whole = 0, idle = 0;
     for (auto _ : state) {
-        Run run = runHost(
-            {"--scene", "game", "--device-language", "ja", "--script", kFirstFrameScript}, true);
+        Run run =
+            runHost({"--scene", "game", "--device-language", "ja", "--script", kFirstFrameScript},
+                    Watch::Report);
         if (!run.ok || run.report.rfind("game\n", 0) != 0) {
             state.SkipWithError("the host failed, or its first frame was not the game scene");
             return;
@@ -198,14 +206,19 @@ void BM_HeadlessLifePeakMemory(benchmark::State& state) {
         return;
     }
     long peakKb = 0;
+    Run most;
     for (auto _ : state) {
         Run run = runHost(
-            {"--seed", "7", "--scene", "game", "--device-language", "ja", "--script", kLifeScript});
+            {"--seed", "7", "--scene", "game", "--device-language", "ja", "--script", kLifeScript},
+            Watch::Memory);
         if (!run.ok) {
             state.SkipWithError("the host failed");
             return;
         }
         peakKb = std::max(peakKb, run.maxRssKb);
+        if (run.sampledRssKb > most.sampledRssKb) {
+            most = run;
+        }
     }
     size_t pixels = 0, gamePixels = 0;
     for (const std::string& png : startAtlases()) {
@@ -229,6 +242,10 @@ void BM_HeadlessLifePeakMemory(benchmark::State& state) {
     state.counters["game_atlas_pixels_MiB"] = static_cast<double>(gamePixels) / mib;
     state.counters["phone_start_pixels_MiB"] = static_cast<double>(phonePixels) / mib;
     state.counters["ratio"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(pixels);
+    state.counters["anon_MiB"] = static_cast<double>(most.sampledAnonKb) / 1024.0;
+    state.counters["file_MiB"] = static_cast<double>(most.sampledFileKb) / 1024.0;
+    state.counters["ratio_anon"] =
+        static_cast<double>(most.sampledAnonKb) * 1024.0 / static_cast<double>(pixels);
 }
 BENCHMARK(BM_HeadlessLifePeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -58,12 +58,12 @@ std::unique_ptr<engine::Scene> recordsOnCollectionTab() {
     return RecordScene::sceneOnCollectionTab();
 }
 
-void loadGameAtlases() {
-    GameScene::loadAtlases();
-}
-
 int loadAllAtlases(const std::function<bool()>& whileWaiting) {
     return SplashScene::loadAtlases(whileWaiting);
+}
+
+atlaspages::Hold holdAllAtlases(bool loadNow) {
+    return SplashScene::holdAtlases(loadNow);
 }
 
 }  // namespace scenes

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/scene/Scene.h"
+#include "game/shell/AtlasPages.h"
 
 // The first scene of every launch. Built, it loads the game context and the sprite atlases;
 // each time it comes on screen (again when the consent scene over it is popped) it asks for
@@ -32,6 +33,8 @@ public:
     // Loads those not loaded yet, decoded together on worker threads, doing `whileWaiting`
     // meanwhile (see atlaspages::load); returns how many it loaded.
     static int loadAtlases(const std::function<bool()>& whileWaiting = nullptr);
+    // The same, kept loaded while the result lives (loaded now, or at its loadMissing).
+    static atlaspages::Hold holdAtlases(bool loadNow = true);
     // Starts decoding their pictures on worker threads before the context exists, while the
     // process starts (see engine::TextureCache::prefetch): first those every language loads,
     // then, once the store is open, those of the language the context will start in. The
@@ -44,4 +47,8 @@ public:
     void startGame(float dt);
     void gotoStart(float dt);
     void gotoTitle(float dt);
+
+private:
+    // The home and game scenes' pictures, until the scene that follows holds them.
+    atlaspages::Hold atlases_;
 };
