@@ -58,8 +58,8 @@ std::unique_ptr<engine::Scene> recordsOnCollectionTab() {
     return RecordScene::sceneOnCollectionTab();
 }
 
-int loadAllAtlases() {
-    return SplashScene::loadAtlases();
+int loadAllAtlases(const std::function<bool()>& whileWaiting) {
+    return SplashScene::loadAtlases(whileWaiting);
 }
 
 atlaspages::Hold holdAllAtlases(bool loadNow) {
