@@ -12,7 +12,7 @@ FUZZ_TARGETS ?=
 SUPPRESSIONS := $(CURDIR)/scripts/sanitizers
 SAN_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup configure build game play test test-clock bench package screenshots snapshots format clean sanitize tsan fuzz mutants
+.PHONY: all setup configure build game play test test-clock bench package appstream-screenshots screenshots snapshots format clean sanitize tsan fuzz mutants
 
 all: build
 
@@ -60,6 +60,11 @@ bench: configure
 package: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^package\.'
 	@ls -1 $(CURDIR)/$(BUILD_DIR)/onemorebite_*.deb
+
+# The screenshots the AppStream data lists (with a homepage or -DOMB_SCREENSHOT_BASE), under
+# the names it gives them, into build/appstream-screenshots/ for uploading to that address.
+appstream-screenshots: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target appstream_screenshots
 
 # Every state of the scenes on the four frames in the four play languages, and the food
 # sheets, into build/screenshots/ (FRAME_LANG/STATE.png). SHOTS=TEXT keeps the states whose

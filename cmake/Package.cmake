@@ -6,6 +6,9 @@ include(GNUInstallDirs)
 
 set(OMB_HOMEPAGE "" CACHE STRING "the game's web page, for the packages and the AppStream data")
 set(OMB_BUG_TRACKER "" CACHE STRING "where players report bugs, for the AppStream data")
+set(OMB_SCREENSHOT_BASE "" CACHE STRING
+  "where the AppStream screenshots are published (default: the homepage's screenshots/)")
+include(${PROJECT_SOURCE_DIR}/packaging/AppStream.cmake)
 
 # Debian keeps games in /usr/games and their data in /usr/share/games.
 install(TARGETS onemorebite RUNTIME DESTINATION games COMPONENT game)
@@ -31,17 +34,24 @@ install(CODE "
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/onemorebite.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
-set(OMB_METAINFO_URLS "")
-if(OMB_HOMEPAGE)
-  string(APPEND OMB_METAINFO_URLS "  <url type=\"homepage\">${OMB_HOMEPAGE}</url>\n")
-endif()
-if(OMB_BUG_TRACKER)
-  string(APPEND OMB_METAINFO_URLS "  <url type=\"bugtracker\">${OMB_BUG_TRACKER}</url>\n")
-endif()
-configure_file(${PROJECT_SOURCE_DIR}/packaging/com.tallowind.onemorebite.metainfo.xml.in
-  ${CMAKE_BINARY_DIR}/packaging/com.tallowind.onemorebite.metainfo.xml @ONLY)
+# The addresses and screenshots are there only when the build is given the game's page.
+omb_screenshot_base(omb_screenshot_base "${OMB_HOMEPAGE}" "${OMB_SCREENSHOT_BASE}")
+omb_write_metainfo(${PROJECT_SOURCE_DIR}/packaging/com.tallowind.onemorebite.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/packaging/com.tallowind.onemorebite.metainfo.xml ${PROJECT_VERSION}
+  "${OMB_HOMEPAGE}" "${OMB_BUG_TRACKER}" "${omb_screenshot_base}")
 install(FILES ${CMAKE_BINARY_DIR}/packaging/com.tallowind.onemorebite.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
+# `make appstream-screenshots`: the pictures the metainfo lists, under the names it gives them,
+# in build/appstream-screenshots/ for uploading to the screenshot address.
+if(TARGET onemorebite-screenshots)
+  add_custom_target(appstream_screenshots
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:onemorebite-screenshots>
+      -DOUT=${CMAKE_BINARY_DIR}/appstream-screenshots
+      -P ${PROJECT_SOURCE_DIR}/packaging/WriteScreenshots.cmake
+    DEPENDS onemorebite-screenshots
+    COMMENT "Writing the AppStream screenshots"
+    VERBATIM)
+endif()
 foreach(size 16 32 48 64 128 256)
   install(FILES ${OMB_ASSET_DIR}/artworks/icons/onemorebite_${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -91,9 +101,17 @@ set(CPACK_COMPONENTS_ALL game data)
 set(CPACK_PACKAGE_NAME onemorebite)
 set(CPACK_PACKAGE_VENDOR "The One More Bite developers")
 set(CPACK_PACKAGE_CONTACT "The One More Bite developers <games@tallowind.invalid>")
-if(OMB_HOMEPAGE)
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${OMB_HOMEPAGE})
-endif()
+# The addresses go to cpack as they were configured; `cpack -D CPACK_OMB_HOMEPAGE=...` (and
+# CPACK_OMB_BUG_TRACKER, CPACK_OMB_SCREENSHOT_BASE) makes the packages with others. The control
+# files' Homepage follows (CPackAddresses.cmake), and the packaged metainfo is written anew
+# from them once the files are staged (CPackMetainfo.cmake).
+set(CPACK_OMB_HOMEPAGE "${OMB_HOMEPAGE}")
+set(CPACK_OMB_BUG_TRACKER "${OMB_BUG_TRACKER}")
+set(CPACK_OMB_SCREENSHOT_BASE "${OMB_SCREENSHOT_BASE}")
+set(CPACK_OMB_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_OMB_VERSION ${PROJECT_VERSION})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/CPackAddresses.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/CPackMetainfo.cmake)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -30,14 +30,17 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/store/PreferenceFile.h"
 #include "engine/store/UserStore.h"
 #include "engine/ui/ScrollView.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/GameScenes.h"
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
+#include "host/DesktopPreferences.h"
 #include "host/DesktopWindow.h"
 #include "host/KeyBindings.h"
+#include "host/LaunchScreen.h"
 #include "host/ScriptRunner.h"
 #include "host/ScrollTarget.h"
 #include "host/SystemLogs.h"
@@ -491,6 +494,15 @@ std::string stateDirectoryFor(const HostOptions& options) {
     return dir.empty() ? dataDirectoryFor(options) : dir;
 }
 
+std::string configDirectoryFor(const HostOptions& options) {
+    if (!options.dataDir.empty()) {
+        return absolute(options.dataDir);
+    }
+    const std::string dir =
+        xdgDirectory(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), ".config");
+    return dir.empty() ? dataDirectoryFor(options) : dir;
+}
+
 namespace {
 
 // The options a replay of this session must be given again.
@@ -626,6 +638,11 @@ int runDesktopHost(const HostOptions& given) {
         store.close();
         return 0;
     }
+    // The settings, before the game reads any. They live as long as the game's managers that
+    // keep a reference to them, to the process's end.
+    static engine::PreferenceFile preferences;
+    desktop_preferences::open(preferences, configDirectoryFor(options), store);
+    engine::SettingsStore::setShared(&preferences);
 
     HostState host(options);
     if (!options.script.empty()) {
@@ -784,6 +801,7 @@ int runDesktopHost(const HostOptions& given) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         code = 1;
     } else {
+        launch_screen::install();
     }
     if (code == 0) {
         if (window != nullptr) {

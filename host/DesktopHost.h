@@ -29,3 +29,6 @@ std::string dataDirectoryFor(const HostOptions& options);
 // The window's remembered place: --data-dir (a run given one keeps everything in it), else
 // $XDG_STATE_HOME/onemorebite, else ~/.local/state/onemorebite.
 std::string stateDirectoryFor(const HostOptions& options);
+// The preferences (desktop_preferences): --data-dir (a portable copy keeps its settings beside
+// its saves), else $XDG_CONFIG_HOME/onemorebite, else ~/.config/onemorebite.
+std::string configDirectoryFor(const HostOptions& options);

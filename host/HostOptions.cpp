@@ -245,8 +245,10 @@ struct Definitions {
             ->option_text("FILE");
         app.add_option("--data-dir", dataDir,
                        "keep everything of the run in DIR (default: the saves in "
-                       "$XDG_DATA_HOME/onemorebite or ~/.local/share/onemorebite, the window's "
-                       "place in $XDG_STATE_HOME/onemorebite or ~/.local/state/onemorebite)")
+                       "$XDG_DATA_HOME/onemorebite or ~/.local/share/onemorebite, the "
+                       "preferences in $XDG_CONFIG_HOME/onemorebite or ~/.config/onemorebite, "
+                       "the window's place in $XDG_STATE_HOME/onemorebite or "
+                       "~/.local/state/onemorebite)")
             ->option_text("DIR");
         app.add_option("--seed", seed, "seed of the game's random generator")->option_text("N");
         app.add_option("--frame-size", frameSize, "the device screen in pixels (default 640x960)")
@@ -372,14 +374,20 @@ std::string hostManPage(const std::vector<std::string>& scenes) {
     }
     page +=
         ".SH FILES\n.TP\n\\fI$XDG_DATA_HOME/onemorebite/\\fR\n"
-        "The saves: the store UserStore.sqlite, which also holds the sound, vibration, consent "
-        "and notification settings, and the desktop stand-ins' files "
+        "The saves: the store UserStore.sqlite, which also holds the consent answer, and the "
+        "desktop stand-ins' files "
         "(~/.local/share/onemorebite/ when XDG_DATA_HOME is not set).\n"
+        ".TP\n\\fI$XDG_CONFIG_HOME/onemorebite/preferences.txt\\fR\n"
+        "The preferences: sound and music on or off and their volumes, vibration and "
+        "notifications, one NAME=value a line "
+        "(~/.config/onemorebite/ when XDG_CONFIG_HOME is not set). They belong to this "
+        "machine and are not part of the cloud backup of the saves. An earlier version's "
+        "settings in the store are moved here on the first start.\n"
         ".TP\n\\fI$XDG_STATE_HOME/onemorebite/window.txt\\fR\n"
         "The window's place and size, and whether it was left full screen "
         "(~/.local/state/onemorebite/ when XDG_STATE_HOME is not set). With "
         "\\fB\\-\\-data\\-dir\\fR "
-        "it is kept in that folder too.\n";
+        "the preferences and the window's place are kept in that folder too.\n";
     page +=
         ".SH EXIT STATUS\n0 when the game ends normally, 1 on an error while it runs, 2 "
         "for a bad command line or when no window can be opened.\n";

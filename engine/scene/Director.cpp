@@ -322,6 +322,9 @@ bool Director::drawScene() {
     // Cleared before drawing: setters called while drawing (layout) must not keep it set.
     dirty_ = false;
     renderer_->beginFrame(clearColor_);
+    if (backdrop_ != nullptr) {
+        backdrop_->visit(*renderer_, DrawState{});
+    }
     if (Scene* scene = getRunningScene()) {
         scene->visit(*renderer_, DrawState{});
     }
@@ -382,8 +385,14 @@ void Director::setNotificationNode(std::unique_ptr<Node> node) {
     dirty_ = true;
 }
 
+void Director::setBackdrop(std::unique_ptr<Node> node) {
+    backdrop_ = std::move(node);
+    dirty_ = true;
+}
+
 void Director::reset() {
     notificationNode_.reset();
+    backdrop_.reset();
     pending_.reset();
     pendingKind_ = PendingKind::None;
     eventDispatcher_->cancelAllTouches();

@@ -121,6 +121,11 @@ public:
     // takes no touches. Owned by the director; reset() drops it. Null to remove it.
     void setNotificationNode(std::unique_ptr<Node> node);
     Node* getNotificationNode() const { return notificationNode_.get(); }
+    // A node drawn under the running scene (what a host shows while a scene that draws nothing
+    // of its own gets the game ready); it takes no touches. Owned by the director; reset()
+    // drops it. Null to remove it.
+    void setBackdrop(std::unique_ptr<Node> node);
+    Node* getBackdrop() const { return backdrop_.get(); }
 
 private:
     Director();
@@ -142,6 +147,7 @@ private:
     View* view_ = nullptr;
     Renderer* renderer_ = nullptr;
     std::unique_ptr<Node> notificationNode_;
+    std::unique_ptr<Node> backdrop_;
 
     struct FrameListenerEntry {
         int id;

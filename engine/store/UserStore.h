@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/store/SettingsStore.h"
+
 struct sqlite3;
 
 namespace engine {
@@ -30,7 +32,10 @@ namespace engine {
 // For crash tests, OMB_STORE_KILL_AFTER_WRITES=N in the environment makes the process kill
 // itself (SIGKILL) right after the Nth write to a store file: inside a transaction before its
 // commit, outside one after the write is durable and reported to the write observer.
-class UserStore {
+//
+// It is also a SettingsStore: where a platform keeps no settings of its own, they are the
+// store's typed entries.
+class UserStore : public SettingsStore {
 public:
     // Why the last open() failed.
     enum class OpenError {
@@ -40,7 +45,7 @@ public:
     };
 
     UserStore();
-    ~UserStore();
+    ~UserStore() override;
     UserStore(const UserStore&) = delete;
     UserStore& operator=(const UserStore&) = delete;
 
@@ -70,26 +75,26 @@ public:
     const std::string& setAsidePath() const { return setAsidePath_; }
 
     std::string getStringForKey(const std::string& key, const std::string& defaultValue = "");
-    bool getBoolForKey(const std::string& key, bool defaultValue = false);
+    bool getBoolForKey(const std::string& key, bool defaultValue = false) override;
     int64_t getIntegerForKey(const std::string& key, int64_t defaultValue = 0);
-    float getFloatForKey(const std::string& key, float defaultValue = 0.0f);
+    float getFloatForKey(const std::string& key, float defaultValue = 0.0f) override;
     double getDoubleForKey(const std::string& key, double defaultValue = 0.0);
 
     // Each write answers whether it is durable (inside a transaction: whether the group can
     // still commit). A false write is kept for a retry (see above); reads see it already.
     bool setStringForKey(const std::string& key, const std::string& value);
-    bool setBoolForKey(const std::string& key, bool value);
+    bool setBoolForKey(const std::string& key, bool value) override;
     bool setIntegerForKey(const std::string& key, int64_t value);
-    bool setFloatForKey(const std::string& key, float value);
+    bool setFloatForKey(const std::string& key, float value) override;
     bool setDoubleForKey(const std::string& key, double value);
 
-    bool hasKey(const std::string& key);
+    bool hasKey(const std::string& key) override;
     bool deleteValueForKey(const std::string& key);
     // Every write is durable when it returns (one transaction per write, synchronous=FULL on
     // the write-ahead log), so flush only retries writes that could not be stored; callers
     // may call it after every write at no cost. The log is folded into the file
     // automatically and on close.
-    void flush();
+    void flush() override;
 
     // --- Groups of writes -------------------------------------------------------------------
     // The writes made while a Transaction lives are one SQLite transaction: one commit, all

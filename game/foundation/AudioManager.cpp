@@ -13,18 +13,19 @@
 #include "engine/scene/Action.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
-#include "engine/store/UserStore.h"
+#include "engine/store/SettingsStore.h"
+#include "game/foundation/SettingKeys.h"
 
 using engine::AudioEngine;
 
 namespace {
 
-constexpr const char* kKeyAudio = "KEY_AUDIO";
-constexpr const char* kKeyAudioBgm = "KEY_AUDIO_BGM";
-constexpr const char* kKeyAudioSfx = "KEY_AUDIO_SFX";
-constexpr const char* kKeyAudioVolume = "KEY_AUDIO_VOLUME";
-constexpr const char* kKeyAudioBgmVolume = "KEY_AUDIO_BGM_VOLUME";
-constexpr const char* kKeyAudioSfxVolume = "KEY_AUDIO_SFX_VOLUME";
+constexpr const char* kKeyAudio = setting_keys::kAudio;
+constexpr const char* kKeyAudioBgm = setting_keys::kAudioBgm;
+constexpr const char* kKeyAudioSfx = setting_keys::kAudioSfx;
+constexpr const char* kKeyAudioVolume = setting_keys::kAudioVolume;
+constexpr const char* kKeyAudioBgmVolume = setting_keys::kAudioBgmVolume;
+constexpr const char* kKeyAudioSfxVolume = setting_keys::kAudioSfxVolume;
 
 // Fades shorter than this jump straight to their end on the first tick.
 constexpr float kShortestFade = 0.09f;
@@ -81,7 +82,7 @@ void forNamed(const List& list, const std::string& name, Fn fn) {
 AudioManager* AudioManager::getInstance() {
     if (gInstance == nullptr) {
         gInstance = new AudioManager(*engine::Director::getInstance().getScheduler(),
-                                     engine::UserStore::shared());
+                                     engine::SettingsStore::shared());
     }
     return gInstance;
 }
@@ -94,14 +95,14 @@ void AudioManager::destroyInstance() {
 namespace {
 
 // A stored volume, 0 to 1; one that is not a number there plays at full volume.
-float storedVolume(engine::UserStore& store, const char* key) {
+float storedVolume(engine::SettingsStore& store, const char* key) {
     const float volume = store.getFloatForKey(key, 1.0f);
     return std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
 }
 
 }  // namespace
 
-AudioManager::AudioManager(engine::Scheduler& scheduler, engine::UserStore& store)
+AudioManager::AudioManager(engine::Scheduler& scheduler, engine::SettingsStore& store)
     : scheduler_(scheduler), store_(store), keyRandom_(std::random_device{}()) {
     audio_ = store_.getBoolForKey(kKeyAudio, true);
     bgm_ = store_.getBoolForKey(kKeyAudioBgm, true);

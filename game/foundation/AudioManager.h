@@ -10,7 +10,7 @@ namespace engine {
 class FiniteTimeAction;
 class Node;
 class Scheduler;
-class UserStore;
+class SettingsStore;
 }  // namespace engine
 
 // The sounds the scenes play, by the names the sound catalogue defines.
@@ -49,10 +49,11 @@ struct SmartAudio {
 
 // Plays the game's music (one current track, looping, with fades) and its effects (short,
 // up to 20 at once) by logical name from the sound catalogue "config/config_sound.json".
-// Keeps the sound switches (all sound, music, effects) and the three volumes in the user
-// store's own typed entries. Sits on the engine's audio player and scheduler. A process-wide
-// instance is reached through getInstance() and torn down by destroyInstance() at process end;
-// tests build their own on a scheduler and store of their choosing. Main thread only.
+// Keeps the sound switches (all sound, music, effects) and the three volumes in the
+// platform's settings store (typed entries, apart from the saves' protected texts). Sits on the
+// engine's audio player and scheduler. A process-wide instance is reached through getInstance() and
+// torn down by destroyInstance() at process end; tests build their own on a scheduler and store of
+// their choosing. Main thread only.
 class AudioManager {
 public:
     static AudioManager* getInstance();
@@ -61,7 +62,7 @@ public:
     static void destroyInstance();
 
     // The scheduler runs the fades; the store keeps the switches and volumes (neither owned).
-    AudioManager(engine::Scheduler& scheduler, engine::UserStore& store);
+    AudioManager(engine::Scheduler& scheduler, engine::SettingsStore& store);
     ~AudioManager();
     AudioManager(const AudioManager&) = delete;
     AudioManager& operator=(const AudioManager&) = delete;
@@ -153,7 +154,7 @@ private:
     void storeFloat(const char* key, float value);
 
     engine::Scheduler& scheduler_;
-    engine::UserStore& store_;
+    engine::SettingsStore& store_;
     std::string configPath_;
     InfoList bgmInfos_;
     InfoList sfxInfos_;

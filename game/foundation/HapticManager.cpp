@@ -1,10 +1,11 @@
 #include "game/foundation/HapticManager.h"
 
-#include "engine/store/UserStore.h"
+#include "engine/store/SettingsStore.h"
+#include "game/foundation/SettingKeys.h"
 #include "game/platform/CommonFunction.h"
 
 namespace {
-constexpr char kHapticKey[] = "KEY_HAPTIC";
+constexpr const char* kHapticKey = setting_keys::kHaptic;
 
 CommonFunction* bridge() {
     return CommonFunction::getInstance();
@@ -12,11 +13,11 @@ CommonFunction* bridge() {
 }  // namespace
 
 HapticManager* HapticManager::getInstance() {
-    static HapticManager instance(&engine::UserStore::shared());
+    static HapticManager instance(&engine::SettingsStore::shared());
     return &instance;
 }
 
-HapticManager::HapticManager(engine::UserStore* store)
+HapticManager::HapticManager(engine::SettingsStore* store)
     : store_(store), haptic_(store->getBoolForKey(kHapticKey, true)) {
     bridge()->initHapticFeedback();
 }

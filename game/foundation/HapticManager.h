@@ -1,7 +1,7 @@
 #pragma once
 
 namespace engine {
-class UserStore;
+class SettingsStore;
 }
 
 // Styles and types of feedback, passed through unchanged to the Java part.
@@ -19,12 +19,13 @@ enum FeedbackNotificationType : int {
 // The game's one switch for vibration feedback. Requests to prepare and play feedback reach
 // the Java part (through CommonFunction) only while the switch is on; release calls always
 // pass, so feedback prepared before the switch went off is still released. The switch is the
-// store's own bool entry "KEY_HAPTIC" (default true). Process-wide; main thread.
+// bool entry "KEY_HAPTIC" (default true) of the platform's settings store. Process-wide; main
+// thread.
 class HapticManager {
 public:
     static HapticManager* getInstance();
     // A manager on the caller's store (tests): reads the switch and prepares the Java side.
-    explicit HapticManager(engine::UserStore* store);
+    explicit HapticManager(engine::SettingsStore* store);
     HapticManager(const HapticManager&) = delete;
     HapticManager& operator=(const HapticManager&) = delete;
 
@@ -46,6 +47,6 @@ public:
     void destroyAllFeedback();
 
 private:
-    engine::UserStore* store_;
+    engine::SettingsStore* store_;
     bool haptic_;
 };

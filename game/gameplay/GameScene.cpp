@@ -34,7 +34,9 @@ using namespace gamescene;
 
 namespace {
 
-constexpr int kZPanels = 20;
+// Over every text of the day (20) and the rank line (21), which their dimming covers with the
+// rest of the screen; under the dialogs (50).
+constexpr int kZPanels = 22;
 constexpr uint8_t kShowingOpacity = 199;  // a menu above this counts as showing
 
 std::string text(const std::string& key) {

@@ -32,7 +32,7 @@ constexpr int kZBonusSign = 6;
 constexpr int kZCharacter = 10;
 constexpr int kZLabels = 20;
 constexpr int kZRank = 21;
-// Over the scene's pictures and buttons, yet under the panels (20) and the dialogs (50), whose
+// Over the scene's pictures and buttons, yet under the panels (22) and the dialogs (50), whose
 // dimming covers it with the rest of the screen.
 constexpr int kZTitleLogo = 19;
 

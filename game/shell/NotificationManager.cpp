@@ -1,18 +1,19 @@
 #include "game/shell/NotificationManager.h"
 
-#include "engine/store/UserStore.h"
+#include "engine/store/SettingsStore.h"
+#include "game/foundation/SettingKeys.h"
 #include "game/platform/CommonFunction.h"
 
 namespace {
-constexpr char kNotificationSwitchKey[] = "KEY_NOTIF";
+constexpr const char* kNotificationSwitchKey = setting_keys::kNotifications;
 }
 
 NotificationManager* NotificationManager::getInstance() {
-    static NotificationManager instance(&engine::UserStore::shared());
+    static NotificationManager instance(&engine::SettingsStore::shared());
     return &instance;
 }
 
-NotificationManager::NotificationManager(engine::UserStore* store)
+NotificationManager::NotificationManager(engine::SettingsStore* store)
     : enabled_(store->getBoolForKey(kNotificationSwitchKey, true)) {}
 
 void NotificationManager::grantPermission() {

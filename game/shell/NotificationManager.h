@@ -3,16 +3,16 @@
 #include <string>
 
 namespace engine {
-class UserStore;
+class SettingsStore;
 }
 
 // Gates and forwards the local reminders that the game schedules when it goes to the
-// background. The switch is the store's own bool entry "KEY_NOTIF" (default true), read once
-// at creation. Process-wide; main thread.
+// background. The switch is the bool entry "KEY_NOTIF" (default true) of the platform's
+// settings store, read once at creation. Process-wide; main thread.
 class NotificationManager {
 public:
     static NotificationManager* getInstance();
-    explicit NotificationManager(engine::UserStore* store);
+    explicit NotificationManager(engine::SettingsStore* store);
 
     // Asks for permission to notify; on this platform nothing is asked.
     void grantPermission();

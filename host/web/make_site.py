@@ -47,9 +47,10 @@ LANGUAGE_PROMPT = re.compile(r'kPrompt = "((?:[^"\\\n]|\\.)*)"')
 PROMPT_SOURCE = "game/shell/StartScene.cpp"
 
 MODULE_FILES = ["onemorebite.js", "onemorebite.wasm"]
-# Pictures of the desktop build the game never loads in a page: the desktop's icons, and the
-# web app's own (which go beside the page); the art generator's cache of what it drew.
-NOT_IN_PACKAGE = ["artworks/icons", "artworks/web", "artworks/.cache"]
+# Pictures of the desktop build the game never loads in a page: the desktop's icons and launch
+# picture (the page draws its own loading screen), the web app's icons (beside the page), and
+# the art generator's cache of what it drew.
+NOT_IN_PACKAGE = ["artworks/icons", "artworks/web", "artworks/launch.png", "artworks/.cache"]
 
 # The packs of the assets, each a file of its own (emscripten's file packager): a file goes
 # into the first pack whose patterns it matches, else into "assets". The page loads "assets",
@@ -215,8 +216,12 @@ def stage_assets(asset_root, source_root, stage):
     if os.path.exists(stage):
         shutil.rmtree(stage)
     shutil.copytree(asset_root, stage)
-    for folder in NOT_IN_PACKAGE:
-        shutil.rmtree(os.path.join(stage, folder), ignore_errors=True)
+    for name in NOT_IN_PACKAGE:
+        path = os.path.join(stage, name)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
     chars = content_characters(asset_root, source_root)
     covered = set()
     for pattern, name in WEB_FONTS:

@@ -428,6 +428,62 @@ void desktopFolders() {
     expect(!fs::exists(gWork + "/relative-state"), "nothing is made at a relative XDG path");
 }
 
+// The sound switched off on the home scene is a preference of this machine: it lands in
+// $XDG_CONFIG_HOME/onemorebite/preferences.txt, not in the saves, and the next start finds it;
+// a run given --data-dir keeps it beside its saves; a relative XDG_CONFIG_HOME is ignored.
+void desktopPreferences() {
+    namespace fs = std::filesystem;
+    const std::string home = gWork + "/home";
+    const std::string config = gWork + "/xdg-config/onemorebite/preferences.txt";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (gWork + "/xdg-data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (gWork + "/xdg-state").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (gWork + "/xdg-config").c_str(), 1);
+    std::ofstream(gWork + "/sound.txt") << "wait 1\ntap sound\nwait 0.5\n";
+    const std::string toggle = "--headless --scene home --script sound.txt";
+
+    Run off = run(toggle, false);
+    expect(off.code == 0, "sound-off run exits 0: " + off.err);
+    expect(slurpFile(config).find("\nKEY_AUDIO=false\n") != std::string::npos,
+           "the sound switched off is in the preferences, got: " + slurpFile(config));
+    Run dump = run("--headless --dump-store", false);
+    expect(dump.code == 0, "--dump-store exits 0: " + dump.err);
+    expect(dump.out.find("KEY_AUDIO") == std::string::npos,
+           "the saves do not hold the sound switch: " + dump.out);
+    // The next start reads it: the same tap now turns the sound on again.
+    Run on = run(toggle, false);
+    expect(on.code == 0, "sound-on run exits 0: " + on.err);
+    expect(
+        slurpFile(config).find("\nKEY_AUDIO=true\n") != std::string::npos,
+        "the next start began silent and the tap turned the sound on, got: " + slurpFile(config));
+
+    Run own = run(toggle);
+    expect(own.code == 0, "--data-dir run exits 0: " + own.err);
+    expect(
+        slurpFile(gWork + "/data/preferences.txt").find("\nKEY_AUDIO=false\n") != std::string::npos,
+        "with --data-dir the preferences are beside the saves");
+    expect(slurpFile(config).find("\nKEY_AUDIO=true\n") != std::string::npos,
+           "with --data-dir the config folder is left alone");
+
+    // A config folder that cannot be made (a file in its way): the game plays on, the switch
+    // works for the run, and standard error says why it is not kept.
+    std::ofstream(gWork + "/blocked") << "in the way";
+    setenv("XDG_CONFIG_HOME", (gWork + "/blocked").c_str(), 1);
+    Run blocked = run(toggle, false);
+    expect(blocked.code == 0, "a run with an unwritable config folder exits 0: " + blocked.err);
+    expect(blocked.err.find("cannot write " + gWork + "/blocked/onemorebite/preferences.txt") !=
+               std::string::npos,
+           "the reason the preferences are not kept is logged: " + blocked.err);
+
+    setenv("XDG_CONFIG_HOME", "relative-config", 1);
+    Run relative = run(toggle, false);
+    expect(relative.code == 0, "relative XDG_CONFIG_HOME run exits 0: " + relative.err);
+    expect(fs::exists(home + "/.config/onemorebite/preferences.txt"),
+           "a relative XDG_CONFIG_HOME gives way to ~/.config");
+    expect(!fs::exists(gWork + "/relative-config"), "nothing is made at a relative XDG path");
+}
+
 bool samePixels(const engine::Image& a, const engine::Image& b) {
     if (a.isEmpty() || b.isEmpty() || a.getWidth() != b.getWidth() ||
         a.getHeight() != b.getHeight()) {
@@ -570,6 +626,8 @@ int main(int argc, char** argv) {
         windowOffscreen();
     } else if (check == "desktop-folders") {
         desktopFolders();
+    } else if (check == "desktop-preferences") {
+        desktopPreferences();
     } else if (check == "record-replay") {
         recordReplay();
     } else if (check == "dump-store") {

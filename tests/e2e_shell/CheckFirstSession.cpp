@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include "GameSettings.h"
+#include "engine/render/Image.h"
 #include "game/foundation/DataEncryptor.h"
 
 namespace {
@@ -74,6 +75,27 @@ void expectProtected(const rapidjson::Document& dump, const char* key, const std
 
 }  // namespace
 
+// While the splash scene gets the game ready the window shows the host's launch picture, not a
+// black frame: its wall, warm at the top corners, and the title in the middle.
+void expectLaunchPicture(const std::string& path) {
+    engine::Image frame;
+    if (!frame.initWithImageFile(path) || frame.getWidth() < 10 || frame.getHeight() < 10) {
+        fail("no launch frame in " + path);
+        return;
+    }
+    auto pixel = [&](int x, int y) {
+        return frame.getData() + (static_cast<size_t>(y) * frame.getWidth() + x) * 4;
+    };
+    for (const int x : {2, frame.getWidth() - 3}) {
+        const uint8_t* p = pixel(x, 2);
+        if (p[0] < 200 || p[1] < 170 || p[2] < 110) {
+            fail(path + ": the launch frame's top corner is (" + std::to_string(p[0]) + "," +
+                 std::to_string(p[1]) + "," + std::to_string(p[2]) +
+                 "), not the launch picture's wall");
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s WORK_DIR\n", argv[0]);
@@ -93,6 +115,7 @@ int main(int argc, char** argv) {
     expectScene(dir, "06-home.txt", "home", home);
     expectScene(dir, "07-collection.txt", "record", {"home", "cancelTutorialLayer"});
     expectScene(dir, "08-home.txt", "home", home);
+    expectLaunchPicture(dir + "/09-launch.png");
     expectScene(dir, "10-second-launch.txt", "home", home);
 
     std::ifstream in(dir + "/store.json");

@@ -140,6 +140,52 @@ TEST(StateDirectory, IsTheXdgStateFolderUnlessADataDirIsGiven) {
     }
 }
 
+// The preferences go to the config folder, apart from the saves and the window's place,
+// except that a run given --data-dir keeps them beside its saves.
+TEST(ConfigDirectory, IsTheXdgConfigFolderUnlessADataDirIsGiven) {
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    } saved[] = {{"HOME", false, ""}, {"XDG_CONFIG_HOME", false, ""}, {"XDG_DATA_HOME", false, ""}};
+    for (Saved& v : saved) {
+        const char* now = std::getenv(v.name);
+        v.had = now != nullptr;
+        v.value = now != nullptr ? now : "";
+    }
+    const std::string cwd = fs::current_path().string();
+    struct Case {
+        const char* home;    // nullptr: unset
+        const char* config;  // nullptr: unset
+        const char* data;    // nullptr: unset
+        const char* dataDir;
+        std::string expected;
+    } cases[] = {
+        {"/home/player", nullptr, nullptr, "", "/home/player/.config/onemorebite"},
+        {"/home/player", "", nullptr, "", "/home/player/.config/onemorebite"},
+        {"/home/player", "/xdg/config", "/xdg/data", "", "/xdg/config/onemorebite"},
+        {"/home/player", "xdg/config", nullptr, "", "/home/player/.config/onemorebite"},
+        {"relative/home", nullptr, nullptr, "", cwd + "/relative/home/.config/onemorebite"},
+        {"/home/player", "/xdg/config", nullptr, "/tmp/fresh", "/tmp/fresh"},
+        {"/home/player", nullptr, nullptr, "fresh", cwd + "/fresh"},
+        // Neither HOME nor an absolute XDG_CONFIG_HOME: beside the saves.
+        {nullptr, "relative", "/xdg/data", "", "/xdg/data/onemorebite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.home != nullptr ? c.home : "(unset)") + " " +
+                     (c.config != nullptr ? c.config : "(unset)") + " " + c.dataDir);
+        c.home != nullptr ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        c.config != nullptr ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+        c.data != nullptr ? setenv("XDG_DATA_HOME", c.data, 1) : unsetenv("XDG_DATA_HOME");
+        HostOptions options;
+        options.dataDir = c.dataDir;
+        EXPECT_EQ(configDirectoryFor(options), c.expected);
+    }
+    for (const Saved& v : saved) {
+        v.had ? setenv(v.name, v.value.c_str(), 1) : unsetenv(v.name);
+    }
+}
+
 TEST(FullScreenOption, StartsTheWindowFullScreenOnlyWhenGiven) {
     HostOptions plain;
     std::string message;

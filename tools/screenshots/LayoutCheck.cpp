@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/scene/Node.h"
+
 namespace {
 
 using engine::Rect;
@@ -177,7 +179,10 @@ private:
             return;
         }
         const ScreenItem& p = items[static_cast<size_t>(panel)];
-        if (!within(text.box, p.box, options_.tolerance)) {
+        if (p.dialog != nullptr && !p.dialog->isAncestorOf(text.node) && p.dialog != text.node) {
+            add(layout_rules::kTextOverDialog, text, p.path,
+                boxText(text.box) + " on " + boxText(p.box));
+        } else if (!within(text.box, p.box, options_.tolerance)) {
             add(layout_rules::kTextPastPanel, text, p.path,
                 boxText(text.box) + " on " + boxText(p.box));
         }

@@ -26,6 +26,8 @@ constexpr const char* kTextsOverlap = "texts-overlap";
 constexpr const char* kTextOnPicture = "text-overlaps-picture";
 constexpr const char* kTextOnButton = "text-overlaps-button";
 constexpr const char* kTextPastPanel = "text-runs-past-panel";
+// A text of the screen below drawn on a dialog's panel, as if it were part of the dialog.
+constexpr const char* kTextOverDialog = "text-over-dialog";
 // A button a player can tap, partly under another one or under a picture drawn over it.
 constexpr const char* kButtonCovered = "button-covered";
 constexpr const char* kOffScreen = "off-screen";

@@ -171,6 +171,20 @@ TEST_F(LayoutCheckTest, ACoverDeclaredByTheLayoutHidesWhatIsDrawnBeforeIt) {
     EXPECT_EQ(findings(), Findings({"texts-overlap Scene/underneath | Scene/dialog/question"}));
 }
 
+TEST_F(LayoutCheckTest, ATextOfTheScreenBelowDrawnOnADialogIsFound) {
+    Node* dialog = root()->addChild(Node::create(), 20);
+    dialog->setName("panel");
+    picture(dialog, "dim", Rect(0, 0, 640, 960))->setLayoutRole(engine::LayoutRole::COVER);
+    picture(dialog, "sheet", Rect(120, 300, 400, 400), 1);
+    text(dialog, "question", "Come back to life once?", Vec2(320, 600))->setLocalZOrder(2);
+    // The rank line of the death screen, stacked a little higher than the panel.
+    Label* rank = text(root(), "rank", "Leaderboard rank: #1", Vec2(320, 400));
+    rank->setLocalZOrder(21);
+    EXPECT_EQ(findings(), Findings({"text-over-dialog Scene/rank | Scene/panel/sheet"}));
+    rank->setLocalZOrder(19);  // under the dimming, as the rest of the screen
+    EXPECT_EQ(findings(), Findings());
+}
+
 TEST_F(LayoutCheckTest, AnAttachedBadgeMaySitOnItsButton) {
     engine::Sprite* cell = picture(root(), "cell", Rect(100, 100, 80, 80));
     Label* badge = text(root(), "new", "NEW", Vec2(175, 175), 16);

@@ -181,6 +181,7 @@ public:
         std::string path;
         bool inCover = false;
         bool attached = false;
+        const Node* dialog = nullptr;
         bool insideButton = false;  // a button's own pictures are the button
         bool menuEnabled = true;
     };
@@ -213,6 +214,11 @@ public:
         here.inCover = parent.inCover || cover;
 
         std::vector<Node*> children = node->getChildren();
+        if (std::any_of(children.begin(), children.end(), [](const Node* c) {
+                return c->isVisible() && c->getLayoutRole() == engine::LayoutRole::COVER;
+            })) {
+            here.dialog = node;  // what the cover dims is under it; the rest is the dialog
+        }
         auto firstAbove = std::find_if(children.begin(), children.end(),
                                        [](Node* c) { return c->getLocalZOrder() >= 0; });
         Context inner = here;
@@ -251,6 +257,7 @@ private:
         item.z = node->getLocalZOrder();
         item.attached = c.attached;
         item.inCover = c.inCover;
+        item.dialog = c.dialog;
         Rect full;
         if (auto* label = dynamic_cast<engine::Label*>(node)) {
             for (const Rect& glyph : label->getGlyphBoxes()) {

@@ -30,6 +30,9 @@ struct ScreenItem {
     int coverLevel = 0;
     bool inCover = false;   // the item is a cover or part of one
     bool attached = false;  // the item (or an ancestor) is ATTACHED
+    // The dialog the item belongs to: the nearest node above it (or itself) that holds a
+    // cover among its children; null outside every dialog.
+    const engine::Node* dialog = nullptr;
     bool touchable = false;
     bool pictured = false;  // a button that draws a picture (else it is only its rectangle)
     bool enabled = true;
