@@ -26,8 +26,9 @@ constexpr const char* kRecordSceneName = "record";
 constexpr int kRecordSceneTag = 999;
 
 // The packs of the assets a web page fetches after the game has started (host/web/make_site.py
-// lays them out): the death pictures, the record scene's pictures, the traditional Chinese
-// font, and the pages of each language's pictures ("lang-ja", "lang-en", ...).
+// lays them out): the death pictures and the game's music, the record scene's pictures and
+// music, the traditional Chinese font, and the pages of each language's pictures ("lang-ja",
+// "lang-en", ...).
 constexpr const char* kGamePack = "game";
 constexpr const char* kRecordsPack = "records";
 constexpr const char* kTraditionalFontPack = "font-tc";

@@ -58,9 +58,9 @@ NOT_IN_PACKAGE = ["artworks/icons", "artworks/web", "artworks/launch.png", "artw
 # game starts, and the rest after the game's first frame; the game waits for a pack where a
 # scene needs it (game/shell/GameScenes.cpp names them).
 PACKS = [
-    ("game", ["artworks/Death-1.*", "artworks/*/Death-1.*"]),
+    ("game", ["artworks/Death-1.*", "artworks/*/Death-1.*", "sound/bgm_game.*"]),
     ("records", ["artworks/Food-8.*", "artworks/Record-*", "artworks/*/Food-8.*",
-                 "artworks/*/Record-*"]),
+                 "artworks/*/Record-*", "sound/bgm_record.*"]),
     ("font-tc", [TRADITIONAL_FONT]),
     ("lang-ja", ["artworks/ja/*"]),
     ("lang-en", ["artworks/en/*"]),
@@ -123,11 +123,18 @@ def load_face(path, index):
     return TTFont(path)
 
 
+# The engine draws text glyph by glyph through the character map, with no shaping and no
+# vertical text: the layout tables, and the glyph variants only they reach (vertical forms,
+# other regions' shapes), half of a cut face, would never be read.
+UNUSED_FONT_TABLES = ["GSUB", "GPOS", "GDEF", "BASE", "JSTF", "vhea", "vmtx", "VORG"]
+
+
 def cut_font(path, index, chars, out_path):
-    """Writes the face with only the glyphs of `chars` (and what their layout needs)."""
+    """Writes the face with only the glyphs of `chars`."""
     options = subset.Options()
     options.font_number = index
-    options.layout_features = ["*"]
+    options.layout_features = []
+    options.drop_tables += UNUSED_FONT_TABLES
     options.name_IDs = ["*"]
     options.notdef_outline = True
     options.glyph_names = False
