@@ -46,7 +46,8 @@ std::vector<std::string> languagePacks() {
 }
 
 // The scene `make` builds once the play language's packs and `more` are on hand; until then
-// a scene that waits for them.
+// a scene that waits for them. The record scene loads the game scene's atlases too, so it
+// waits for the death pictures as well as its own.
 std::unique_ptr<engine::Scene> afterPacks(std::vector<std::string> more,
                                           std::function<std::unique_ptr<engine::Scene>()> make) {
     std::vector<std::string> packs = languagePacks();
@@ -90,15 +91,15 @@ std::unique_ptr<engine::Scene> game() {
 }
 
 std::unique_ptr<engine::Scene> records() {
-    return afterPacks({kRecordsPack}, RecordScene::scene);
+    return afterPacks({kGamePack, kRecordsPack}, RecordScene::scene);
 }
 
 std::unique_ptr<engine::Scene> recordsOnRecordsTab() {
-    return afterPacks({kRecordsPack}, RecordScene::sceneOnRecordsTab);
+    return afterPacks({kGamePack, kRecordsPack}, RecordScene::sceneOnRecordsTab);
 }
 
 std::unique_ptr<engine::Scene> recordsOnCollectionTab() {
-    return afterPacks({kRecordsPack}, RecordScene::sceneOnCollectionTab);
+    return afterPacks({kGamePack, kRecordsPack}, RecordScene::sceneOnCollectionTab);
 }
 
 void loadGameAtlases() {

@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """Lays out the web site of the game: the page, the WebAssembly module, and the assets of the
-desktop build packed into one preloaded file, with the fonts cut down to the characters the
-content uses; the web app's manifest and icons, and the service worker that keeps the site
+desktop build in packs (those of the first screens, loaded before the game starts, and those
+fetched after its first frame), with the fonts cut down to the characters the content uses
+and the sounds as Ogg Vorbis; the web app's manifest and icons, and the service worker that keeps the site
 for offline play. Every file but the page's address (index.html), the manifest and the
 service worker is named by its content's hash (name.HASH.ext), so that a server may let
-browsers keep it for good. Every file gets a gzip copy beside it for servers that can send
-it compressed.
+browsers keep it for good. Every file gets a gzip and a brotli copy beside it for servers
+that can send it compressed.
 
     make_site.py --assets build/assets --module build-web/cmake/bin --page host/web
                  --sources . --out build-web/site [--limit-mb 20]
 
-Needs Debian's python3-fonttools (run with /usr/bin/python3) and emscripten's file packager.
+Needs Debian's python3-fonttools and python3-brotli (run with /usr/bin/python3), oggenc
+(vorbis-tools) and emscripten's file packager.
 """
 
 import argparse
@@ -25,6 +27,7 @@ import shutil
 import subprocess
 import sys
 
+import brotli
 from fontTools import subset
 from fontTools.ttLib import TTCollection, TTFont
 
@@ -438,22 +441,30 @@ def first_visit_bytes(sizes, files, table):
     return sum(sizes[n]["download"] for n in names)
 
 
-def compress(out):
-    sizes = {}
-    for name in sorted(os.listdir(out)):
+def compress(out, jobs=4):
+    """Writes a gzip copy (.gz) and a brotli copy (.br) beside every file they make smaller,
+    for servers that send what the browser accepts; the download of each file is its
+    smallest form."""
+    names = [n for n in sorted(os.listdir(out))
+             if not n.endswith((".gz", ".br")) and os.path.isfile(os.path.join(out, n))]
+
+    def copy_one(name):
         path = os.path.join(out, name)
-        if name.endswith(".gz") or not os.path.isfile(path):
-            continue
         with open(path, "rb") as f:
             raw = f.read()
-        packed = gzip.compress(raw, compresslevel=9, mtime=0)
-        if len(packed) < len(raw):
-            with open(path + ".gz", "wb") as f:
-                f.write(packed)
-        elif os.path.exists(path + ".gz"):
-            os.remove(path + ".gz")
-        sizes[name] = {"bytes": len(raw), "download": min(len(raw), len(packed))}
-    return sizes
+        smallest = len(raw)
+        for suffix, packed in ((".gz", gzip.compress(raw, compresslevel=9, mtime=0)),
+                               (".br", brotli.compress(raw, quality=11))):
+            if len(packed) < len(raw):
+                with open(path + suffix, "wb") as f:
+                    f.write(packed)
+                smallest = min(smallest, len(packed))
+            elif os.path.exists(path + suffix):
+                os.remove(path + suffix)
+        return name, {"bytes": len(raw), "download": smallest}
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        return dict(pool.map(copy_one, names))
 
 
 def main():

@@ -397,8 +397,10 @@ def check_new_version(chromium, base, work):
             text = edit(f.read())
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
-        if os.path.exists(path + ".gz"):
-            os.remove(path + ".gz")
+        # The compressed copies are the old file's.
+        for suffix in (".gz", ".br"):
+            if os.path.exists(path + suffix):
+                os.remove(path + suffix)
     server = serve.SiteServer(old_site, port=0)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     own = "http://127.0.0.1:%d" % server.server_address[1]

@@ -81,12 +81,13 @@ TEST_F(PackWaitTest, TheScenesAfterTheLanguageChoiceWaitForThePacksOfThatLanguag
 TEST_F(PackWaitTest, TheGameAndRecordScenesWaitForTheirPicturesAndComeWhenTheyArrive) {
     struct Case {
         const char* button;
-        const char* pack;
+        std::vector<std::string> packs;
         const char* scene;
     };
     const Case cases[] = {
-        {"start", "game", "game"},
-        {"record", "records", "record"},
+        {"start", {"game"}, "game"},
+        // The record scene shows the game scene's pictures too.
+        {"record", {"game", "records"}, "record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -97,12 +98,16 @@ TEST_F(PackWaitTest, TheGameAndRecordScenesWaitForTheirPicturesAndComeWhenTheyAr
         step(1.0 + engine::Director::kFadeSeconds);
         EXPECT_EQ(sceneName(), "loading");
         EXPECT_TRUE(waiting);
-        EXPECT_EQ(asked.count(c.pack), 1u);
-        // Still there after a long wait, with nothing to tap.
+        for (const std::string& pack : c.packs)
+            EXPECT_EQ(asked.count(pack), 1u) << pack;
+        // Still there after a long wait, with nothing to tap, and with all but one pack.
         step(30.0);
         EXPECT_EQ(sceneName(), "loading");
         EXPECT_FALSE(tap("start"));
-        have.insert(c.pack);
+        have.insert(c.packs.begin(), c.packs.end() - 1);
+        step(0.5);
+        EXPECT_EQ(sceneName(), "loading");
+        have.insert(c.packs.back());
         step(engine::Director::kDefaultDt * 2);
         EXPECT_EQ(sceneName(), c.scene);
         EXPECT_FALSE(waiting);
