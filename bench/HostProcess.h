@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -18,6 +21,12 @@ struct HostRun {
     double seconds = 0;
     double cpuSeconds = 0;  // user and system time of the process, steadier on a busy machine
     long maxRssKb = 0;
+    // With runHostProcessSampled: the process's memory at its most resident (kB), split as
+    // Linux counts it: its own (anonymous: heap, stacks, textures) and the pages of files it
+    // maps (the program, its libraries, the fonts), which other processes share.
+    long sampledRssKb = 0;
+    long sampledAnonKb = 0;
+    long sampledFileKb = 0;
 };
 
 inline HostRun runHostProcess(const std::string& program, std::vector<std::string> args) {
@@ -38,6 +47,75 @@ inline HostRun runHostProcess(const std::string& program, std::vector<std::strin
         int status = 0;
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid) {
+            run.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            run.maxRssKb = usage.ru_maxrss;
+            run.cpuSeconds =
+                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// The resident memory of a running process from /proc (kB); false once it is gone.
+inline bool readResidentKb(pid_t pid, long& rss, long& anon, long& file) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    if (!status) {
+        return false;
+    }
+    std::string line;
+    bool any = false;
+    while (std::getline(status, line)) {
+        std::istringstream words(line);
+        std::string key;
+        long kb = 0;
+        words >> key >> kb;
+        if (key == "VmRSS:") {
+            rss = kb;
+            any = true;
+        } else if (key == "RssAnon:") {
+            anon = kb;
+        } else if (key == "RssFile:") {
+            file = kb;
+        }
+    }
+    return any;
+}
+
+// The same run, its memory read every millisecond meanwhile: the sample where it was most
+// resident says how much of that was its own. For memory figures only (the reading costs a
+// little time).
+inline HostRun runHostProcessSampled(const std::string& program, std::vector<std::string> args) {
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    HostRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        pid_t ended = 0;
+        while ((ended = wait4(pid, &status, WNOHANG, &usage)) == 0) {
+            long rss = 0, anon = 0, file = 0;
+            if (readResidentKb(pid, rss, anon, file) && rss > run.sampledRssKb) {
+                run.sampledRssKb = rss;
+                run.sampledAnonKb = anon;
+                run.sampledFileKb = file;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (ended == pid) {
             run.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;

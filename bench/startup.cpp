@@ -5,7 +5,9 @@
 //    own atlases only, and beside a process that only decodes the same pages on as many
 //    threads as it may use cores (aim: within 1.2x; run pinned, taskset -c 0-3).
 //  - memory: the peak resident memory of one headless life (the e2e life script), beside the
-//    decoded pixels of the atlases it loads. Aim: within 1.5x.
+//    decoded pixels of the atlases it loads. Aim: within 1.3x. Split, at the most resident
+//    moment seen, into the process's own memory (anon_MiB, beside the pixels: ratio_anon) and
+//    the pages of the files it maps (file_MiB: the program, its libraries, the fonts).
 // Also reported: the texture memory of all the atlases the build makes, per language and in all.
 
 #include <benchmark/benchmark.h>
@@ -96,12 +98,13 @@ size_t decodedBytes(const std::string& png) {
 
 using Run = HostRun;
 
-// Runs the host with these arguments in a fresh data directory; its wall time and peak memory.
-Run runHost(std::vector<std::string> args) {
+// Runs the host with these arguments in a fresh data directory; its wall time and peak memory
+// (with `sampled`, its memory read meanwhile too).
+Run runHost(std::vector<std::string> args, bool sampled = false) {
     fs::path data = fs::temp_directory_path() / ("omb-bench-start-" + std::to_string(::getpid()));
     fs::remove_all(data);
     args.insert(args.begin(), {"--headless", "--data-dir", data.string()});
-    Run run = runHostProcess(kHost, args);
+    Run run = sampled ? runHostProcessSampled(kHost, args) : runHostProcess(kHost, args);
     fs::remove_all(data);
     return run;
 }
@@ -186,13 +189,17 @@ void BM_HeadlessLifePeakMemory(benchmark::State& state) {
         return;
     }
     long peakKb = 0;
+    Run most;
     for (auto _ : state) {
-        Run run = runHost({"--seed", "7", "--scene", "game", "--script", kLifeScript});
+        Run run = runHost({"--seed", "7", "--scene", "game", "--script", kLifeScript}, true);
         if (!run.ok) {
             state.SkipWithError("the host failed");
             return;
         }
         peakKb = std::max(peakKb, run.maxRssKb);
+        if (run.sampledRssKb > most.sampledRssKb) {
+            most = run;
+        }
     }
     size_t pixels = 0, gamePixels = 0;
     for (const std::string& png : startAtlases()) {
@@ -216,6 +223,10 @@ void BM_HeadlessLifePeakMemory(benchmark::State& state) {
     state.counters["game_atlas_pixels_MiB"] = static_cast<double>(gamePixels) / mib;
     state.counters["phone_start_pixels_MiB"] = static_cast<double>(phonePixels) / mib;
     state.counters["ratio"] = static_cast<double>(peakKb) * 1024.0 / static_cast<double>(pixels);
+    state.counters["anon_MiB"] = static_cast<double>(most.sampledAnonKb) / 1024.0;
+    state.counters["file_MiB"] = static_cast<double>(most.sampledFileKb) / 1024.0;
+    state.counters["ratio_anon"] =
+        static_cast<double>(most.sampledAnonKb) * 1024.0 / static_cast<double>(pixels);
 }
 BENCHMARK(BM_HeadlessLifePeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

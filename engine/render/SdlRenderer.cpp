@@ -53,6 +53,8 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
 
 namespace {
 constexpr size_t kMaxUprightPerTexture = 64;
+// The most bytes of coverage turned into RGBA at a time for an upload.
+constexpr size_t kCoverageBandBytes = 256 * 1024;
 
 // Coverage bytes as white pixels with that alpha.
 void coverageToRgba(const uint8_t* coverage, int pitch, int w, int h, std::vector<uint8_t>& out) {
@@ -420,9 +422,17 @@ SdlRenderer::NativeTexture* SdlRenderer::nativeFor(Texture* texture) {
                         static_cast<int>(dirty.size.width), static_cast<int>(dirty.size.height)};
     }
     if (texture->getFormat() == Texture::Format::COVERAGE) {
-        coverageToRgba(texture->getCoverage().data() + static_cast<size_t>(area.y) * w + area.x, w,
-                       area.w, area.h, st.scratch);
-        SDL_UpdateTexture(native->texture, &area, st.scratch.data(), area.w * 4);
+        // In bands of rows, so that the RGBA copy kept for the next upload stays small rather
+        // than as large as the largest page ever uploaded whole.
+        const int bandRows =
+            std::max(1, static_cast<int>(kCoverageBandBytes / (static_cast<size_t>(area.w) * 4)));
+        const uint8_t* coverage = texture->getCoverage().data();
+        for (int y = area.y; y < area.y + area.h; y += bandRows) {
+            const SDL_Rect band{area.x, y, area.w, std::min(bandRows, area.y + area.h - y)};
+            coverageToRgba(coverage + static_cast<size_t>(y) * w + area.x, w, band.w, band.h,
+                           st.scratch);
+            SDL_UpdateTexture(native->texture, &band, st.scratch.data(), band.w * 4);
+        }
     } else {
         const Image& image = texture->pixels();
         if (image.isEmpty()) {

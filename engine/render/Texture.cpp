@@ -1,17 +1,42 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/core/Log.h"
 
 namespace engine {
 
+namespace {
+
+std::atomic<size_t> liveRgba{0};
+
+}  // namespace
+
 Texture::Texture(Image image, std::string path)
     : width_(image.getWidth()),
       height_(image.getHeight()),
       image_(std::move(image)),
-      path_(std::move(path)) {}
+      path_(std::move(path)) {
+    countLive(1);
+}
+
+void Texture::countLive(int sign) const {
+    if (format_ != Format::RGBA) {
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+    if (sign > 0) {
+        liveRgba += bytes;
+    } else {
+        liveRgba -= bytes;
+    }
+}
+
+size_t Texture::liveRgbaBytes() {
+    return liveRgba.load();
+}
 
 std::shared_ptr<Texture> Texture::createHeldByRenderer(int width, int height, std::string path) {
     std::shared_ptr<Texture> t(new Texture());
@@ -19,6 +44,7 @@ std::shared_ptr<Texture> Texture::createHeldByRenderer(int width, int height, st
     t->height_ = std::max(0, height);
     t->path_ = std::move(path);
     t->releaseAfterUpload_ = true;
+    t->countLive(1);
     return t;
 }
 
@@ -32,7 +58,9 @@ std::shared_ptr<Texture> Texture::createCoverage(int width, int height, std::str
     return t;
 }
 
-Texture::~Texture() = default;
+Texture::~Texture() {
+    countLive(-1);
+}
 
 const Image& Texture::pixels() {
     if (image_.isEmpty() && format_ == Format::RGBA && !mask_.empty() && !path_.empty()) {
@@ -99,8 +127,10 @@ void Texture::grow(int width, int height) {
         image_ = std::move(grown);
         mask_.clear();
     }
+    countLive(-1);
     width_ = width;
     height_ = height;
+    countLive(1);
     ++version_;
     fullUpload_ = true;
 }

@@ -79,6 +79,9 @@ public:
     void setAlphaMask(std::vector<uint64_t> mask);
     // Bytes held in memory by this object (pixels, coverage and mask), not the renderer's copy.
     size_t memoryBytes() const;
+    // Four bytes a pixel of every RGBA picture alive, wherever its pixels are (here or in the
+    // renderer): what the pictures cost a phone's texture memory, cached or only shown.
+    static size_t liveRgbaBytes();
 
     uint64_t getVersion() const { return version_; }
     // What changed since the renderer's last upload (pixels, top-left origin); empty when
@@ -101,6 +104,8 @@ public:
 private:
     Texture() = default;
     void addDirty(const Rect& r);
+    // This picture's part of liveRgbaBytes, added (+1) or taken away (-1).
+    void countLive(int sign) const;
 
     Format format_ = Format::RGBA;
     int width_ = 0;

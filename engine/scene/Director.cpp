@@ -41,6 +41,10 @@ Scene* Director::getRunningScene() const {
     return scenes_.empty() ? nullptr : scenes_.back().get();
 }
 
+void Director::dropUnusedTextures() {
+    TextureCache::getInstance().removeUnusedTextures();
+}
+
 void Director::enterScene(Scene* scene) {
     scene->setContentSize(getWinSize());
     scene->onEnter();
@@ -134,6 +138,7 @@ void Director::finishTransitionIfDone() {
         outgoing.reset();
     }
     owned.reset();
+    dropUnusedTextures();
     if (incoming) {
         scenes_.push_back(std::move(incoming));
         scenes_.back()->onEnterTransitionDidFinish();
@@ -164,6 +169,7 @@ void Director::applyPendingScene() {
         exitScene(top.get());
         top->cleanup();
         top.reset();
+        dropUnusedTextures();
         if (scenes_.empty()) {
             end();
             return;
@@ -191,6 +197,7 @@ void Director::applyPendingScene() {
                 exitScene(old.get());
                 old->cleanup();
                 old.reset();
+                dropUnusedTextures();
             }
             scenes_.push_back(std::move(next));
             enterScene(scenes_.back().get());

@@ -39,6 +39,9 @@ public:
     void pushScene(std::unique_ptr<Scene> scene);
     // Back to the scene below; with one scene left this ends the director.
     void popScene();
+    // A scene that has left (replaced once its transition ends, or popped) is destroyed, and
+    // the pictures only it used go with it: the texture cache then drops every texture nothing
+    // else holds.
     // The scene on screen (a transition while one runs).
     Scene* getRunningScene() const;
     size_t getSceneCount() const { return scenes_.size(); }
@@ -134,6 +137,8 @@ private:
     void finishTransitionIfDone();
     void enterScene(Scene* scene);
     void exitScene(Scene* scene);
+    // After a scene has left and is destroyed.
+    static void dropUnusedTextures();
 
     enum class PendingKind { None, Replace, Push, Pop };
     std::vector<std::unique_ptr<Scene>> scenes_;

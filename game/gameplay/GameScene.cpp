@@ -51,7 +51,7 @@ std::string decimal(long long value) {
 
 // --- Creation -------------------------------------------------------------------------------
 
-void GameScene::loadAtlases() {
+std::vector<std::string> GameScene::atlasNames() {
     std::vector<std::string> atlases = {"Death-1", "Home", "Review"};
     for (int i = 1; i <= 7; ++i) {
         atlases.push_back("Food-" + std::to_string(i));
@@ -59,19 +59,24 @@ void GameScene::loadAtlases() {
     for (int i = 1; i <= 5; ++i) {
         atlases.push_back("Game-" + std::to_string(i));
     }
-    // Decoded together on worker threads, uploaded here as each is ready.
-    std::vector<std::string> shape;
+    return atlases;
+}
+
+std::vector<std::string> GameScene::shapePlists() {
     const std::string plist = GameSceneLayout::shapeAtlas(
         GameSceneLayout::Metrics::current(CommonFunction::getInstance()->isTablet()));
-    if (!plist.empty()) {
-        shape.push_back(plist);
+    if (plist.empty()) {
+        return {};
     }
-    atlaspages::load(atlases, shape);
+    return {plist};
+}
+
+void GameScene::loadAtlases() {
+    // Decoded together on worker threads, uploaded here as each is ready.
+    atlaspages::load(atlasNames(), shapePlists());
 }
 
 std::unique_ptr<engine::Scene> GameScene::scene() {
-    // The splash scene loads every atlas; a run started some other way loads what it needs.
-    loadAtlases();
     auto scene = engine::Scene::create();
     scene->addChild(create());
     return scene;
@@ -92,6 +97,8 @@ GameScene::GameScene() {
 GameScene::~GameScene() = default;
 
 bool GameScene::init() {
+    // Already loaded when the scene comes from home; a run started some other way loads them.
+    atlases_ = atlaspages::Hold(atlasNames(), shapePlists());
     Game* game = Game::getInstance();
     style_ = PanelStyle::current();
     language_ = LocaleManager::getInstance()->getLanguage();

@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "game/gameplay/GameSceneLayout.h"
 #include "game/gameplay/PanelParts.h"
+#include "game/shell/AtlasPages.h"
 #include "game/shell/GameCenterListener.h"
 #include "game/shell/SocialShareListener.h"
 
@@ -69,7 +70,11 @@ public:
     // A new run in a scene of its own, ready for Director::replaceScene.
     static std::unique_ptr<engine::Scene> scene();
     static std::unique_ptr<GameScene> create();
-    // The sprite atlases the scene draws from, loaded when they are not yet.
+    // The sprite atlases the scene draws from (names such as "Game-3"), and the atlas of this
+    // screen's shape, if any (a plist).
+    static std::vector<std::string> atlasNames();
+    static std::vector<std::string> shapePlists();
+    // Those loaded when they are not yet.
     static void loadAtlases();
 
     GameScene();
@@ -170,6 +175,8 @@ public:
     TuruRebornLayer* getTuruRebornLayer() const { return turuRebornLayer_.get(); }
 
 private:
+    // Its pictures, kept loaded while the scene lives.
+    atlaspages::Hold atlases_;
     bool init();
     void buildPanels();
     void setSoundItemFrame(const std::string& frame);

@@ -61,24 +61,43 @@ void chooseOpeningTab(bool collection) {
 
 // --- Creation ---------------------------------------------------------------------------------
 
-void RecordScene::loadAtlases() {
-    scenes::loadGameAtlases();
-    // The records, the collection tab (with its pressed icons) and the tutorial.
-    std::vector<std::string> atlases = {"Food-8"};
+std::vector<std::string> RecordScene::atlasNames() {
+    // The header and the sheet (Home); the turu power dialogs and their buttons, and the quit
+    // button of the food barring (Game-3 to 5); the food pictures of the detail page and the
+    // collection icons, normal and pressed (Food-1 to 8); the tabs, the record rows, the
+    // collection tab and the tutorial (Record-1 to 4).
+    std::vector<std::string> atlases = {"Home", "Game-3", "Game-4", "Game-5"};
+    // The background, where the screen is not a tall phone's (that one has its own).
+    if (!sceneframe::isTallPhone(CommonFunction::getInstance()->isTablet())) {
+        atlases.push_back("Game-1");
+    }
+    for (int i = 1; i <= 8; ++i) {
+        atlases.push_back("Food-" + std::to_string(i));
+    }
     for (int i = 1; i <= 4; ++i) {
         atlases.push_back("Record-" + std::to_string(i));
     }
-    // The longer sheet only where the screen shows it.
-    std::vector<std::string> tall;
-    if (RecordSceneLayout::paperFrameFor(CommonFunction::getInstance()->isTablet()) ==
-        RecordSceneLayout::kTallPaperFrame) {
-        tall.push_back(RecordSceneLayout::kTallPaperAtlas);
+    return atlases;
+}
+
+std::vector<std::string> RecordScene::otherPlists() {
+    const bool tablet = CommonFunction::getInstance()->isTablet();
+    std::vector<std::string> plists;
+    if (sceneframe::isTallPhone(tablet)) {
+        plists.push_back(sceneframe::shapeAtlas(tablet));
     }
-    atlaspages::load(atlases, tall);
+    // The longer sheet only where the screen shows it.
+    if (RecordSceneLayout::paperFrameFor(tablet) == RecordSceneLayout::kTallPaperFrame) {
+        plists.push_back(RecordSceneLayout::kTallPaperAtlas);
+    }
+    return plists;
+}
+
+void RecordScene::loadAtlases() {
+    atlaspages::load(atlasNames(), otherPlists());
 }
 
 std::unique_ptr<engine::Scene> RecordScene::scene() {
-    loadAtlases();
     auto layer = create();
     if (layer == nullptr) {
         return nullptr;
@@ -127,6 +146,8 @@ bool RecordScene::init() {
         engine::log("RecordScene: the game context is not ready");
         return false;
     }
+    // Loaded when the scene is first entered, and again whenever it comes back.
+    atlases_ = atlaspages::Hold(atlasNames(), otherPlists());
     instance_ = this;
     context_.scene = this;
     context_.imageFolder = game->languageDirectory;
@@ -167,7 +188,6 @@ void RecordScene::buildFrame() {
     const float T = Game::SCREEN_SAFE_TOP;
     // Tall phones show the background drawn for their shape, as the other scenes do; it is
     // scaled evenly until it covers the screen.
-    sceneframe::loadShapeAtlas(tablet);
     const char* backgroundFrame = sceneframe::isTallPhone(tablet) ? kTallBackground : kBackground;
     background_ = addChild(Sprite::createWithSpriteFrameName(backgroundFrame), kZBackground);
     background_->setName("background");

@@ -6,6 +6,7 @@
 
 #include "engine/scene/Scene.h"
 #include "game/records/RecordSceneParts.h"
+#include "game/shell/AtlasPages.h"
 #include "game/shell/GameCenterListener.h"
 
 namespace engine {
@@ -39,7 +40,11 @@ public:
     static std::unique_ptr<engine::Scene> sceneOnRecordsTab();
     static std::unique_ptr<engine::Scene> sceneOnCollectionTab();
     static std::unique_ptr<RecordScene> create();
-    // The sprite atlases the scene draws from, loaded when they are not yet.
+    // The sprite atlases the scene draws from on this screen (names such as "Record-3"), and
+    // the other plists it draws from (the tall phone's background and sheet).
+    static std::vector<std::string> atlasNames();
+    static std::vector<std::string> otherPlists();
+    // Those loaded when they are not yet.
     static void loadAtlases();
     // The scene on screen; null when none is.
     static RecordScene* getInstance();
@@ -89,6 +94,8 @@ private:
     void showRankingTab();
     void setSoundFrame(const std::string& frame);
 
+    // Its pictures, kept loaded while the scene lives.
+    atlaspages::Hold atlases_;
     RecordSceneContext context_;
     bool onCollectionTab_ = false;
     bool dialogOpen_ = false;

@@ -102,12 +102,12 @@ std::unique_ptr<engine::Scene> recordsOnCollectionTab() {
     return afterPacks({kGamePack, kRecordsPack}, RecordScene::sceneOnCollectionTab);
 }
 
-void loadGameAtlases() {
-    GameScene::loadAtlases();
-}
-
 int loadAllAtlases() {
     return SplashScene::loadAtlases();
+}
+
+atlaspages::Hold holdAllAtlases(bool loadNow) {
+    return SplashScene::holdAtlases(loadNow);
 }
 
 }  // namespace scenes

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "game/shell/AtlasPages.h"
+
 namespace engine {
 class Scene;
 }
@@ -32,11 +34,13 @@ std::unique_ptr<engine::Scene> recordsOnRecordsTab();
 std::unique_ptr<engine::Scene> recordsOnCollectionTab();
 
 // --- Pictures -----------------------------------------------------------------------------------
-// The atlases of the game scene, for scenes that draw its pictures too.
-void loadGameAtlases();
 // The atlases of the home and game scenes (the splash scene's preload); returns how many were
 // loaded now.
 int loadAllAtlases();
+// The same kept loaded while the result lives (loaded now, or at its loadMissing): the splash,
+// language choice and home scenes hold them, so that the life the home scene starts needs no
+// wait for its pictures.
+atlaspages::Hold holdAllAtlases(bool loadNow = true);
 
 }  // namespace scenes
 

@@ -88,8 +88,25 @@ std::unique_ptr<HomeScene> HomeScene::create() {
     return layer;
 }
 
+std::vector<std::string> HomeScene::atlasNames() {
+    // The title, its buttons and the header (Home), and the background where the screen is not
+    // a tall phone's (Game-1; a tall phone's is in the atlas of its shape).
+    if (sceneframe::isTallPhone(CommonFunction::getInstance()->isTablet()))
+        return {"Home"};
+    return {"Home", "Game-1"};
+}
+
+std::vector<std::string> HomeScene::shapePlists() {
+    const bool tablet = CommonFunction::getInstance()->isTablet();
+    if (!sceneframe::isTallPhone(tablet))
+        return {};
+    return {sceneframe::shapeAtlas(tablet)};
+}
+
 bool HomeScene::init() {
     setName("HomeScene");
+    atlases_ = atlaspages::Hold(atlasNames(), shapePlists());
+    gameAtlases_ = scenes::holdAllAtlases(false);
     startPressed_ = false;
     recordPressed_ = false;
     languagePressed_ = false;
@@ -252,6 +269,7 @@ void HomeScene::showSoundImages(bool on) {
 
 void HomeScene::onEnterTransitionDidFinish() {
     Layer::onEnterTransitionDidFinish();
+    gameAtlases_.loadMissing();
     AudioManager* audio = AudioManager::getInstance();
     if (audio->getAudio())
         audio->playBgm(kSoundHomeBgm, 0.0f, 0.0f);
@@ -310,10 +328,13 @@ void HomeScene::soundBtnCallback() {
 }
 
 bool HomeScene::gotoRecordScene() {
+    // The game's pictures that the record scene does not show go before it loads its own.
+    gameAtlases_.forget();
     // The record scene opens on the tab the context's fromJumpButton names, set by the caller.
     std::unique_ptr<engine::Scene> records = scenes::records();
     if (!records) {
         engine::log("HomeScene: no record scene to open");
+        gameAtlases_ = scenes::holdAllAtlases();
         return false;
     }
     engine::Director::getInstance().replaceSceneWithFade(std::move(records));

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Types.h"
 #include "engine/scene/Scene.h"
+#include "game/shell/AtlasPages.h"
 
 namespace engine {
 class Sprite;
@@ -32,6 +34,11 @@ public:
     void onEnterTransitionDidFinish() override;
     void onExitTransitionDidStart() override;
     void onExit() override;
+
+    // The atlases of its own pictures on this screen (names such as "Home"), and the tall
+    // phone's background atlas where it shows it (a plist).
+    static std::vector<std::string> atlasNames();
+    static std::vector<std::string> shapePlists();
 
     // --- Button handlers ------------------------------------------------------------------
     void startBtnCallback();
@@ -73,7 +80,7 @@ private:
     std::string localised(const std::string& name) const { return languageDirectory_ + name; }
     void showSoundImages(bool on);
     // The record scene, when one is registered; false when there is none to go to.
-    static bool gotoRecordScene();
+    bool gotoRecordScene();
 
     engine::Node* menu_ = nullptr;
     bool startPressed_ = false;
@@ -82,6 +89,12 @@ private:
     bool soundOn_ = false;
     bool tablet_ = false;
     std::string languageDirectory_;
+    // Its own pictures, kept loaded while the scene lives.
+    atlaspages::Hold atlases_;
+    // The game scene's, ready for the life it starts: what is loaded of them is kept, the rest
+    // loads once the fade in has ended (and the scene that was left has let go of its own);
+    // let go for the record scene, which loads its own.
+    atlaspages::Hold gameAtlases_;
     engine::ui::Button* startButton_ = nullptr;
     engine::ui::Button* homeButton_ = nullptr;
     engine::ui::Button* soundButton_ = nullptr;

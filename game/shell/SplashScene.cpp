@@ -27,7 +27,7 @@ std::unique_ptr<SplashScene> SplashScene::create() {
 SplashScene::SplashScene() {
     setName("splash");
     Game::getInstance()->initInstance();
-    loadAtlases();
+    atlases_ = holdAtlases();
     engine::TextureCache::getInstance().removeUnusedTextures();
 }
 
@@ -52,12 +52,23 @@ std::vector<std::string> SplashScene::atlasFiles() {
     return atlasFiles(atlaspages::currentLanguageFolder());
 }
 
+namespace {
+
+std::vector<std::string> shapePlists() {
+    const std::string plist = sceneframe::shapeAtlas(CommonFunction::getInstance()->isTablet());
+    if (plist.empty())
+        return {};
+    return {plist};
+}
+
+}  // namespace
+
 int SplashScene::loadAtlases() {
-    std::vector<std::string> shape;
-    if (const std::string plist = sceneframe::shapeAtlas(CommonFunction::getInstance()->isTablet());
-        !plist.empty())
-        shape.push_back(plist);
-    return atlaspages::load(atlasNames(), shape);
+    return atlaspages::load(atlasNames(), shapePlists());
+}
+
+atlaspages::Hold SplashScene::holdAtlases(bool loadNow) {
+    return atlaspages::Hold(atlasNames(), shapePlists(), loadNow);
 }
 
 void SplashScene::onEnter() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scene/Scene.h"
+#include "game/shell/AtlasPages.h"
 
 // The first scene of every launch. Built, it loads the game context and the sprite atlases;
 // each time it comes on screen (again when the consent scene over it is popped) it asks for
@@ -31,10 +32,16 @@ public:
     // Loads those not loaded yet, decoded together on worker threads; returns how many it
     // loaded.
     static int loadAtlases();
+    // The same, kept loaded while the result lives (loaded now, or at its loadMissing).
+    static atlaspages::Hold holdAtlases(bool loadNow = true);
 
     void onEnter() override;
 
     void startGame(float dt);
     void gotoStart(float dt);
     void gotoTitle(float dt);
+
+private:
+    // The home and game scenes' pictures, until the scene that follows holds them.
+    atlaspages::Hold atlases_;
 };

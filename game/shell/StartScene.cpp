@@ -60,6 +60,7 @@ std::unique_ptr<StartScene> StartScene::create() {
 
 bool StartScene::init() {
     setName("StartScene");
+    atlases_ = scenes::holdAllAtlases();
     const Vec2 C = Game::SCREEN_CENTER;
     const bool tablet = CommonFunction::getInstance()->isTablet();
     // Where the card's contents hang from: the centre of the card's wall picture, or on tall

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/Scene.h"
+#include "game/shell/AtlasPages.h"
 
 class SmartButton;
 
@@ -43,4 +44,7 @@ private:
     std::vector<LanguageButton> buttons_;
     SmartButton* backButton_ = nullptr;
     bool chosen_ = false;
+    // The home and game scenes' pictures (and the tall phone's background shown here), kept
+    // loaded so that the home scene that follows needs no wait.
+    atlaspages::Hold atlases_;
 };

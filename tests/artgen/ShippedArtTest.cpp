@@ -300,3 +300,37 @@ TEST(ShippedArt, NothingOfTheOtherScenesLivesInTheRecordScenesAtlases) {
             << p.name << " of " << source->second << " is stored in " << p.atlas;
     }
 }
+
+// Nor is a picture of the record scene shared into an atlas the record scene leaves to the
+// others: the death cards, the character, the review prompt, the tablet's sheets and the
+// backgrounds that tall phones replace by their own.
+TEST(ShippedArt, TheRecordScenesPicturesLiveInTheAtlasesItLoads) {
+    auto withoutFolder = [](const std::string& atlas) { return atlas.substr(atlas.find('/') + 1); };
+    const std::set<std::string> notLoaded = {"Death-1", "Game-1", "Game-2", "Review",
+                                             "Game-Tablet"};
+    artgen::ArtSource art;
+    std::vector<artgen::Picture> drawn;
+    std::vector<std::string> fallbacks;
+    ASSERT_NO_FATAL_FAILURE(expandShippedArt(art, drawn, fallbacks));
+    std::map<std::string, std::string> atlasOf;  // picture -> the atlas its source names
+    for (const auto& p : drawn)
+        atlasOf[p.name] = p.atlas;
+
+    artgen::Generator::Options options;
+    options.artDir = OMB_ART_DIR;
+    options.dataFile = OMB_FOOD_DATA;
+    options.quiet = true;
+    artgen::Generator generator(options);
+    std::string error;
+    ASSERT_TRUE(generator.load(error)) << error;
+    int recordPictures = 0;
+    for (const auto& p : generator.pictures()) {
+        auto source = atlasOf.find(p.name);
+        if (source == atlasOf.end() || withoutFolder(source->second).rfind("Record-", 0) != 0)
+            continue;
+        ++recordPictures;
+        EXPECT_EQ(notLoaded.count(withoutFolder(p.atlas)), 0u)
+            << p.name << " of " << source->second << " is stored in " << p.atlas;
+    }
+    EXPECT_GT(recordPictures, 40);
+}

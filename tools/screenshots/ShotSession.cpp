@@ -10,12 +10,15 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Label.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Transition.h"
 #include "engine/store/UserStore.h"
 #include "game/foundation/DataManager.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/ConsentScene.h"
+#include "game/shell/GameScenes.h"
 #include "game/shell/GameServicesSdk.h"
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
@@ -151,6 +154,7 @@ bool ShotSession::answerConsent(bool granted) {
     }
     consent->onUserConsentResult(granted);
     engine::Director::getInstance().mainLoop(engine::Director::kDefaultDt);
+    noteTextures();
     return true;
 }
 
@@ -180,6 +184,7 @@ void ShotSession::run(std::unique_ptr<engine::Scene> scene) {
     engine::Director& director = engine::Director::getInstance();
     director.replaceScene(std::move(scene));
     director.mainLoop(engine::Director::kDefaultDt);
+    noteTextures();
 }
 
 void ShotSession::wait(double seconds) {
@@ -191,7 +196,21 @@ void ShotSession::wait(double seconds) {
         deliverResults();
         clock_.advanceSeconds(dt);
         director.mainLoop(dt);
+        noteTextures();
     }
+}
+
+void ShotSession::noteTextures() {
+    engine::Scene* running = engine::Director::getInstance().getRunningScene();
+    std::string name = gameSceneName(running);
+    if (name.empty()) {
+        return;
+    }
+    if (dynamic_cast<engine::TransitionScene*>(running) != nullptr) {
+        name = "fade to " + name;
+    }
+    size_t& most = mostTextureBytes_[name];
+    most = std::max(most, engine::Texture::liveRgbaBytes());
 }
 
 void ShotSession::deliverResults() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -84,8 +85,15 @@ public:
 
     const Setup& setup() const { return setup_; }
 
+    // The most texture memory (every picture alive, engine::Texture::liveRgbaBytes) after any
+    // frame of the session, by the scene on screen ("home", "record", ...), and while a fade
+    // leads to it ("fade to record"): both scenes keep their pictures until it ends.
+    const std::map<std::string, size_t>& mostTextureBytes() const { return mostTextureBytes_; }
+
 private:
     void deliverResults();
+    // Notes the texture memory of the frame just run.
+    void noteTextures();
 
     Setup setup_;
     engine::TestClock clock_;
@@ -95,6 +103,7 @@ private:
     engine::View view_;
     std::unique_ptr<engine::Application> app_;
     bool started_ = false;
+    std::map<std::string, size_t> mostTextureBytes_;
 };
 
 // A state of a scene worth a picture: its file name (without ".png"), how to reach it from

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
     int reachedCount = 0;
     std::vector<std::string> findingLines;
     std::vector<std::string> findingDetails;
+    std::string textures;
     {
         ShotSession session;
         ShotSession::Setup setup;
@@ -229,6 +230,12 @@ int main(int argc, char** argv) {
             }
             written ? ++reachedCount : ++failed;
         }
+        for (const auto& [scene, bytes] : session.mostTextureBytes()) {
+            char figure[64];
+            std::snprintf(figure, sizeof figure, "%s%s %.1f", textures.empty() ? "" : ", ",
+                          scene.c_str(), static_cast<double>(bytes) / (1024.0 * 1024.0));
+            textures += figure;
+        }
     }
     fs::remove_all(dataDir, ec);
 
@@ -278,5 +285,10 @@ int main(int argc, char** argv) {
     std::printf("%s: %d states%s, %zu layout findings\n", folderName.c_str(), reachedCount,
                 failed > 0 ? (", " + std::to_string(failed) + " failed").c_str() : "",
                 findingLines.size());
+    // Only with every state run: a few leave out the scenes that load most.
+    if (only.empty()) {
+        std::printf("%s: texture MiB at most, by scene: %s\n", folderName.c_str(),
+                    textures.c_str());
+    }
     return failed > 0 || findingsDiffer ? 1 : 0;
 }

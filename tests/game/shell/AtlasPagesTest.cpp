@@ -9,6 +9,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "game/foundation/LocaleManager.h"
 #include "tests/game/shell/ShellFixture.h"
@@ -25,6 +26,7 @@ protected:
         writePage("artworks/ja/Sign", {"word.png"});
         writePage("artworks/zh/Sign", {"zh/word.png"});
         writePage("artworks/en/Sign", {"en/word.png"});
+        writePage("artworks/Card", {"card.png"});
         clearCaches();
     }
     void TearDown() override {
@@ -64,6 +66,13 @@ protected:
 
     static bool has(const std::string& frame) {
         return engine::SpriteFrameCache::getInstance().hasSpriteFrame(frame);
+    }
+    static bool cached(const std::string& page) {
+        return engine::TextureCache::getInstance().getTextureForKey(page) != nullptr;
+    }
+    static std::shared_ptr<engine::Texture> pictureOf(const std::string& frame) {
+        auto shown = engine::SpriteFrameCache::getInstance().getSpriteFrameByName(frame);
+        return shown != nullptr ? shown->texture : nullptr;
     }
 };
 
@@ -121,6 +130,87 @@ TEST_F(AtlasPagesTest, ALanguageChangeLoadsNothingThatWasDropped) {
     clearCaches();
     ASSERT_TRUE(Game::getInstance()->setLanguage(LocaleManager::kEnglish));
     EXPECT_FALSE(has("en/word.png"));
+    EXPECT_EQ(engine::TextureCache::getInstance().getTextureCount(), 0u);
+}
+
+// Scenes hold the pages they draw from: a page stays while some hold names it and goes with
+// the last one, frames and picture; one a sprite still shows lives on in it alone.
+TEST_F(AtlasPagesTest, APageGoesWithTheLastHoldThatNamesIt) {
+    ASSERT_TRUE(Game::getInstance()->setLanguage(LocaleManager::kJapanese));
+    auto home = std::make_unique<atlaspages::Hold>(std::vector<std::string>{"Sign"});
+    auto records = std::make_unique<atlaspages::Hold>(std::vector<std::string>{"Sign", "Card"});
+    EXPECT_TRUE(has("word.png"));
+    EXPECT_TRUE(has("card.png"));
+    const std::shared_ptr<engine::Texture> card = pictureOf("card.png");
+    ASSERT_NE(card, nullptr);
+
+    records.reset();
+    EXPECT_FALSE(has("card.png"));
+    EXPECT_FALSE(cached(card->getPath()));
+    EXPECT_EQ(card.use_count(), 1);  // the sprite's alone
+    EXPECT_TRUE(has("word.png"));
+    EXPECT_TRUE(has("dot.png"));
+
+    home.reset();
+    EXPECT_FALSE(has("word.png"));
+    EXPECT_FALSE(has("dot.png"));
+    EXPECT_EQ(engine::TextureCache::getInstance().getTextureCount(), 0u);
+
+    // A scene that comes back loads its pages again.
+    atlaspages::Hold again({"Sign", "Card"});
+    EXPECT_TRUE(has("word.png"));
+    EXPECT_TRUE(has("card.png"));
+}
+
+// A new hold first drops what no hold names any more, pages loaded without one included, and
+// keeps without a second load what it shares with the hold just forgotten.
+TEST_F(AtlasPagesTest, ANewHoldDropsWhatNoneNamesAndKeepsWhatItShares) {
+    ASSERT_TRUE(Game::getInstance()->setLanguage(LocaleManager::kJapanese));
+    atlaspages::load({"Card"});
+    auto home = std::make_unique<atlaspages::Hold>(std::vector<std::string>{"Sign"});
+    EXPECT_FALSE(has("card.png"));
+    const std::shared_ptr<engine::Texture> word = pictureOf("word.png");
+
+    auto ready = std::make_unique<atlaspages::Hold>(std::vector<std::string>{"Card"});
+    ASSERT_TRUE(has("card.png"));
+    home->forget();
+    EXPECT_TRUE(has("word.png"));  // forgetting drops nothing yet
+    atlaspages::Hold records({"Sign"});
+    EXPECT_EQ(pictureOf("word.png"), word);  // kept, not loaded again
+    EXPECT_TRUE(has("card.png"));            // still named
+    ready.reset();
+    EXPECT_FALSE(has("card.png"));
+    EXPECT_TRUE(has("word.png"));
+    home.reset();  // already forgotten: takes nothing with it
+    EXPECT_TRUE(has("word.png"));
+}
+
+// A hold made to load later keeps what is loaded of its pages and loads the rest on demand.
+TEST_F(AtlasPagesTest, AHoldThatLoadsLaterKeepsWhatIsThereAndLoadsTheRestOnDemand) {
+    ASSERT_TRUE(Game::getInstance()->setLanguage(LocaleManager::kJapanese));
+    auto splash = std::make_unique<atlaspages::Hold>(std::vector<std::string>{"Sign"});
+    atlaspages::Hold later({"Sign", "Card"}, {}, false);
+    EXPECT_FALSE(has("card.png"));
+    splash.reset();
+    EXPECT_TRUE(has("word.png"));
+    EXPECT_EQ(later.loadMissing(), 1);
+    EXPECT_TRUE(has("card.png"));
+    EXPECT_EQ(later.loadMissing(), 0);
+}
+
+// A hold names its atlases in whatever language is on: after a language change the new pages
+// are the held ones, and letting go takes them.
+TEST_F(AtlasPagesTest, AHoldFollowsTheLanguage) {
+    ASSERT_TRUE(Game::getInstance()->setLanguage(LocaleManager::kJapanese));
+    auto hold = std::make_unique<atlaspages::Hold>(std::vector<std::string>{"Sign"});
+    ASSERT_TRUE(Game::getInstance()->setLanguage(LocaleManager::kEnglish));
+    EXPECT_EQ(atlaspages::heldPlists(),
+              (std::vector<std::string>{"artworks/Sign.plist", "artworks/en/Sign.plist"}));
+    atlaspages::dropUnheld();
+    EXPECT_TRUE(has("en/word.png"));
+    hold.reset();
+    EXPECT_FALSE(has("en/word.png"));
+    EXPECT_FALSE(has("en/dot.png"));
     EXPECT_EQ(engine::TextureCache::getInstance().getTextureCount(), 0u);
 }
 
