@@ -34,10 +34,6 @@ bool AssetPacks::ready(const std::vector<std::string>& packs) {
     return all;
 }
 
-bool AssetPacks::split() {
-    return static_cast<bool>(source());
-}
-
 void AssetPacks::setWaitListener(WaitListener listener) {
     waitListener() = std::move(listener);
 }

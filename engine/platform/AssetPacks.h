@@ -18,8 +18,6 @@ public:
     using Source = std::function<bool(const std::string& pack)>;
     static void setSource(Source source);
     static bool ready(const std::vector<std::string>& packs);
-    // Whether some packs may come later (a host answers for them).
-    static bool split();
 
     // Told true when the game starts waiting for packs, false when it stops.
     using WaitListener = std::function<void(bool waiting)>;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/AssetPacks.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/Transition.h"
@@ -46,20 +45,14 @@ std::vector<std::string> languagePacks() {
 }
 
 // The scene `make` builds once the play language's packs and `more` are on hand; until then
-// a scene that waits for them. The record scene loads the game scene's atlases too, so it
-// waits for the death pictures as well as its own.
+// a scene that waits for them.
 std::unique_ptr<engine::Scene> afterPacks(std::vector<std::string> more,
                                           std::function<std::unique_ptr<engine::Scene>()> make) {
     std::vector<std::string> packs = languagePacks();
     packs.insert(packs.end(), more.begin(), more.end());
-    auto build = [make = std::move(make)]() {
-        // The splash loads the atlases before the later packs come: pages that came since
-        // (the play language's) are loaded now.
-        if (engine::AssetPacks::split())
-            scenes::loadAllAtlases();
-        return make();
-    };
-    return PackWaitScene::when(std::move(packs), std::move(build), HomeScene::scene);
+    // Made once they are in, the scene's atlas holds load the pages that came since the splash
+    // loaded its own (the play language's).
+    return PackWaitScene::when(std::move(packs), std::move(make), HomeScene::scene);
 }
 
 }  // namespace
@@ -91,15 +84,15 @@ std::unique_ptr<engine::Scene> game() {
 }
 
 std::unique_ptr<engine::Scene> records() {
-    return afterPacks({kGamePack, kRecordsPack}, RecordScene::scene);
+    return afterPacks({kRecordsPack}, RecordScene::scene);
 }
 
 std::unique_ptr<engine::Scene> recordsOnRecordsTab() {
-    return afterPacks({kGamePack, kRecordsPack}, RecordScene::sceneOnRecordsTab);
+    return afterPacks({kRecordsPack}, RecordScene::sceneOnRecordsTab);
 }
 
 std::unique_ptr<engine::Scene> recordsOnCollectionTab() {
-    return afterPacks({kGamePack, kRecordsPack}, RecordScene::sceneOnCollectionTab);
+    return afterPacks({kRecordsPack}, RecordScene::sceneOnCollectionTab);
 }
 
 int loadAllAtlases() {

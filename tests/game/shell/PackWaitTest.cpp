@@ -86,8 +86,7 @@ TEST_F(PackWaitTest, TheGameAndRecordScenesWaitForTheirPicturesAndComeWhenTheyAr
     };
     const Case cases[] = {
         {"start", {"game"}, "game"},
-        // The record scene shows the game scene's pictures too.
-        {"record", {"game", "records"}, "record"},
+        {"record", {"records"}, "record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -100,7 +99,7 @@ TEST_F(PackWaitTest, TheGameAndRecordScenesWaitForTheirPicturesAndComeWhenTheyAr
         EXPECT_TRUE(waiting);
         for (const std::string& pack : c.packs)
             EXPECT_EQ(asked.count(pack), 1u) << pack;
-        // Still there after a long wait, with nothing to tap, and with all but one pack.
+        // Still there after a long wait, with nothing to tap, and with all but the last pack.
         step(30.0);
         EXPECT_EQ(sceneName(), "loading");
         EXPECT_FALSE(tap("start"));
