@@ -1,9 +1,12 @@
 // The cold start and the memory of the game, each beside its reference measured in the same run:
-//  - cold start: the host started headless until its first game-scene frame (wall time of the
-//    whole process), beside decoding the PNG files of the atlases it loads (every common one,
-//    as any start does) once on one thread. Aim: within 1.0x. Also beside the game scene's
-//    own atlases only, and beside a process that only decodes the same pages on as many
-//    threads as it may use cores (aim: within 1.2x; run pinned, taskset -c 0-3).
+//  - cold start: the host started headless until its first game-scene frame is drawn (the
+//    moment a script line after that frame reports it, not the end of the process), beside
+//    decoding the PNG files of the atlases it loads (every common one, as any start does) once
+//    on one thread. Aim: within 1.0x. Also beside the game scene's own atlases only, and beside
+//    a process that only decodes the same pages on as many threads as it may use cores (aim:
+//    within 1.2x; run pinned, taskset -c 0-3). The host plays in Japanese, the language of the
+//    pages the references decode. Also reported: the same host doing nothing (--version), what
+//    starting the program and its libraries costs before any of the game's own work.
 //  - memory: the peak resident memory of one headless life (the e2e life script), beside the
 //    decoded pixels of the atlases it loads. Aim: within 1.3x. Split, at the most resident
 //    moment seen, into the process's own memory (anon_MiB, beside the pixels: ratio_anon) and
@@ -48,6 +51,8 @@ const std::string kHost = std::string(OMB_BUILD_DIR) + "/bin/onemorebite";
 const std::string kArtworks = std::string(OMB_BUILD_DIR) + "/assets/artworks/";
 const std::string kLifeScript =
     std::string(OMB_SOURCE_DIR) + "/tests/e2e_game/life_to_death.script";
+// Reports the scene on screen once the first frame is drawn.
+const std::string kFirstFrameScript = std::string(OMB_SOURCE_DIR) + "/bench/first_frame.script";
 
 const char* const kLanguageFolders[] = {"ja/", "zh/", "sh/", "en/"};
 
@@ -98,13 +103,18 @@ size_t decodedBytes(const std::string& png) {
 
 using Run = HostRun;
 
-// Runs the host with these arguments in a fresh data directory; its wall time and peak memory
-// (with `sampled`, its memory read meanwhile too).
-Run runHost(std::vector<std::string> args, bool sampled = false) {
+// What a run of the host watches besides its time: nothing, what it reports on /dev/fd/3, or
+// its memory meanwhile.
+enum class Watch { Time, Report, Memory };
+
+// Runs the host with these arguments in a fresh data directory; its wall time and peak memory,
+// and what `watch` names.
+Run runHost(std::vector<std::string> args, Watch watch = Watch::Time) {
     fs::path data = fs::temp_directory_path() / ("omb-bench-start-" + std::to_string(::getpid()));
     fs::remove_all(data);
     args.insert(args.begin(), {"--headless", "--data-dir", data.string()});
-    Run run = sampled ? runHostProcessSampled(kHost, args) : runHostProcess(kHost, args);
+    Run run = watch == Watch::Memory ? runHostProcessSampled(kHost, args)
+                                     : runHostProcess(kHost, args, watch == Watch::Report);
     fs::remove_all(data);
     return run;
 }
@@ -158,20 +168,27 @@ void BM_ColdStartToGameScene(benchmark::State& state) {
     }
     const std::vector<std::string> started = startAtlases();
     const std::vector<std::string> game = gameAtlases();
-    double ours = 0, reference = 0, gameOnly = 0, decodeProcess = 0;
+    double ours = 0, reference = 0, gameOnly = 0, decodeProcess = 0, whole = 0, idle = 0;
     for (auto _ : state) {
-        Run run = runHost({"--scene", "game", "--frames", "1"});
-        if (!run.ok) {
-            state.SkipWithError("the host failed");
+        Run run =
+            runHost({"--scene", "game", "--device-language", "ja", "--script", kFirstFrameScript},
+                    Watch::Report);
+        if (!run.ok || run.report.rfind("game\n", 0) != 0) {
+            state.SkipWithError("the host failed, or its first frame was not the game scene");
             return;
         }
-        ours += run.seconds;
+        ours += run.reportSeconds;
+        whole += run.seconds;
+        idle += runHostProcess(kHost, {"--version"}).seconds;
         reference += decodeOnceSeconds(started);
         gameOnly += decodeOnceSeconds(game);
         decodeProcess += decodeProcessSeconds(started);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["start_s"] = ours / n;
+    // The process to its end (its shut-down included), and the program doing nothing.
+    state.counters["process_s"] = whole / n;
+    state.counters["program_only_s"] = idle / n;
     state.counters["decode_once_s"] = reference / n;
     state.counters["ratio"] = ours / reference;
     // Beside the game scene's own atlases only (the start decodes the record scene's too).
@@ -191,7 +208,9 @@ void BM_HeadlessLifePeakMemory(benchmark::State& state) {
     long peakKb = 0;
     Run most;
     for (auto _ : state) {
-        Run run = runHost({"--seed", "7", "--scene", "game", "--script", kLifeScript}, true);
+        Run run = runHost(
+            {"--seed", "7", "--scene", "game", "--device-language", "ja", "--script", kLifeScript},
+            Watch::Memory);
         if (!run.ok) {
             state.SkipWithError("the host failed");
             return;

@@ -127,11 +127,12 @@ set(CPACK_DEBIAN_GAME_PACKAGE_NAME onemorebite)
 set(CPACK_DEBIAN_GAME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_COMPONENT_GAME_DESCRIPTION
   "casual survival game: eat the day's food, or skip it\n${OMB_DESCRIPTION}")
-# The game draws its text with the Noto fonts, found through fontconfig; libcurl is opened at
-# run time (engine/net/CurlLibrary.h), where the library scan cannot see it (7.85 for the
-# protocols given by name).
+# The game draws its text with the Noto fonts, found through fontconfig; libcurl, SDL_mixer and
+# SDL_image are opened at run time (engine/net/CurlLibrary.h, engine/audio/MixerLibrary.h,
+# engine/render/ImageLibrary.h), where the library scan cannot see them (7.85 for curl's
+# protocols given by name, 2.6 for the mixer's functions the game calls).
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
-  "onemorebite-data (= ${PROJECT_VERSION}), libcurl4 (>= 7.85.0), fonts-noto-cjk, fonts-noto-color-emoji")
+  "onemorebite-data (= ${PROJECT_VERSION}), libcurl4 (>= 7.85.0), libsdl2-mixer-2.0-0 (>= 2.6.0), libsdl2-image-2.0-0, fonts-noto-cjk, fonts-noto-color-emoji")
 
 # A clipboard program keeps a share's text after the game has quit (DesktopBridge).
 set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xclip | wl-clipboard")

@@ -27,6 +27,7 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Label.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
@@ -35,6 +36,7 @@
 #include "engine/ui/ScrollView.h"
 #include "game/platform/CommonFunction.h"
 #include "game/shell/GameScenes.h"
+#include "game/shell/SplashScene.h"
 #include "host/AppFactory.h"
 #include "host/DesktopBridge.h"
 #include "host/DesktopPreferences.h"
@@ -572,8 +574,14 @@ int runDesktopHost(const HostOptions& given) {
         engine::SdlRenderer::capCpuRasterizerThreads();
     }
     // Fontconfig starts on the side while the store opens and the window and renderer are
-    // made; it is done before the application starts, whose labels use it on this thread.
-    std::thread fontWarmUp([] { engine::FontResolver::warmUp(); });
+    // made, and the sound library is opened where sounds will play; it is done before the
+    // application starts, whose labels use it on this thread.
+    std::thread fontWarmUp([headless = options.headless] {
+        engine::FontResolver::warmUp();
+        if (!headless) {
+            engine::AudioEngine::openSoundLibrary();
+        }
+    });
     struct Joined {
         std::thread& thread;
         void wait() {
@@ -616,6 +624,32 @@ int runDesktopHost(const HostOptions& given) {
         return 1;
     }
     files.setWritablePath(dataDir);
+
+    HostState host(options);
+    engine::Director& director = engine::Director::getInstance();
+    // Whatever way the host ends, nothing loads into the renderer once it is gone.
+    struct RendererLeft {
+        HostState& host;
+        ~RendererLeft() {
+            engine::Director::getInstance().setRenderer(nullptr);
+            host.renderer.reset();
+        }
+    } rendererLeft{host};
+    // Headless, drawing needs nothing of the store: the renderer comes first, and the pictures
+    // every start shows decode on the workers while the store opens and the game starts.
+    if (options.headless && !options.dumpStore) {
+        engine::AudioEngine::useNullBackend();
+        if (SDL_Init(0) != 0) {
+            std::fprintf(stderr, "onemorebite: SDL cannot start: %s\n", SDL_GetError());
+            return 1;
+        }
+        host.renderer =
+            engine::SdlRenderer::createOffscreen(options.frameWidth, options.frameHeight);
+        if (host.renderer) {
+            director.setRenderer(host.renderer.get());
+            SplashScene::prefetchCommonAtlases();
+        }
+    }
     if (!store.open(files.getWritablePath() + kStoreFileName)) {
         std::fprintf(stderr, "onemorebite: cannot open the store %s (%s)\n", storePath.c_str(),
                      store.lastOpenReason().c_str());
@@ -644,7 +678,12 @@ int runDesktopHost(const HostOptions& given) {
     desktop_preferences::open(preferences, configDirectoryFor(options), store);
     engine::SettingsStore::setShared(&preferences);
 
-    HostState host(options);
+    if (host.renderer) {
+        // The pictures of the language the game will start in, and the textures of those whose
+        // memory is ready, so that they decode too.
+        SplashScene::prefetchLanguageAtlases();
+        engine::TextureCache::getInstance().continueLoads();
+    }
     if (!options.script.empty()) {
         std::string error;
         if (!host.script.load(options.script, error)) {
@@ -685,13 +724,7 @@ int runDesktopHost(const HostOptions& given) {
     SDL_Window* window = nullptr;
     bool startFullScreen = false;
     if (options.headless) {
-        engine::AudioEngine::useNullBackend();
-        if (SDL_Init(0) != 0) {
-            std::fprintf(stderr, "onemorebite: SDL cannot start: %s\n", SDL_GetError());
-            return 1;
-        }
-        host.renderer =
-            engine::SdlRenderer::createOffscreen(options.frameWidth, options.frameHeight);
+        // Made before the store opened.
     } else {
         if (!displayAvailable()) {
             std::fprintf(stderr,
@@ -764,7 +797,7 @@ int runDesktopHost(const HostOptions& given) {
         return 1;
     }
 
-    engine::Director& director = engine::Director::getInstance();
+    engine::TextureCache::getInstance().continueLoads();
     host.view.setFrameSize(static_cast<float>(options.frameWidth),
                            static_cast<float>(options.frameHeight));
     host.view.setDesignResolutionSize(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/MixerLibrary.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/core/Log.h"
@@ -96,6 +97,11 @@ Player& player() {
 }
 
 }  // namespace
+
+void AudioEngine::openSoundLibrary() {
+    std::string ignored;  // said once the backend starts, if the library is missing
+    MixerLibrary::shared(ignored);
+}
 
 void AudioEngine::useNullBackend() {
     Player& p = player();

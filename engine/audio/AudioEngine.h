@@ -25,6 +25,9 @@ public:
     // switch stops every sound and empties the cache.
     static void useNullBackend();
     static void useDefaultBackend();
+    // Opens the sound library of the default backend ahead of the first sound, on any thread
+    // (the host's start does it on the side).
+    static void openSoundLibrary();
     // "null" or "sdl_mixer"; starts the backend if none runs yet.
     static const char* backendName();
 

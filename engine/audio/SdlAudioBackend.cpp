@@ -1,11 +1,11 @@
 #include "engine/audio/SdlAudioBackend.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/MixerLibrary.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -19,6 +19,12 @@ constexpr int kBufferFrames = 1024;
 constexpr int kInitialChannels = 32;
 
 std::atomic<SdlAudioBackend*> gActive{nullptr};
+// SDL_mixer, found by the first create(); nothing calls it before.
+const MixerLibrary* gMixer = nullptr;
+
+const MixerLibrary& mixer() {
+    return *gMixer;
+}
 
 int mixVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
@@ -31,27 +37,33 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::create() {
         engine::log("AudioEngine: the SDL_mixer backend is already open");
         return nullptr;
     }
+    std::string why;
+    gMixer = MixerLibrary::shared(why);
+    if (gMixer == nullptr) {
+        engine::log("AudioEngine: no SDL_mixer (%s); sounds stay silent", why.c_str());
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         engine::log("AudioEngine: no audio (%s); sounds stay silent", SDL_GetError());
         return nullptr;
     }
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) != 0) {
+    mixer().Init(MIX_INIT_OGG);
+    if (mixer().OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) != 0) {
         engine::log("AudioEngine: cannot open the audio device (%s); sounds stay silent",
-                    Mix_GetError());
-        Mix_Quit();
+                    SDL_GetError());
+        mixer().Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     int frequency = 0;
     int channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    mixer().QuerySpec(&frequency, &format, &channels);
     int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
     std::unique_ptr<SdlAudioBackend> backend(new SdlAudioBackend(frequency, bytesPerFrame));
-    backend->allocatedChannels_ = Mix_AllocateChannels(kInitialChannels);
+    backend->allocatedChannels_ = mixer().AllocateChannels(kInitialChannels);
     gActive = backend.get();
-    Mix_ChannelFinished(&SdlAudioBackend::onChannelFinished);
+    mixer().ChannelFinished(&SdlAudioBackend::onChannelFinished);
     return backend;
 }
 
@@ -62,20 +74,20 @@ SdlAudioBackend::~SdlAudioBackend() {
     for (auto& channel : channels_) {
         channel.id = -1;
     }
-    Mix_HaltChannel(-1);
-    Mix_ChannelFinished(nullptr);
+    mixer().HaltChannel(-1);
+    mixer().ChannelFinished(nullptr);
     for (auto& [id, voice] : voices_) {
         if (voice.segment != nullptr) {
-            Mix_FreeChunk(voice.segment);
+            mixer().FreeChunk(voice.segment);
         }
     }
     voices_.clear();
     for (auto& [path, chunk] : chunks_) {
-        Mix_FreeChunk(chunk);
+        mixer().FreeChunk(chunk);
     }
     chunks_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    mixer().CloseAudio();
+    mixer().Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     gActive = nullptr;
 }
@@ -89,9 +101,9 @@ bool SdlAudioBackend::load(const std::string& fullPath) {
         return false;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-    Mix_Chunk* chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    Mix_Chunk* chunk = rw != nullptr ? mixer().LoadWAV_RW(rw, 1) : nullptr;
     if (chunk == nullptr) {
-        engine::log("AudioEngine: cannot decode %s: %s", fullPath.c_str(), Mix_GetError());
+        engine::log("AudioEngine: cannot decode %s: %s", fullPath.c_str(), SDL_GetError());
         return false;
     }
     chunks_[fullPath] = chunk;
@@ -111,7 +123,7 @@ void SdlAudioBackend::unload(const std::string& fullPath) {
             ++v;
         }
     }
-    Mix_FreeChunk(it->second);
+    mixer().FreeChunk(it->second);
     chunks_.erase(it);
 }
 
@@ -131,7 +143,7 @@ float SdlAudioBackend::duration(const std::string& fullPath) const {
 
 int SdlAudioBackend::freeChannel() {
     for (int channel = 0; channel < allocatedChannels_; ++channel) {
-        if (channels_[channel].id.load() < 0 && Mix_Playing(channel) == 0) {
+        if (channels_[channel].id.load() < 0 && mixer().Playing(channel) == 0) {
             return channel;
         }
     }
@@ -139,7 +151,7 @@ int SdlAudioBackend::freeChannel() {
         return -1;
     }
     int first = allocatedChannels_;
-    allocatedChannels_ = Mix_AllocateChannels(std::min(allocatedChannels_ * 2, kMaxChannels));
+    allocatedChannels_ = mixer().AllocateChannels(std::min(allocatedChannels_ * 2, kMaxChannels));
     return allocatedChannels_ > first ? first : -1;
 }
 
@@ -153,7 +165,7 @@ bool SdlAudioBackend::startVoice(int id, Voice& voice, uint32_t offset) {
     Mix_Chunk* played = chunk;
     if (offset > 0) {
         // A tail of the decoded samples; freeing it leaves the samples to the whole chunk.
-        voice.segment = Mix_QuickLoad_RAW(chunk->abuf + offset, chunk->alen - offset);
+        voice.segment = mixer().QuickLoad_RAW(chunk->abuf + offset, chunk->alen - offset);
         played = voice.segment;
     }
     voice.channel = channel;
@@ -161,18 +173,18 @@ bool SdlAudioBackend::startVoice(int id, Voice& voice, uint32_t offset) {
     ChannelState& state = channels_[channel];
     state.bytes = 0;
     state.id = id;
-    Mix_UnregisterAllEffects(channel);
-    Mix_RegisterEffect(channel, &SdlAudioBackend::countBytes, nullptr, &state);
-    Mix_Volume(channel, mixVolume(voice.volume));
+    mixer().UnregisterAllEffects(channel);
+    mixer().RegisterEffect(channel, &SdlAudioBackend::countBytes, nullptr, &state);
+    mixer().Volume(channel, mixVolume(voice.volume));
     // A tail plays once; if the voice loops, update() starts the whole sound looping after.
     int loops = voice.loop && offset == 0 ? -1 : 0;
-    if (Mix_PlayChannel(channel, played, loops) < 0) {
-        engine::log("AudioEngine: cannot play %s: %s", voice.path.c_str(), Mix_GetError());
+    if (mixer().PlayChannel(channel, played, loops) < 0) {
+        engine::log("AudioEngine: cannot play %s: %s", voice.path.c_str(), SDL_GetError());
         silence(id, voice);
         return false;
     }
     if (voice.paused) {
-        Mix_Pause(channel);
+        mixer().Pause(channel);
     }
     return true;
 }
@@ -188,11 +200,11 @@ int SdlAudioBackend::ownChannel(int id, const Voice& voice) const {
 void SdlAudioBackend::silence(int id, Voice& voice) {
     int expected = id;
     if (voice.channel >= 0 && channels_[voice.channel].id.compare_exchange_strong(expected, -1)) {
-        Mix_HaltChannel(voice.channel);
+        mixer().HaltChannel(voice.channel);
     }
     voice.channel = -1;
     if (voice.segment != nullptr) {
-        Mix_FreeChunk(voice.segment);
+        mixer().FreeChunk(voice.segment);
         voice.segment = nullptr;
     }
 }
@@ -225,7 +237,7 @@ void SdlAudioBackend::pause(int id) {
     if (it != voices_.end() && !it->second.paused) {
         it->second.paused = true;
         if (int channel = ownChannel(id, it->second); channel >= 0) {
-            Mix_Pause(channel);
+            mixer().Pause(channel);
         }
     }
 }
@@ -235,7 +247,7 @@ void SdlAudioBackend::resume(int id) {
     if (it != voices_.end() && it->second.paused) {
         it->second.paused = false;
         if (int channel = ownChannel(id, it->second); channel >= 0) {
-            Mix_Resume(channel);
+            mixer().Resume(channel);
         }
     }
 }
@@ -245,7 +257,7 @@ void SdlAudioBackend::setVolume(int id, float volume) {
     if (it != voices_.end()) {
         it->second.volume = volume;
         if (int channel = ownChannel(id, it->second); channel >= 0) {
-            Mix_Volume(channel, mixVolume(volume));
+            mixer().Volume(channel, mixVolume(volume));
         }
     }
 }
@@ -316,7 +328,7 @@ void SdlAudioBackend::update(float, std::vector<int>& ended) {
         voice.channel = -1;
         bool loopAfterTail = voice.loop && voice.segment != nullptr;
         if (voice.segment != nullptr) {
-            Mix_FreeChunk(voice.segment);
+            mixer().FreeChunk(voice.segment);
             voice.segment = nullptr;
         }
         if (loopAfterTail && startVoice(id, voice, 0)) {

@@ -5,11 +5,9 @@
 #endif
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
-#include <sys/mman.h>
 #endif
 
 #include <algorithm>
-#include <cstdlib>
 #include <thread>
 
 namespace engine {
@@ -42,23 +40,6 @@ void releaseFreeMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-}
-
-void* allocateLargeBlock(size_t bytes) {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kLargePage = size_t{2} << 20;
-    if (bytes >= kLargePage) {
-        void* block = nullptr;
-        if (posix_memalign(&block, kLargePage, bytes) != 0) {
-            return nullptr;
-        }
-        // Only advice: where it is refused, the block is backed as it would have been.
-        const size_t whole = bytes & ~(kLargePage - 1);
-        madvise(block, whole, MADV_HUGEPAGE);
-        return block;
-    }
-#endif
-    return std::malloc(bytes);
 }
 
 }  // namespace engine

@@ -15,11 +15,4 @@ size_t usableCores();
 // once leaves its whole working set behind; called after such work.
 void releaseFreeMemory();
 
-// A block of `bytes` for a large picture, freed with std::free as malloc's are. Where the
-// system has large pages (Linux's transparent huge pages) the block starts on one and asks for
-// them before it is first written: filling it then costs a few hundred page faults instead of
-// thousands, and giving it back far less. Elsewhere it is malloc's own. Null when there is no
-// memory.
-void* allocateLargeBlock(size_t bytes);
-
 }  // namespace engine

@@ -1,7 +1,6 @@
 #include "engine/render/Image.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -16,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/MappedFile.h"
+#include "engine/render/ImageLibrary.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -455,11 +455,17 @@ bool Image::decodePngInto(const uint8_t* data, size_t size, uint8_t* out, int wi
 
 bool Image::decodeJpegInto(const uint8_t* data, size_t size, uint8_t* out, int width, int height,
                            size_t pitch) {
+    std::string why;
+    const ImageLibrary* library = ImageLibrary::shared(why);
+    if (library == nullptr) {
+        log("Image: no JPEG decoder (%s)", why.c_str());
+        return false;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (rw == nullptr) {
         return false;
     }
-    SDL_Surface* loaded = IMG_LoadJPG_RW(rw);
+    SDL_Surface* loaded = library->LoadJPG_RW(rw);
     SDL_RWclose(rw);
     if (loaded == nullptr) {
         return false;

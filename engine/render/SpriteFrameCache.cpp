@@ -300,7 +300,38 @@ size_t SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
     return addFrames(atlas, texture);
 }
 
-size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>& plists) {
+namespace {
+
+// The picture of an atlas as its text names it, found before the text is parsed so that it can
+// decode meanwhile; the parse checks it.
+std::string scannedPicture(const std::string& fullPath, const std::string& text) {
+    std::string named = scanString(text, "textureFileName");
+    if (named.empty()) {
+        named = scanString(text, "realTextureFileName");
+    }
+    return pictureOf(fullPath, "", named);
+}
+
+}  // namespace
+
+void SpriteFrameCache::prefetchPictures(const std::vector<std::string>& plists) {
+    std::vector<std::string> pictures;
+    for (const std::string& plist : plists) {
+        Atlas atlas;
+        atlas.plist = plist;
+        if (isSpriteFramesWithFileLoaded(plist) || readAhead_.count(plist) != 0 ||
+            !findAtlas(atlas)) {
+            continue;
+        }
+        std::string text = FileUtils::getInstance().getStringFromFile(atlas.fullPath);
+        pictures.push_back(scannedPicture(atlas.fullPath, text));
+        readAhead_[plist] = std::move(text);
+    }
+    TextureCache::getInstance().prefetch(pictures);
+}
+
+size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>& plists,
+                                                  const std::function<bool()>& whileWaiting) {
     std::vector<Atlas> atlases;
     std::vector<std::string> pictures;
     for (const std::string& plist : plists) {
@@ -314,17 +345,17 @@ size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>
         if (!findAtlas(atlas)) {
             continue;
         }
-        atlas.text = FileUtils::getInstance().getStringFromFile(atlas.fullPath);
-        // The picture is found in the text first, so that it decodes while the atlases are
-        // parsed; the parse checks it.
-        std::string named = scanString(atlas.text, "textureFileName");
-        if (named.empty()) {
-            named = scanString(atlas.text, "realTextureFileName");
+        if (auto ahead = readAhead_.find(plist); ahead != readAhead_.end()) {
+            atlas.text = std::move(ahead->second);
+            readAhead_.erase(ahead);
+        } else {
+            atlas.text = FileUtils::getInstance().getStringFromFile(atlas.fullPath);
         }
-        pictures.push_back(pictureOf(atlas.fullPath, "", named));
+        pictures.push_back(scannedPicture(atlas.fullPath, atlas.text));
         atlases.push_back(std::move(atlas));
     }
-    // This thread parses the atlases while the workers decode the pictures.
+    // This thread parses the atlases while the workers decode the pictures, then does the
+    // caller's work.
     size_t nextParse = 0;
     auto parseNext = [&] {
         if (nextParse >= atlases.size()) {
@@ -333,8 +364,16 @@ size_t SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>
         parseAtlas(atlases[nextParse++]);
         return true;
     };
+    bool callerWorks = static_cast<bool>(whileWaiting);
+    auto sideWork = [&] {
+        if (parseNext()) {
+            return true;
+        }
+        callerWorks = callerWorks && whileWaiting();
+        return callerWorks;
+    };
     TextureCache& textures = TextureCache::getInstance();
-    textures.preload(pictures, parseNext);
+    textures.preload(pictures, sideWork);
     while (parseNext()) {
     }
     size_t added = 0;
@@ -528,6 +567,7 @@ void SpriteFrameCache::removeSpriteFrames() {
     frames_.clear();
     framesByFile_.clear();
     reportedMissing_.clear();
+    readAhead_.clear();
 }
 
 }  // namespace engine

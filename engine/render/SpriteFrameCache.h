@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,9 +27,14 @@ public:
     size_t addSpriteFramesWithFile(const std::string& plist);
     size_t addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
     // Several atlases at once: their pictures are decoded in parallel (see
-    // TextureCache::preload) while this thread parses them, then the frames of each are added. The
-    // number of frames added.
-    size_t addSpriteFramesWithFiles(const std::vector<std::string>& plists);
+    // TextureCache::preload) while this thread parses them, and then does `whileWaiting` (when
+    // given) until it returns false; then the frames of each are added. The number of frames
+    // added.
+    size_t addSpriteFramesWithFiles(const std::vector<std::string>& plists,
+                                    const std::function<bool()>& whileWaiting = nullptr);
+    // Starts loading the pictures of these atlases now (TextureCache::prefetch), under the names
+    // addSpriteFramesWithFiles will ask for them by; their texts are kept for it.
+    void prefetchPictures(const std::vector<std::string>& plists);
     // From the plist text and a texture already loaded.
     size_t addSpriteFramesWithContent(const std::string& plistText,
                                       std::shared_ptr<Texture> texture,
@@ -60,6 +66,7 @@ private:
     std::map<std::string, std::shared_ptr<SpriteFrame>> frames_;
     std::map<std::string, std::vector<std::string>> framesByFile_;
     mutable std::set<std::string> reportedMissing_;
+    std::map<std::string, std::string> readAhead_;  // atlas texts read by prefetchPictures
 };
 
 }  // namespace engine

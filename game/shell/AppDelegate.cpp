@@ -155,7 +155,11 @@ void AppDelegate::runFirstScene() {
     // them loaded now.
     if (name != kSplashScene) {
         Game::getInstance()->initInstance();
-        scenes::loadAllAtlases();
+        // The components start while the pictures decode (or after, where nobody waits).
+        scenes::loadAllAtlases([] {
+            Game::getInstance()->initComponent();
+            return false;
+        });
         Game::getInstance()->initComponent();
     }
     std::unique_ptr<engine::Scene> scene;

@@ -75,7 +75,18 @@ std::vector<std::string> plists(const std::vector<std::string>& atlases) {
     return plists(atlases, currentLanguageFolder());
 }
 
-int load(const std::vector<std::string>& atlases, const std::vector<std::string>& others) {
+std::vector<std::string> commonPlists(const std::vector<std::string>& atlases) {
+    const engine::FileUtils& files = engine::FileUtils::getInstance();
+    std::vector<std::string> found;
+    for (const std::string& atlas : atlases) {
+        if (files.isFileExist(commonPage(atlas)))
+            found.push_back(commonPage(atlas));
+    }
+    return found;
+}
+
+int load(const std::vector<std::string>& atlases, const std::vector<std::string>& others,
+         const std::function<bool()>& whileWaiting) {
     engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
     const std::string folder = currentLanguageFolder();
     std::vector<std::string> wanted = plists(atlases, folder);
@@ -85,7 +96,7 @@ int load(const std::vector<std::string>& atlases, const std::vector<std::string>
         if (!frames.isSpriteFramesWithFileLoaded(plist))
             missing.push_back(plist);
     }
-    frames.addSpriteFramesWithFiles(missing);
+    frames.addSpriteFramesWithFiles(missing, whileWaiting);
     int loaded = 0;
     for (const std::string& plist : missing) {
         if (frames.isSpriteFramesWithFileLoaded(plist)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,14 @@ std::string currentLanguageFolder();
 std::vector<std::string> plists(const std::vector<std::string>& atlases, const std::string& folder);
 // For the context's language.
 std::vector<std::string> plists(const std::vector<std::string>& atlases);
+// Only the pages every language loads (the pictures without words) that exist.
+std::vector<std::string> commonPlists(const std::vector<std::string>& atlases);
 
 // Loads these atlases' pages not loaded yet, and these other plists (the atlas of a screen
-// shape), decoded together; how many were loaded now.
-int load(const std::vector<std::string>& atlases, const std::vector<std::string>& others = {});
+// shape), decoded together, doing `whileWaiting` meanwhile until it returns false (see
+// engine::SpriteFrameCache::addSpriteFramesWithFiles); how many were loaded now.
+int load(const std::vector<std::string>& atlases, const std::vector<std::string>& others = {},
+         const std::function<bool()>& whileWaiting = nullptr);
 
 // After a language change: every language page loaded in another language is swapped for the
 // one of the context's language. The old pictures are freed once no sprite shows them.

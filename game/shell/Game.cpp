@@ -152,15 +152,7 @@ void Game::initInstance() {
     fromJumpButton = data->loadData(kFromJumpButtonKey, true, true);
     reviewed = data->loadData(kReviewedKey, false, true);
 
-    // Japanese, the two Chinese scripts and English are played; anything else starts in
-    // Japanese.
-    int language = LocaleManager::getInstance()->getLanguage();
-    if (language != LocaleManager::kTraditionalChinese &&
-        language != LocaleManager::kSimplifiedChinese && language != LocaleManager::kJapanese &&
-        language != LocaleManager::kEnglish) {
-        language = LocaleManager::kJapanese;
-    }
-    setLanguage(language);
+    setLanguage(startLanguage());
 
     const int turuPower =
         storedBalance(data->loadData(kAnotherFoodLeftKey, kAnotherFoodLeftDefault, true));
@@ -172,6 +164,22 @@ void Game::initInstance() {
     const int bonusTimerDay =
         clampedStored(data->loadData(kMovieTimerDayKey, 0, true), 0, kLastTimerDay);
     player = std::make_unique<Player>(turuPower, bonusTimer, bonusTimerDay);
+}
+
+int Game::startLanguage() {
+    // Japanese, the two Chinese scripts and English are played; anything else starts in
+    // Japanese.
+    const int language = LocaleManager::getInstance()->getLanguage();
+    if (language != LocaleManager::kTraditionalChinese &&
+        language != LocaleManager::kSimplifiedChinese && language != LocaleManager::kJapanese &&
+        language != LocaleManager::kEnglish) {
+        return LocaleManager::kJapanese;
+    }
+    return language;
+}
+
+std::string Game::startLanguageDirectory() {
+    return languageEntry(startLanguage()).directory;
 }
 
 bool Game::setLanguage(int code) {

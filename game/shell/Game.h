@@ -73,6 +73,10 @@ public:
     void initInstance();
     // Starts the SDKs; runs once, and only after initInstance.
     void initComponent();
+    // The language the context starts in (the stored choice, else the device's), and its
+    // picture directory, known once the store is open and before the context exists.
+    static int startLanguage();
+    static std::string startLanguageDirectory();
     // Switches language, catalogue, fonts and both stores; false when the catalogue's text
     // tables are missing.
     bool setLanguage(int code);

@@ -95,8 +95,8 @@ std::unique_ptr<engine::Scene> recordsOnCollectionTab() {
     return afterPacks({kRecordsPack}, RecordScene::sceneOnCollectionTab);
 }
 
-int loadAllAtlases() {
-    return SplashScene::loadAtlases();
+int loadAllAtlases(const std::function<bool()>& whileWaiting) {
+    return SplashScene::loadAtlases(whileWaiting);
 }
 
 atlaspages::Hold holdAllAtlases(bool loadNow) {

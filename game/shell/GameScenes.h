@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,9 +35,9 @@ std::unique_ptr<engine::Scene> recordsOnRecordsTab();
 std::unique_ptr<engine::Scene> recordsOnCollectionTab();
 
 // --- Pictures -----------------------------------------------------------------------------------
-// The atlases of the home and game scenes (the splash scene's preload); returns how many were
-// loaded now.
-int loadAllAtlases();
+// The atlases of the home and game scenes (the splash scene's preload), doing `whileWaiting`
+// while they decode (see atlaspages::load); returns how many were loaded now.
+int loadAllAtlases(const std::function<bool()>& whileWaiting = nullptr);
 // The same kept loaded while the result lives (loaded now, or at its loadMissing): the splash,
 // language choice and home scenes hold them, so that the life the home scene starts needs no
 // wait for its pictures.

@@ -1,5 +1,6 @@
 #include "game/shell/SplashScene.h"
 
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "game/foundation/DataManager.h"
@@ -63,12 +64,23 @@ std::vector<std::string> shapePlists() {
 
 }  // namespace
 
-int SplashScene::loadAtlases() {
-    return atlaspages::load(atlasNames(), shapePlists());
+int SplashScene::loadAtlases(const std::function<bool()>& whileWaiting) {
+    return atlaspages::load(atlasNames(), shapePlists(), whileWaiting);
 }
 
 atlaspages::Hold SplashScene::holdAtlases(bool loadNow) {
     return atlaspages::Hold(atlasNames(), shapePlists(), loadNow);
+}
+
+void SplashScene::prefetchCommonAtlases() {
+    engine::SpriteFrameCache::getInstance().prefetchPictures(
+        atlaspages::commonPlists(atlasNames()));
+}
+
+void SplashScene::prefetchLanguageAtlases() {
+    const std::string folder = atlaspages::languageFolder(Game::startLanguageDirectory());
+    engine::SpriteFrameCache::getInstance().prefetchPictures(
+        atlaspages::plists(atlasNames(), folder));
 }
 
 void SplashScene::onEnter() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +30,17 @@ public:
     static std::vector<std::string> atlasFiles(const std::string& languageFolder);
     // The same in the context's language.
     static std::vector<std::string> atlasFiles();
-    // Loads those not loaded yet, decoded together on worker threads; returns how many it
-    // loaded.
-    static int loadAtlases();
+    // Loads those not loaded yet, decoded together on worker threads, doing `whileWaiting`
+    // meanwhile (see atlaspages::load); returns how many it loaded.
+    static int loadAtlases(const std::function<bool()>& whileWaiting = nullptr);
     // The same, kept loaded while the result lives (loaded now, or at its loadMissing).
     static atlaspages::Hold holdAtlases(bool loadNow = true);
+    // Starts decoding their pictures on worker threads before the context exists, while the
+    // process starts (see engine::TextureCache::prefetch): first those every language loads,
+    // then, once the store is open, those of the language the context will start in. The
+    // atlas of a screen's shape, small, loads with the others.
+    static void prefetchCommonAtlases();
+    static void prefetchLanguageAtlases();
 
     void onEnter() override;
 

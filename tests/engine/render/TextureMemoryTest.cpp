@@ -197,6 +197,77 @@ TEST_F(TextureMemoryTest, PicturesDecodeStraightIntoTheRendererThatDrawsThem) {
     director().setRenderer(nullptr);
 }
 
+// Pictures started ahead (the first scene's, while the process starts) decode while this thread
+// does other work; the preload that asks for them takes them as they come, a broken one is
+// decoded again the usual way, which says what is wrong, and one nobody asks for is cached once
+// loaded, like any other, until it is dropped as unused. A renderer change lets the loads under
+// way finish first.
+TEST_F(TextureMemoryTest, PicturesStartedAheadAreTakenByThePreloadThatAsksForThem) {
+    auto widthOf = [](size_t i) { return i % 2 == 0 ? 700 : 30; };  // large and small
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        Image image(widthOf(i), 24);
+        image.fill(static_cast<uint8_t>(40 * i), 90, 160, 255);
+        image.setPixel(0, 0, 0, 0, 0, 0);
+        names.push_back((dir_ / ("ahead-" + std::to_string(i) + ".png")).string());
+        ASSERT_TRUE(image.saveToFile(names.back()));
+    }
+    const std::string cut = (dir_ / "cut-ahead.png").string();
+    {
+        std::ifstream in(names.front(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(cut, std::ios::binary);
+        out << bytes.substr(0, 60);
+    }
+    const std::string unasked = names.back();
+
+    auto renderer = SdlRenderer::createOffscreen(32, 32);
+    ASSERT_NE(renderer, nullptr);
+    director().setRenderer(renderer.get());
+    TextureCache& cache = TextureCache::getInstance();
+    std::vector<std::string> ahead = names;
+    ahead.push_back(cut);
+    cache.prefetch(ahead);
+    cache.continueLoads();
+
+    std::vector<std::string> asked(names.begin(), names.end() - 1);
+    asked.push_back(cut);
+    asked.push_back(names.front());  // twice
+    EXPECT_EQ(cache.preload(asked), asked.size() - 1);
+    EXPECT_TRUE(logged("cut-ahead.png"));
+    EXPECT_EQ(cache.getTextureForKey(cut), nullptr);
+
+    renderer->setDesignToPixel({1, 0, 0, -1, 0, 32.0f});
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        std::shared_ptr<Texture> texture = cache.getTextureForKey(names[i]);
+        ASSERT_NE(texture, nullptr) << names[i];
+        EXPECT_EQ(texture->getPixelsWide(), widthOf(i));
+        EXPECT_TRUE(texture->getImage().isEmpty()) << "decoded into the renderer's memory";
+        EXPECT_FALSE(texture->isOpaque(0, 0));
+        EXPECT_TRUE(texture->isOpaque(5, 5));
+        auto sprite = Sprite::createWithTexture(texture);
+        sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        renderer->beginFrame(Color4B(0, 0, 0, 255));
+        sprite->visit(*renderer, DrawState{});
+        renderer->endFrame();
+        Image drawn;
+        ASSERT_TRUE(renderer->readPixels(drawn));
+        EXPECT_EQ(drawn.getPixel(10, 20), rgba(static_cast<uint8_t>(40 * i), 90, 160)) << i;
+    }
+    // The one nobody asked for comes in with the loads' end, here the renderer's change.
+    director().setRenderer(nullptr);
+    ASSERT_NE(cache.getTextureForKey(unasked), nullptr);
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.getTextureForKey(unasked), nullptr);
+
+    // Started and left: the renderer's change finishes them before it goes.
+    director().setRenderer(renderer.get());
+    cache.removeAllTextures();
+    cache.prefetch(names);
+    director().setRenderer(nullptr);
+    EXPECT_EQ(cache.getTextureCount(), names.size());
+}
+
 // Decoding into memory laid out as a texture's: rows further apart than the picture is wide,
 // the bytes between them untouched; a size other than the file's is refused.
 TEST_F(TextureMemoryTest, PicturesDecodeIntoRowsOfAnyPitch) {

@@ -178,7 +178,7 @@ TEST_F(GameTest, InitInstanceReadsTheStoredValuesAndRunsOnce) {
 
 // Japanese, both Chinese scripts and English are played: a device in English (or in a
 // language with no tables of its own) starts in English; a stored code that is none of the
-// four starts in Japanese.
+// four starts in Japanese. The start knows it before the context exists.
 TEST_F(GameTest, EnglishIsPlayedAndUnknownCodesStartInJapanese) {
     struct Case {
         int stored;  // -1: nothing stored
@@ -199,7 +199,13 @@ TEST_F(GameTest, EnglishIsPlayedAndUnknownCodesStartInJapanese) {
         engine::Device::setDeviceLanguage(c.device);
         LocaleManager::replaceInstance(nullptr);
         Game::destroyInstance();
+        // Known before the context exists (the start decodes its pictures meanwhile): the
+        // language and picture folder the context then takes.
+        const int before = Game::startLanguage();
+        const std::string folder = Game::startLanguageDirectory();
         Game::getInstance()->initInstance();
+        EXPECT_EQ(before, c.language);
+        EXPECT_EQ(folder, Game::getInstance()->languageDirectory);
         EXPECT_EQ(LocaleManager::getInstance()->getLanguage(), c.language);
         EXPECT_EQ(LocaleManager::getInstance()->getString("TEXT_TABLE"), c.table);
         EXPECT_EQ(data()->loadData("KEY_LANGUAGE", -1, true), c.language);
