@@ -72,17 +72,26 @@ mergeInto(LibraryManager.library, {
     whenReady: [],
 
     install: function () {
-      // Every picture the asset packages unpack is prepared as it is made in the file system.
-      addOnPreRun(function () {
-        var createDataFile = Module["FS_createDataFile"];
-        Module["FS_createDataFile"] = function (parent, name, data, canRead, canWrite, canOwn) {
+      // Every picture the asset packages unpack is prepared as it is made in the file system:
+      // the packages make their files through Module.FS_createDataFile, whenever it is set
+      // (a package may unpack before the runtime's own start-up steps have run).
+      var wrapped = null;
+      var wrap = function (createDataFile) {
+        return function (parent, name, data, canRead, canWrite, canOwn) {
           var made = createDataFile.apply(this, arguments);
           var path = name ? PATH.join2(typeof parent == "string" ? parent : FS.getPath(parent), name)
                           : parent;
           if (/\.webp$/i.test(path) && data && data.length) ombPictures.prepare(path, data);
           return made;
         };
+      };
+      var current = Module["FS_createDataFile"];
+      Object.defineProperty(Module, "FS_createDataFile", {
+        configurable: true,
+        get: function () { return wrapped; },
+        set: function (createDataFile) { wrapped = createDataFile ? wrap(createDataFile) : null; }
       });
+      if (current) Module["FS_createDataFile"] = current;
       Module["ombPictureDigests"] = ombPictures.digests;
       // A package that comes after the start: its pictures can be asked for once this is
       // settled.
