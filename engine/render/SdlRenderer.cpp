@@ -408,6 +408,13 @@ SdlRenderer::NativeTexture* SdlRenderer::nativeFor(Texture* texture) {
         if (texture->getFormat() == Texture::Format::RGBA && texture->pixels().isEmpty()) {
             return nullptr;
         }
+        // A page that grew is uploaded whole from its own pixels: the copy of its old size goes
+        // first, so that the two are never held at once (for a glyph page doubled to 1024 x
+        // 1024, 2 MiB more at the most resident moment of a life).
+        if (native != nullptr) {
+            texture->setBackendData(st.alive.get(), nullptr);
+            native = nullptr;
+        }
         native = createNative(*texture);
         if (native == nullptr) {
             return nullptr;
