@@ -16,7 +16,7 @@ using CoverageUploadTest = EngineTest;
 // several bands, and a change that straddles their edges, come out row for row as the coverage
 // says (white with that alpha, here over black).
 TEST_F(CoverageUploadTest, PagesAndChangesAcrossBandsComeOutAsTheCoverageSays) {
-    constexpr int kWide = 1024, kHigh = 200;  // 64-row bands at this width: three and a part
+    constexpr int kWide = 1024, kHigh = 200;  // 16-row bands at this width: twelve and a part
     auto coverageAt = [](int x, int y, int round) {
         return static_cast<uint8_t>((x * 7 + y * 13 + round * 101) % 251);
     };
