@@ -41,6 +41,10 @@ add_compile_options(-Wno-ambiguous-reversed-operator)
 set(RAPIDJSON_INCLUDE_DIR "${OMB_WEB_DEPS}/include")
 set(STB_INCLUDE_DIR "${OMB_WEB_DEPS}/include/stb")
 
+# The web build has no warnings, and `make web` keeps it so: the first one fails the build
+# (the desktop's compiler and emscripten's clang warn about different things).
+add_compile_options(-Werror)
+
 add_subdirectory(engine)
 add_subdirectory(game)
 add_subdirectory(host/web)

@@ -21,8 +21,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(emscripten chromium python3-fonttools optipng dpkg-dev rapidjson-dev libstb-dev libcli11-dev
-  fonts-noto-cjk fonts-noto-color-emoji)
+packages=(emscripten chromium python3-fonttools python3-brotli optipng vorbis-tools dpkg-dev
+  rapidjson-dev libstb-dev libcli11-dev fonts-noto-cjk fonts-noto-color-emoji)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

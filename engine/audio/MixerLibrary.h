@@ -50,7 +50,7 @@ struct MixerLibrary {
 
 private:
     MixerLibrary() = default;
-    void* handle_ = nullptr;
+    [[maybe_unused]] void* handle_ = nullptr;  // the web build links the library instead
 };
 
 }  // namespace engine

@@ -141,16 +141,27 @@ const char* kDefaultPattern = "Noto Sans CJK JP";
 #ifdef __EMSCRIPTEN__
 // A page has no installed fonts to ask fontconfig about: the web site carries cut-down copies
 // of the installed faces the patterns name, under these asset names.
+// The traditional face comes after the game starts on a device of another language; until
+// then a copy cut down to the language choice's prompt stands in for it.
 FontFace matchPattern(const std::string& pattern) {
-    static const std::pair<const char*, const char*> kWebFonts[] = {
-        {"Noto Sans CJK TC", "fonts/web/NotoSansCJK-TC.otf"},
-        {"Noto Sans CJK", "fonts/web/NotoSansCJK-JP.otf"},
-        {"Noto Color Emoji", "fonts/web/NotoColorEmoji.ttf"},
+    struct WebFont {
+        const char* family;
+        const char* file;
+        const char* standIn;
     };
+    static const WebFont kWebFonts[] = {
+        {"Noto Sans CJK TC", "fonts/web/NotoSansCJK-TC.otf", "fonts/web/NotoSansCJK-TC-start.otf"},
+        {"Noto Sans CJK", "fonts/web/NotoSansCJK-JP.otf", nullptr},
+        {"Noto Color Emoji", "fonts/web/NotoColorEmoji.ttf", nullptr},
+    };
+    const FileUtils& files = FileUtils::getInstance();
     FontFace face;
-    for (const auto& [family, file] : kWebFonts) {
-        if (pattern.rfind(family, 0) == 0) {
-            face.path = FileUtils::getInstance().fullPathForFilename(file);
+    for (const WebFont& font : kWebFonts) {
+        if (pattern.rfind(font.family, 0) == 0) {
+            face.path = files.fullPathForFilename(font.file);
+            if (face.path.empty() && font.standIn != nullptr) {
+                face.path = files.fullPathForFilename(font.standIn);
+            }
             break;
         }
     }
@@ -196,8 +207,17 @@ bool ensureTtf() {
 
 }  // namespace
 
+namespace {
+
+std::map<std::string, FontFace>& resolved() {
+    static auto* cache = new std::map<std::string, FontFace>();
+    return *cache;
+}
+
+}  // namespace
+
 FontFace FontResolver::resolve(const std::string& font) {
-    static std::map<std::string, FontFace> cache;
+    std::map<std::string, FontFace>& cache = resolved();
     auto cached = cache.find(font);
     if (cached != cache.end()) {
         return cached->second;
@@ -357,6 +377,37 @@ std::set<std::string>& reportedFonts() {
 }
 }  // namespace
 
+std::vector<FontAtlas::SizedFace> FontAtlas::openFallbacks(const FontFace& face, bool opened,
+                                                           int pixelSize) {
+    std::vector<SizedFace> fallbacks;
+    for (const FontFace& fb : FontResolver::fallbacks()) {
+        if (fb.path == face.path && fb.index == face.index && opened) {
+            continue;
+        }
+        SizedFace f;
+        if (openFace(fb, pixelSize, f)) {
+            fallbacks.push_back(f);
+        }
+    }
+    return fallbacks;
+}
+
+void FontAtlas::setFaces(const SizedFace& main, std::vector<SizedFace> fallbacks) {
+    font_ = std::make_unique<SizedFace>(main);
+    TTF_Font* f = main.get();
+    ascent_ = static_cast<float>(TTF_FontAscent(f));
+    descent_ = static_cast<float>(-TTF_FontDescent(f));
+    lineHeight_ = static_cast<float>(TTF_FontLineSkip(f));
+    fallbackScales_.clear();
+    for (const SizedFace& fb : fallbacks) {
+        // Bitmap fonts (colour emoji) come at one fixed size and are scaled to this one.
+        int h = TTF_FontHeight(fb.get());
+        float wanted = ascent_ + descent_;
+        fallbackScales_.push_back(h > 0 && std::abs(h - wanted) > 2.0f ? wanted / h : 1.0f);
+    }
+    fallbackFonts_ = std::move(fallbacks);
+}
+
 FontAtlas* FontAtlas::get(const std::string& font, int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, 512);
     auto key = std::make_pair(font, pixelSize);
@@ -377,16 +428,7 @@ FontAtlas* FontAtlas::get(const std::string& font, int pixelSize) {
         log("FontAtlas: cannot open font %s (%s): %s", font.c_str(), face.path.c_str(),
             TTF_GetError());
     }
-    std::vector<SizedFace> fallbacks;
-    for (const FontFace& fb : FontResolver::fallbacks()) {
-        if (fb.path == face.path && fb.index == face.index && opened) {
-            continue;
-        }
-        SizedFace f;
-        if (openFace(fb, pixelSize, f)) {
-            fallbacks.push_back(f);
-        }
-    }
+    std::vector<SizedFace> fallbacks = openFallbacks(face, opened, pixelSize);
     if (!opened) {
         if (fallbacks.empty()) {
             if (reportedFonts().insert(font + "#none").second) {
@@ -398,21 +440,43 @@ FontAtlas* FontAtlas::get(const std::string& font, int pixelSize) {
         main = fallbacks.front();
         fallbacks.erase(fallbacks.begin());
     }
-    atlas->font_ = std::make_unique<SizedFace>(main);
-    TTF_Font* f = main.get();
-    atlas->ascent_ = static_cast<float>(TTF_FontAscent(f));
-    atlas->descent_ = static_cast<float>(-TTF_FontDescent(f));
-    atlas->lineHeight_ = static_cast<float>(TTF_FontLineSkip(f));
-    for (const SizedFace& fb : fallbacks) {
-        // Bitmap fonts (colour emoji) come at one fixed size and are scaled to this one.
-        int h = TTF_FontHeight(fb.get());
-        float wanted = atlas->ascent_ + atlas->descent_;
-        atlas->fallbackScales_.push_back(h > 0 && std::abs(h - wanted) > 2.0f ? wanted / h : 1.0f);
+    if (opened) {
+        atlas->face_ = face;
     }
-    atlas->fallbackFonts_ = std::move(fallbacks);
+    atlas->setFaces(main, std::move(fallbacks));
     FontAtlas* raw = atlas.get();
     cache[key] = std::move(atlas);
     return raw;
+}
+
+void FontResolver::refresh() {
+    resolved().clear();
+    auto& cache = atlasCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->second == nullptr) {
+            it = cache.erase(it);
+            continue;
+        }
+        it->second->reopen(it->first.first);
+        ++it;
+    }
+}
+
+void FontAtlas::reopen(const std::string& font) {
+    FontFace face = FontResolver::resolve(font);
+    if (face.path.empty() || (face.path == face_.path && face.index == face_.index)) {
+        return;
+    }
+    SizedFace main;
+    if (!openFace(face, pixelSize_, main)) {
+        return;
+    }
+    face_ = face;
+    setFaces(main, openFallbacks(face, true, pixelSize_));
+    // Glyphs drawn so far came from the face it had, or from a fallback for those it lacked;
+    // their places in the pages stay with the labels already showing them.
+    glyphs_.clear();
+    kerning_.clear();
 }
 
 void FontAtlas::clearCache() {

@@ -36,6 +36,10 @@ public:
     static void warmUp();
     // Adds or replaces an alias: font file name -> fontconfig pattern.
     static void setAlias(const std::string& fontFile, const std::string& pattern);
+    // Font files came since the names were resolved (the web page's later assets): every name
+    // is resolved again, and the glyphs of a font whose face changed are drawn anew from the
+    // new face. Labels already laid out keep what they show.
+    static void refresh();
 };
 
 // The glyphs of one font at one pixel size, rendered on demand with SDL_ttf into atlas pages
@@ -72,10 +76,18 @@ public:
     struct SizedFace;
 
 private:
+    friend class FontResolver;
     FontAtlas() = default;
     bool render(char32_t codepoint, Glyph& out);
+    // Opens the face `font` resolves to now, if it is another than the one this atlas uses.
+    void reopen(const std::string& font);
+    // The fallback faces at this size, but for `face` when it opened as the main one.
+    static std::vector<SizedFace> openFallbacks(const FontFace& face, bool opened, int pixelSize);
+    // Uses these faces, with the metrics of the main one.
+    void setFaces(const SizedFace& main, std::vector<SizedFace> fallbacks);
 
     std::unique_ptr<SizedFace> font_;
+    FontFace face_;  // what the font's name led to; empty when a fallback stands in
     std::vector<SizedFace> fallbackFonts_;
     std::map<uint64_t, float> kerning_;
     std::vector<float> fallbackScales_;

@@ -30,7 +30,7 @@ struct ImageLibrary {
 
 private:
     ImageLibrary() = default;
-    void* handle_ = nullptr;
+    [[maybe_unused]] void* handle_ = nullptr;  // the web build links the library instead
 };
 
 }  // namespace engine

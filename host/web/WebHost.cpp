@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,9 +21,11 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/platform/AssetPacks.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
+#include "engine/render/FontAtlas.h"
 #include "engine/render/Label.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/scene/Director.h"
@@ -49,6 +52,7 @@ constexpr char kAssetRoot[] = "/assets";
 constexpr char kSaveDir[] = "/save";
 constexpr char kReportDir[] = "/out";
 constexpr char kStoreFileName[] = "UserStore.sqlite";
+constexpr char kSoundCatalogue[] = "config/config_sound.json";
 constexpr float kFixedDt = 1.0f / 60.0f;
 // A longer gap (a hidden tab, a breakpoint) counts as one frame of this length.
 constexpr float kMaxDt = 0.1f;
@@ -281,7 +285,9 @@ void frame() {
         h.times.firstFrameMs = end;
         EM_ASM({ Module.ombFirstFrame($0); }, end);
     }
-    if (drew && h.times.pastSplashMs < 0.0 && !scene.empty() && scene != "splash") {
+    // A scene waiting for a later pack of the assets is not past the splash yet.
+    if (drew && h.times.pastSplashMs < 0.0 && !scene.empty() && scene != "splash" &&
+        scene != "loading") {
         h.times.pastSplashMs = end;
         // The splash draws nothing of its own: the page's loading picture stays until here.
         EM_ASM({ Module.ombPastSplash($0); }, end);
@@ -311,6 +317,11 @@ std::vector<const char*> takeWebOptions(int argc, char** argv, WebOptions& web) 
         }
     }
     return rest;
+}
+
+// A step of the start, timed by the page (its marks, in the report and the start figures).
+void markStep(const char* step) {
+    EM_ASM({ Module.ombMark(UTF8ToString($0)); }, step);
 }
 
 int start(int argc, char** argv) {
@@ -344,6 +355,14 @@ int start(int argc, char** argv) {
 
     engine::FileUtils& files = engine::FileUtils::getInstance();
     files.setAssetRoot(kAssetRoot);
+    // The page loads the first screens' assets before main() and the later packs after the
+    // first frame; a scene that needs one of those waits behind the page's loading screen.
+    engine::AssetPacks::setSource([](const std::string& pack) {
+        return EM_ASM_INT({ return Module.ombPackReady(UTF8ToString($0)) ? 1 : 0; },
+                          pack.c_str()) != 0;
+    });
+    engine::AssetPacks::setWaitListener(
+        [](bool waiting) { EM_ASM({ Module.ombWaiting($0); }, waiting ? 1 : 0); });
     // The saved store is the IndexedDB-backed folder the page mounted; --data-dir only names
     // a folder inside the page's memory (tests).
     std::string dataDir = options.dataDir.empty() ? kSaveDir : options.dataDir;
@@ -359,6 +378,7 @@ int start(int argc, char** argv) {
         std::fprintf(stderr, "onemorebite: cannot open the store in %s\n", dataDir.c_str());
         return 1;
     }
+    markStep("storeOpened");
     if (options.dumpStore) {
         std::printf("%s\n", store.dumpJson().c_str());
         return 0;
@@ -417,6 +437,7 @@ int start(int argc, char** argv) {
     h.input = std::make_unique<WindowInput>(webGeometry());
     // Tab and the arrows move the focus ring over the buttons here as on the desktop.
     key_bindings::installFocusRing();
+    markStep("rendererReady");
     if (!h.app || !h.app->applicationDidFinishLaunching()) {
         std::fprintf(stderr, "onemorebite: the application did not start\n");
         return 1;
@@ -491,6 +512,36 @@ EMSCRIPTEN_KEEPALIVE const char* omb_store_json() {
 // The play language's table ("ja", "zh", "sh", "en"), for the page's own notices.
 EMSCRIPTEN_KEEPALIVE const char* omb_play_language() {
     return host().app ? webLanguageSuffix() : "";
+}
+
+// How many of the sound catalogue's files decode here, and how many it names (tests: the
+// site's sounds are of a kind the page's mixer plays), as "decoded/named".
+EMSCRIPTEN_KEEPALIVE const char* omb_sounds_decoded() {
+    static std::string answer;
+    rapidjson::Document catalogue;
+    const std::string text = engine::FileUtils::getInstance().getStringFromFile(kSoundCatalogue);
+    int named = 0, decoded = 0;
+    if (!catalogue.Parse(text.c_str()).HasParseError() && catalogue.IsObject()) {
+        for (const auto& group : catalogue.GetObject()) {
+            if (!group.value.IsArray()) {
+                continue;
+            }
+            for (const auto& entry : group.value.GetArray()) {
+                if (entry.IsObject() && entry.HasMember("file") && entry["file"].IsString()) {
+                    ++named;
+                    decoded += engine::AudioEngine::preload(entry["file"].GetString()) ? 1 : 0;
+                }
+            }
+        }
+    }
+    answer = std::to_string(decoded) + "/" + std::to_string(named);
+    return answer.c_str();
+}
+
+// A later pack of the assets is in /assets now: font names are resolved again, since it may
+// hold a face that stood in by a smaller copy.
+EMSCRIPTEN_KEEPALIVE void omb_pack_arrived() {
+    engine::FontResolver::refresh();
 }
 
 EMSCRIPTEN_KEEPALIVE void omb_dialog_answered(int id, int choice) {

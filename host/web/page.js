@@ -565,6 +565,7 @@
   function sendReport() {
     var audio = Module.SDL2 && Module.SDL2.audioContext;
     marks.audio = audio ? audio.state : "none";
+    marks.sounds = UTF8ToString(Module._omb_sounds_decoded());
     // The canvas as the player sees it (the game drew it in this same task).
     var picture = atob(canvas.toDataURL("image/png").split(",")[1]);
     var canvasPng = new Uint8Array(picture.length);
@@ -636,15 +637,25 @@
       marks.firstFrame = ms;
       window.ombFirstFrameMs = ms;
       progress(1);
+      fetchLaterPacks();
     },
     // The splash (the game's first scene) is blank: the loading picture covers it until the
     // next scene draws.
     ombPastSplash: function (ms) {
       marks.pastSplash = ms;
       window.ombPastSplashMs = ms;
-      hideLoading();
+      if (!waiting) hideLoading();
     },
+    ombMark: function (step) { marks[step] = performance.now(); },
     ombFlushSaves: writeSaves,
+    ombPackReady: packReady,
+    ombWaiting: waitingForPacks,
+    // The later packs' loaders take the bytes the page fetched itself.
+    getPreloadedPackage: function (name) {
+      var bytes = fetchedPacks[name] || null;
+      delete fetchedPacks[name];
+      return bytes;
+    },
     ombReport: function () { if (reporting) sendReport(); },
     ombDialog: function (id, title, body, first, second) {
       dialog(title, body, second ? [first, second] : [first], function (choice) {
@@ -698,39 +709,172 @@
 
   // --- The start -----------------------------------------------------------------------------
 
-  // The bar: the bytes of the module and of the assets that have come, of both together.
+  // The bar: the bytes of the module and of the first packs that have come, of all together.
   var downloads = { wasm: 0, data: 0 };
   function showProgress() {
+    if (waiting) return;
     var sizes = FILES.sizes || {};
-    var total = (sizes["onemorebite.wasm"] || 0) + (sizes["assets.data"] || 0);
+    var total = sizes["onemorebite.wasm"] || 0;
+    firstPacks.forEach(function (name) { total += sizes[name + ".data"] || 0; });
     if (total) progress((downloads.wasm + downloads.data) / total);
+  }
+
+  // --- The packs of the assets ----------------------------------------------------------------
+  //
+  // The first screens' assets come before the game starts: the pack "assets", the pictures of
+  // the device's language and, for a Chinese one, the traditional font. The others (the death
+  // and record pictures, the other languages) are fetched one at a time after the game's
+  // first frame; a scene that needs one waits for it (the game asks through ombPackReady) with
+  // the loading screen, and that pack is fetched next. A scripted run has them all first, so
+  // that it goes frame for frame as on the desktop.
+
+  var LATER = FILES.later || [];
+  var firstPacks = ["assets"];
+  (function () {
+    if (params.has("script")) {
+      firstPacks = firstPacks.concat(LATER);
+      return;
+    }
+    firstPacks.push("lang-" + deviceTable);
+    if (deviceTable === "zh" || deviceTable === "sh") firstPacks.push("font-tc");
+  })();
+  var packState = {};  // name -> "first", "queued", "fetching", "ready"
+  LATER.forEach(function (name) { packState[name] = "queued"; });
+  firstPacks.forEach(function (name) { packState[name] = "first"; });
+  var packQueue = LATER.filter(function (name) { return packState[name] === "queued"; });
+  var fetchedPacks = {};    // content name of a .data -> its bytes, until its loader takes them
+  var packBytes = {};       // name -> bytes fetched so far
+  var awaited = [];         // the packs the game waits for now
+  var waiting = false;
+  var fetchingPacks = false;
+  var PACK_RETRY_MS = [1000, 2000, 5000, 10000, 30000];
+  var packFailures = 0;
+
+  function packReady(name) {
+    var state = packState[name];
+    // A pack this site does not split off is there with the rest.
+    if (!state || state === "first" || state === "ready") return true;
+    if (awaited.indexOf(name) < 0) awaited.push(name);
+    var at = packQueue.indexOf(name);
+    if (at > 0) {
+      packQueue.splice(at, 1);
+      packQueue.unshift(name);
+    }
+    return false;
+  }
+
+  function waitingForPacks(now) {
+    now = !!now;
+    waiting = now;
+    if (!now) {
+      awaited = [];
+      if (loading.style.display !== "none" && marks.pastSplash) hideLoading();
+      return;
+    }
+    marks.waitedForPacks = (marks.waitedForPacks || 0) + 1;
+    loadingText.textContent = text("TEXT_WEB_LOADING");
+    loadingBusy(true);
+    loading.style.display = "flex";
+    showAwaited();
+  }
+  function showAwaited() {
+    if (!waiting) return;
+    var sizes = FILES.sizes || {};
+    var total = 0, got = 0;
+    awaited.forEach(function (name) {
+      total += sizes[name + ".data"] || 0;
+      got += packState[name] === "ready" ? sizes[name + ".data"] || 0 : packBytes[name] || 0;
+    });
+    progress(total ? got / total : 0);
+  }
+
+  // Fetches the next pack, hands it to its loader (which puts its files under /assets), tells
+  // the game, and goes on; a failed fetch is tried again, later and later. Once every pack is
+  // in, the offline copy is made (its worker then finds them in the browser's cache).
+  function fetchLaterPacks() {
+    if (fetchingPacks) return;
+    if (!packQueue.length) {
+      registerOfflineCopy();
+      return;
+    }
+    fetchingPacks = true;
+    var name = packQueue[0];
+    packState[name] = "fetching";
+    var dataName = FILES[name + ".data"];
+    fetchBytes(dataName, function (n) {
+      packBytes[name] = n;
+      showAwaited();
+    }).then(function (bytes) {
+      fetchedPacks[dataName] = bytes;
+      return loadScript(name + ".js");
+    }).then(function () {
+      packState[name] = "ready";
+      packQueue.splice(packQueue.indexOf(name), 1);
+      packFailures = 0;
+      marks["pack-" + name] = performance.now();
+      Module._omb_pack_arrived();
+      fetchingPacks = false;
+      showAwaited();
+      fetchLaterPacks();
+    }).catch(function (error) {
+      delete fetchedPacks[dataName];
+      packState[name] = "queued";
+      fetchingPacks = false;
+      var delay = PACK_RETRY_MS[Math.min(packFailures, PACK_RETRY_MS.length - 1)];
+      ++packFailures;
+      log("onemorebite: the pack " + name + " did not come (" + error + "); trying again in " +
+          delay / 1000 + " s", true);
+      // The offline copy would fail alike; the worker is still registered so a later visit has it.
+      if (packFailures === 1) registerOfflineCopy();
+      setTimeout(fetchLaterPacks, delay);
+    });
+  }
+
+  // The bytes of a file, `counted` told how many have come as they come.
+  function fetchBytes(name, counted) {
+    return fetch(name).then(function (response) {
+      if (!response.ok) throw new Error(name + ": " + response.status);
+      if (!response.body || !response.body.getReader) return response.arrayBuffer();
+      var reader = response.body.getReader();
+      var chunks = [];
+      var length = 0;
+      return (function next() {
+        return reader.read().then(function (step) {
+          if (step.done) {
+            var all = new Uint8Array(length);
+            var at = 0;
+            chunks.forEach(function (c) { all.set(c, at); at += c.length; });
+            return all.buffer;
+          }
+          chunks.push(step.value);
+          length += step.value.length;
+          counted(length);
+          return next();
+        });
+      })();
+    });
   }
   function loadFailed(error) {
     log("onemorebite: " + error, true);
     showMessage(text("TEXT_WEB_LOAD_FAILED") + "\n" + error);
   }
-  // The response of `name`, its body counted into the bar as it is read.
+  // The response of `name`, its bytes counted into the bar as they come. The count reads a
+  // copy of the body: the response itself goes to the compiler as the browser gave it, so
+  // that the browser can keep the compiled code with its cached copy for the next visit.
   function fetchCounted(name) {
     return fetch(FILES[name] || name).then(function (response) {
       if (!response.ok) throw new Error(name + ": " + response.status);
-      if (!response.body || !response.body.getReader || typeof ReadableStream !== "function") {
-        return response;
-      }
-      var reader = response.body.getReader();
-      var counted = new ReadableStream({
-        pull: function (controller) {
-          return reader.read().then(function (step) {
-            if (step.done) {
-              controller.close();
-              return;
-            }
-            downloads.wasm += step.value.length;
-            showProgress();
-            controller.enqueue(step.value);
-          });
-        }
-      });
-      return new Response(counted, { headers: { "Content-Type": "application/wasm" } });
+      if (!response.body || !response.body.getReader) return response;
+      var reader = response.clone().body.getReader();
+      (function count() {
+        reader.read().then(function (step) {
+          if (step.done) return;
+          downloads.wasm += step.value.length;
+          showProgress();
+          count();
+        }, function () { /* the compiler reports a broken download */ });
+      })();
+      return response;
     });
   }
   function loadScript(name) {
@@ -749,9 +893,10 @@
         marks.persisted = kept;
       }, function () { marks.persisted = false; });
     }
-    // The assets' loader fetches its package itself (saying how far it got through
+    // The first packs' loaders fetch their packs themselves (saying how far they got through
     // setStatus); the module's script then asks for the module (instantiateWasm).
-    loadScript("assets.js").then(function () { return loadScript("onemorebite.js"); })
+    Promise.all(firstPacks.map(function (name) { return loadScript(name + ".js"); }))
+      .then(function () { return loadScript("onemorebite.js"); })
       .catch(loadFailed);
   }
 
@@ -799,13 +944,17 @@
     if (!Module.calledRun && message.style.display !== "block") loadFailed(e.message);
   });
 
-  // The offline copy: the service worker keeps this version of the site. A new version waits
-  // until no tab runs the old one.
-  if ("serviceWorker" in navigator && !params.has("no-offline")) {
-    window.addEventListener("load", function () {
-      navigator.serviceWorker.register("sw.js").catch(function (e) {
-        log("onemorebite: no offline copy: " + e, false);
-      });
+  // The offline copy: the service worker keeps this version of the site. It is registered
+  // once the later packs are in, so that what it keeps comes from the browser's cache instead
+  // of the network a second time, and never competes with the first screens' download. A new
+  // version waits until no tab runs the old one.
+  var offlineRegistered = false;
+  function registerOfflineCopy() {
+    if (offlineRegistered || !("serviceWorker" in navigator) || params.has("no-offline")) return;
+    offlineRegistered = true;
+    marks.offlineRegistered = performance.now();
+    navigator.serviceWorker.register("sw.js").catch(function (e) {
+      log("onemorebite: no offline copy: " + e, false);
     });
   }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Serves the game's web site on this machine: each file compressed when the browser accepts
-gzip and the site has a .gz copy of it, and nothing outside the site folder (a link inside
-it that points out is refused, whether it is the file or its .gz copy).
+brotli or gzip and the site has a .br or .gz copy of it, and nothing outside the site folder
+(a link inside it that points out is refused, whether it is the file or a compressed copy).
 
     serve.py [--port 8017] [--host 127.0.0.1] SITE_DIR
 
@@ -38,6 +38,27 @@ TYPES = {
 CONTENT_NAMED = re.compile(r"\.[0-9a-f]{10}\.[A-Za-z0-9]+$")
 CONNECTION_TIMEOUT = 20
 MAX_CONNECTIONS = 64
+
+
+# The compressed copies a file may have beside it, the one preferred first.
+COPIES = [("br", ".br"), ("gzip", ".gz")]
+
+
+def accepted_codings(header):
+    """The content codings an Accept-Encoding header takes (those not given q=0)."""
+    codings = set()
+    for item in header.split(","):
+        name, _, params = item.partition(";")
+        quality = params.strip().lower()
+        if quality.startswith("q="):
+            try:
+                if float(quality[2:]) <= 0:
+                    continue
+            except ValueError:
+                continue
+        if name.strip():
+            codings.add(name.strip().lower())
+    return codings
 
 
 class SiteHandler(http.server.BaseHTTPRequestHandler):
@@ -87,14 +108,17 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             return
         body_path = full
         encoding = None
-        accepts = self.headers.get("Accept-Encoding", "")
-        packed = self.inside_site(full + ".gz")
-        if "gzip" in accepts and packed is not None:
-            body_path = packed
-            encoding = "gzip"
+        accepted = accepted_codings(self.headers.get("Accept-Encoding", ""))
+        for coding, suffix in COPIES:
+            packed = self.inside_site(full + suffix) if coding in accepted else None
+            if packed is not None:
+                body_path = packed
+                encoding = coding
+                break
         with open(body_path, "rb") as f:
             body = f.read()
-        tag = '"%s%s"' % (hashlib.sha256(body).hexdigest()[:20], "-gz" if encoding else "")
+        tag = '"%s%s"' % (hashlib.sha256(body).hexdigest()[:20],
+                          "-" + encoding if encoding else "")
         immutable = CONTENT_NAMED.search(os.path.basename(full)) is not None
         if tag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
             self.send_response(304)

@@ -1,7 +1,8 @@
 """The page as a player meets it, in headless chromium: a mouse on a wide window, a resize,
 the keyboard, odd addresses, help and errors on the page, the tablet shape, the game's
 questions and sharing without the browser's own dialogs, sound that waits for a touch, one
-tab owning the saves, a storage that fails and recovers, and offline play. Each check opens
+tab owning the saves, a storage that fails and recovers, offline play, and a scene whose
+pictures are still on their way. Each check opens
 fresh tabs (and a fresh profile where it matters) on the site served at `base`.
 
     run_checks(chromium, base, work, site=..., store_check=...) -> [(name, passed, detail)]
@@ -396,8 +397,10 @@ def check_new_version(chromium, base, work):
             text = edit(f.read())
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
-        if os.path.exists(path + ".gz"):
-            os.remove(path + ".gz")
+        # The compressed copies are the old file's.
+        for suffix in (".gz", ".br"):
+            if os.path.exists(path + suffix):
+                os.remove(path + suffix)
     server = serve.SiteServer(old_site, port=0)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     own = "http://127.0.0.1:%d" % server.server_address[1]
@@ -436,11 +439,62 @@ def check_new_version(chromium, base, work):
 OPTIONS = {}
 
 
+LOADING_SHOWN = "getComputedStyle(document.getElementById('loading')).display !== 'none'"
+
+
+def check_late_pack_waits(chromium, base, work):
+    """The record scene's pictures come after the game's first frame: held back by the
+    network, the record button leads to the page's loading screen (no scene with missing
+    pictures, no crash), and once they come the record scene shows. The same for home in a
+    language whose face is still on its way."""
+    page, frame = (640, 960), (640, 960)
+    with browser.Browser(chromium) as b:
+        tab = b.tab(*page)
+        tab.call("Fetch.enable", {"patterns": [{"urlPattern": "*/records.*.data"}]})
+        to_home(tab, base, "lang=en&no-offline", page, frame)
+        x, y = css_point(tab, "record", page, frame)
+        tab.click(x, y)
+        scene_is(tab, "loading", 30)
+        tab.wait_for(LOADING_SHOWN, 10, "the page's loading screen")
+        time.sleep(1.0)
+        tab.screenshot(os.path.join(work, "waiting.png"))
+        held = tab.events("Fetch.requestPaused")
+        expect(held, "the record scene's pack was never asked for")
+        expect(tab.evaluate(SCENE) == "loading", "the wait ended with the pack held back")
+        for request in held:
+            tab.call("Fetch.continueRequest", {"requestId": request["requestId"]})
+        scene_is(tab, "record", 30)
+        tab.wait_for("!(%s)" % LOADING_SHOWN, 10, "the loading screen to go")
+        time.sleep(1.0)
+        tab.screenshot(os.path.join(work, "record.png"))
+        errors = [line for line in tab.console() if "cannot" in line or "missing" in line]
+        expect(not errors, "the page said: " + "; ".join(errors[:5]))
+    # An English device has the traditional face only as the language prompt's cut: Chinese
+    # chosen while the whole face is held back waits for it, then home speaks Chinese.
+    with browser.Browser(chromium) as b:
+        tab = b.tab(*page)
+        tab.call("Fetch.enable", {"patterns": [{"urlPattern": "*/font-tc.*.data"}]})
+        tab.go(base + "/?lang=en&no-offline")
+        scene_is(tab, "start")
+        time.sleep(0.5)
+        x, y = css_point(tab, "changeLanguage1", page, frame)
+        tab.click(x, y)
+        scene_is(tab, "loading", 30)
+        time.sleep(1.0)
+        expect(tab.evaluate(SCENE) == "loading", "home came without the traditional face")
+        for request in tab.events("Fetch.requestPaused"):
+            tab.call("Fetch.continueRequest", {"requestId": request["requestId"]})
+        scene_is(tab, "home", 30)
+        time.sleep(1.0)
+        tab.screenshot(os.path.join(work, "home-zh.png"))
+
+
 def run_checks(chromium, base, work, only=None, site=None, store_check=None):
     OPTIONS.update(site=site, store_check=store_check)
     checks = [check_wide_page_mouse_and_keys, check_resize_redraws, check_addresses,
               check_tablet_shape, check_phone_page, check_consent_and_share, check_audio_waits_for_touch,
-              check_two_tabs, check_failing_storage, check_offline, check_new_version]
+              check_two_tabs, check_failing_storage, check_offline, check_new_version,
+              check_late_pack_waits]
     results = []
     for check in checks:
         name = check.__name__[len("check_"):]

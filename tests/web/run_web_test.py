@@ -25,6 +25,7 @@ chromium.
 import argparse
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -326,6 +327,16 @@ def run_page_checks(args, work):
         server.shutdown()
 
 
+def site_asset_files(site):
+    """Every file the site's packs put under /assets, from their loaders' lists."""
+    names = []
+    for name in os.listdir(site):
+        if name.endswith(".js") and not name.startswith(("page.", "onemorebite.", "sw.")):
+            with open(os.path.join(site, name), encoding="utf-8") as f:
+                names += re.findall(r'"filename": "([^"]+)"', f.read())
+    return names
+
+
 def check_store(args, store_json, what):
     result = subprocess.run([args.check, store_json], capture_output=True, text=True)
     if result.returncode != 0:
@@ -457,7 +468,8 @@ def main():
     marks = json.load(open(os.path.join(phase1, "marks.json")))
     steps = sorted(((v, k) for k, v in marks.items() if isinstance(v, (int, float))))
     print("  start of the first launch, ms: " + ", ".join("%s %.0f" % (k, v) for v, k in steps))
-    print("  audio after the first touch: " + marks.get("audio", "none"))
+    print("  audio after the first touch: %s; sounds decoded: %s"
+          % (marks.get("audio", "none"), marks.get("sounds", "none")))
     for label, t in (("all frames", timing1["all"]), ("drawn frames", timing1["drawn"])):
         print("  game scene, %s (%d): mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms"
               % (label, t["frames"], t["meanMs"], t["medianMs"], t["p95Ms"], t["maxMs"]))
@@ -471,6 +483,17 @@ def main():
         print("  page check %s: %s" % (name, "passed, " + detail if passed else "FAILED"))
     if marks.get("audio") != "running":
         fail("the page's audio did not start on the first touch (%s)" % marks.get("audio"))
+    decoded, named = (marks.get("sounds") or "0/0").split("/")
+    if decoded != named or int(named) == 0:
+        fail("the page's mixer decodes %s of the %s sounds the catalogue names" % (decoded, named))
+    sound_failures = [line for line in open(os.path.join(phase1, "page.log"))
+                      if "AudioEngine: cannot" in line]
+    if sound_failures:
+        fail("sounds failed in the page:\n" + "".join(sound_failures))
+    shipped = site_asset_files(args.site)
+    waves = [n for n in shipped if n.lower().endswith(".wav")]
+    if waves or not any(n.endswith(".ogg") for n in shipped):
+        fail("the site ships WAV sounds (%s) or no Ogg Vorbis" % ", ".join(waves[:5]))
     failed = [(name, detail) for name, passed, detail in checks if not passed]
     if failed:
         fail("page checks failed:\n" + "\n".join("  %s: %s" % f for f in failed))

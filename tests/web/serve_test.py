@@ -17,6 +17,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import serve  # noqa: E402
 
 
+# The brotli copy of the page's script (its bytes as the server finds them).
+BROTLI_COPY = b"brotli copy of the script"
+
+
 class QuickHandler(serve.SiteHandler):
     timeout = 0.5
 
@@ -43,6 +47,9 @@ class ServeTest(unittest.TestCase):
         for name in ("index.html", "page.0123456789.js"):
             with open(os.path.join(cls.site, name + ".gz"), "wb") as f:
                 f.write(gzip.compress(cls.files[name], mtime=0))
+        # The server sends a copy as it finds it: any bytes stand for a brotli one.
+        with open(os.path.join(cls.site, "page.0123456789.js.br"), "wb") as f:
+            f.write(BROTLI_COPY)
         # A link beside a file, standing for its compressed copy, and a link as a file.
         os.symlink(secret, os.path.join(cls.site, "plain.txt.gz"))
         os.symlink(secret, os.path.join(cls.site, "link.txt"))
@@ -67,22 +74,31 @@ class ServeTest(unittest.TestCase):
             connection.close()
 
     def test_files_and_their_compressed_copies(self):
+        index_gz = gzip.compress(self.files["index.html"], mtime=0)
+        page_gz = gzip.compress(self.files["page.0123456789.js"], mtime=0)
         cases = [
-            # path, accepts gzip, status, body, encoding
-            ("/", False, 200, self.files["index.html"], None),
-            ("/", True, 200, gzip.compress(self.files["index.html"], mtime=0), "gzip"),
-            ("/sub/a.txt", True, 200, self.files["sub/a.txt"], None),
-            ("/sub//a.txt", False, 200, self.files["sub/a.txt"], None),
+            # path, Accept-Encoding, status, body, encoding
+            ("/", None, 200, self.files["index.html"], None),
+            ("/", "gzip", 200, index_gz, "gzip"),
+            # No brotli copy: the gzip one.
+            ("/", "gzip, deflate, br", 200, index_gz, "gzip"),
+            ("/page.0123456789.js", "gzip, deflate, br, zstd", 200, BROTLI_COPY, "br"),
+            ("/page.0123456789.js", "gzip", 200, page_gz, "gzip"),
+            ("/page.0123456789.js", "br;q=0, gzip", 200, page_gz, "gzip"),
+            ("/page.0123456789.js", "x-brotli", 200, self.files["page.0123456789.js"], None),
+            ("/page.0123456789.js", "gzip;q=0", 200, self.files["page.0123456789.js"], None),
+            ("/sub/a.txt", "gzip", 200, self.files["sub/a.txt"], None),
+            ("/sub//a.txt", None, 200, self.files["sub/a.txt"], None),
             # The .gz beside it is a link out of the site: the plain file is sent.
-            ("/plain.txt", True, 200, self.files["plain.txt"], None),
-            ("/link.txt", False, 404, None, None),
-            ("/plain.txt.gz", False, 404, None, None),
-            ("/missing.txt", False, 404, None, None),
-            ("/sub", False, 404, None, None),
+            ("/plain.txt", "gzip", 200, self.files["plain.txt"], None),
+            ("/link.txt", None, 404, None, None),
+            ("/plain.txt.gz", None, 404, None, None),
+            ("/missing.txt", None, 404, None, None),
+            ("/sub", None, 404, None, None),
         ]
-        for path, gz, status, body, encoding in cases:
-            with self.subTest(path=path, gzip=gz):
-                headers = {"Accept-Encoding": "gzip"} if gz else {}
+        for path, accepts, status, body, encoding in cases:
+            with self.subTest(path=path, accepts=accepts):
+                headers = {"Accept-Encoding": accepts} if accepts else {}
                 got, answer, content = self.get(path, headers)
                 self.assertEqual(got, status)
                 if body is not None:

@@ -32,15 +32,23 @@ PROFILES = {
 # screen), the game's first drawn frame (its splash: it runs and takes input from here), the
 # first frame past the splash's fixed 2 s (the first the game draws anything on), and what
 # came over the network.
+# The bytes before the first interactive frame are those of the files that had come by then;
+# the steps of the start are the page's own marks (ms), to see where the time goes.
 MEASURE = """(function () {
   var paint = performance.getEntriesByType("paint").filter(function (p) {
     return p.name === "first-contentful-paint"; })[0];
-  var bytes = performance.getEntriesByType("navigation").concat(
-    performance.getEntriesByType("resource")).reduce(function (sum, e) {
-      return sum + (e.transferSize || 0); }, 0);
+  var entries = performance.getEntriesByType("navigation").concat(
+    performance.getEntriesByType("resource"));
+  var sum = function (list) {
+    return list.reduce(function (total, e) { return total + (e.transferSize || 0); }, 0); };
+  var before = entries.filter(function (e) { return e.responseEnd <= window.ombFirstFrameMs; });
+  var marks = {};
+  Object.keys(window.ombMarks || {}).forEach(function (k) {
+    if (typeof window.ombMarks[k] === "number") marks[k] = Math.round(window.ombMarks[k]); });
   return window.ombPastSplashMs ? { visible: paint ? paint.startTime : -1,
                                     interactive: window.ombFirstFrameMs,
-                                    game: window.ombPastSplashMs, bytes: bytes } : null;
+                                    game: window.ombPastSplashMs, bytes: sum(entries),
+                                    bytesBefore: sum(before), marks: marks } : null;
 })()"""
 
 
@@ -50,6 +58,15 @@ def visit(tab, url):
     # Resources still on their way (the offline copy's) are counted as they finish.
     time.sleep(1.0)
     return dict(figures, bytes=tab.evaluate(MEASURE)["bytes"])
+
+
+def site_bytes(site):
+    """What the whole site takes to download (make_site.py's figure), in bytes."""
+    path = os.path.join(os.path.dirname(os.path.abspath(site)), "site-size.json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f).get("download")
 
 
 def measure(chromium, site, name):
@@ -91,9 +108,11 @@ def report(figures):
         for kind in ("first", "repeat", "offline"):
             f = visits[kind]
             lines.append("  %-7s %-7s visit: first visible %5.0f ms, first interactive %5.0f ms, "
-                         "past the splash %5.0f ms, %7.1f KB downloaded"
-                         % (name, kind, f["visible"], f["interactive"], f["game"],
-                            f["bytes"] / 1024.0))
+                         "past the splash %5.0f ms, %7.1f KB before interactive, %7.1f KB "
+                         "downloaded" % (name, kind, f["visible"], f["interactive"], f["game"],
+                                         f.get("bytesBefore", 0) / 1024.0, f["bytes"] / 1024.0))
+            steps = sorted((v, k) for k, v in f.get("marks", {}).items())
+            lines.append("      steps (ms): " + ", ".join("%s %d" % (k, v) for v, k in steps))
     return "\n".join(lines)
 
 
@@ -104,6 +123,9 @@ def main():
     parser.add_argument("--json", help="also write the figures here")
     args = parser.parse_args()
     figures = {name: measure(args.chromium, args.site, name) for name in PROFILES}
+    whole = site_bytes(args.site)
+    if whole:
+        print("  the whole site: %.1f KB to download" % (whole / 1024.0))
     print(report(figures))
     if args.json:
         with open(args.json, "w") as f:
