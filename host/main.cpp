@@ -14,6 +14,11 @@ int main(int argc, char** argv) {
     // heap, each goes back to the system when freed; by default glibc raises this threshold
     // after the first such free and keeps the memory of every later one.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // The start's pictures decode on up to eight workers that end once they are loaded. By
+    // default each thread gets an arena of its own, and the pages a decoder last used at the
+    // top of it stay resident for the rest of the process (about 70 KiB a worker); sharing a
+    // few arenas keeps that to a few, and costs the decoding nothing measurable.
+    mallopt(M_ARENA_MAX, 4);
 #endif
     HostOptions options;
     std::string message;

@@ -53,8 +53,13 @@ public:
                 int pw = page_->getPixelsWide(), ph = page_->getPixelsHigh();
                 if (pw <= ph && pw < kLargestPageSize) {
                     pw *= 2;
-                } else {
+                } else if (pw < kLargestPageSize || ph < kLargestPageSize / 2) {
                     ph *= 2;
+                } else {
+                    // A page as wide as it goes grows by a quarter of the largest at a time:
+                    // the renderer's copy of a page is four bytes a pixel, and text that needs
+                    // a few more shelves should not cost a whole half page of them.
+                    ph = std::min(kLargestPageSize, ph + kLargestPageSize / 4);
                 }
                 page_->grow(pw, ph);
                 continue;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/WorkerThreads.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture.h"
 
@@ -54,7 +55,7 @@ struct SdlRenderer::NativeTexture : Texture::BackendData {
 namespace {
 constexpr size_t kMaxUprightPerTexture = 64;
 // The most bytes of coverage turned into RGBA at a time for an upload.
-constexpr size_t kCoverageBandBytes = 256 * 1024;
+constexpr size_t kCoverageBandBytes = 64 * 1024;
 
 // Coverage bytes as white pixels with that alpha.
 void coverageToRgba(const uint8_t* coverage, int pitch, int w, int h, std::vector<uint8_t>& out) {
@@ -408,9 +409,23 @@ SdlRenderer::NativeTexture* SdlRenderer::nativeFor(Texture* texture) {
         if (texture->getFormat() == Texture::Format::RGBA && texture->pixels().isEmpty()) {
             return nullptr;
         }
+        // A page that grew is uploaded whole from its own pixels: the copy of its old size goes
+        // first, so that the two are never held at once (for a glyph page doubled to 1024 x
+        // 1024, 2 MiB more at the most resident moment of a life).
+        const bool grew = native != nullptr;
+        if (grew) {
+            texture->setBackendData(st.alive.get(), nullptr);
+            native = nullptr;
+        }
         native = createNative(*texture);
         if (native == nullptr) {
             return nullptr;
+        }
+        if (grew) {
+            // Rare (a glyph page grows a few times a life), and both the old copy and the
+            // page's old pixels have just been freed: the holes they leave go back to the
+            // system rather than staying resident beside the new copy.
+            releaseFreeMemory();
         }
         full = true;
     }

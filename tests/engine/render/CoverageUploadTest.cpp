@@ -16,7 +16,7 @@ using CoverageUploadTest = EngineTest;
 // several bands, and a change that straddles their edges, come out row for row as the coverage
 // says (white with that alpha, here over black).
 TEST_F(CoverageUploadTest, PagesAndChangesAcrossBandsComeOutAsTheCoverageSays) {
-    constexpr int kWide = 1024, kHigh = 200;  // 64-row bands at this width: three and a part
+    constexpr int kWide = 1024, kHigh = 200;  // 16-row bands at this width: twelve and a part
     auto coverageAt = [](int x, int y, int round) {
         return static_cast<uint8_t>((x * 7 + y * 13 + round * 101) % 251);
     };
@@ -71,6 +71,52 @@ TEST_F(CoverageUploadTest, PagesAndChangesAcrossBandsComeOutAsTheCoverageSays) {
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A page that grows after it was drawn goes to the renderer again at its new size: what it held
+// comes out where it was, and the rows it gained are clear until something is written there.
+TEST_F(CoverageUploadTest, APageDrawnThenGrownComesOutWholeAtItsNewSize) {
+    constexpr int kWide = 256, kHigh = 128, kGrownHigh = 192;
+    auto coverageAt = [](int x, int y) { return static_cast<uint8_t>((x * 5 + y * 11) % 251); };
+    std::vector<uint8_t> coverage(static_cast<size_t>(kWide) * kHigh);
+    for (int y = 0; y < kHigh; ++y) {
+        for (int x = 0; x < kWide; ++x) {
+            coverage[static_cast<size_t>(y) * kWide + x] = coverageAt(x, y);
+        }
+    }
+    std::shared_ptr<Texture> page = Texture::createCoverage(kWide, kHigh);
+    page->writePixels(0, 0, kWide, kHigh, coverage.data(), kWide);
+
+    auto renderer = SdlRenderer::createOffscreen(kWide, kGrownHigh);
+    ASSERT_NE(renderer, nullptr);
+    renderer->setDesignToPixel({1, 0, 0, -1, 0, static_cast<float>(kGrownHigh)});
+    // The page drawn whole at the top of the frame, over black.
+    auto draw = [&] {
+        auto sprite = Sprite::createWithTexture(page);
+        sprite->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
+        sprite->setPosition(Vec2(0, static_cast<float>(kGrownHigh)));
+        renderer->beginFrame(Color4B(0, 0, 0, 255));
+        sprite->visit(*renderer, DrawState{});
+        renderer->endFrame();
+        Image out;
+        EXPECT_TRUE(renderer->readPixels(out));
+        return out;
+    };
+    auto wrongPixels = [&](const Image& shown, int rows) {
+        int wrong = 0;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < kWide; ++x) {
+                const int expected = y < kHigh ? coverageAt(x, y) : 0;
+                wrong += std::abs(static_cast<int>(shown.getPixel(x, y) >> 24) - expected) > 1;
+            }
+        }
+        return wrong;
+    };
+    EXPECT_EQ(wrongPixels(draw(), kHigh), 0);
+
+    page->grow(kWide, kGrownHigh);
+    ASSERT_EQ(page->getPixelsHigh(), kGrownHigh);
+    EXPECT_EQ(wrongPixels(draw(), kGrownHigh), 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,72 @@ TEST_F(GlyphAtlasTest, PagesGrowWithWhatTheyHoldAndAreShared) {
     }
     EXPECT_GT(a.page->getPixelsWide() * a.page->getPixelsHigh(), 128 * 128);
     EXPECT_EQ(copyOf(*a.page, before), firstGlyph);
+}
+
+// A page doubles until it is as wide as it goes and half as high; from there it grows by a
+// quarter of the largest page at a time (the renderer keeps four bytes a pixel of it), and once
+// it is full the next glyph starts a page of its own. Every glyph stays where it was put.
+TEST_F(GlyphAtlasTest, FullWidthPagesGrowByAQuarterAtATime) {
+    FontAtlas::clearCache();
+    FontAtlas* atlas = FontAtlas::get(kFont, 96);
+    ASSERT_NE(atlas, nullptr);
+    struct Placed {
+        const Texture* page;
+        Rect rect;
+        std::vector<uint8_t> coverage;
+    };
+    auto coverageOf = [](const Texture& page, const Rect& r) {
+        std::vector<uint8_t> out;
+        for (int y = 0; y < static_cast<int>(r.size.height); ++y) {
+            const size_t row = static_cast<size_t>(r.origin.y + y) * page.getPixelsWide();
+            for (int x = 0; x < static_cast<int>(r.size.width); ++x) {
+                out.push_back(page.getCoverage()[row + static_cast<size_t>(r.origin.x + x)]);
+            }
+        }
+        return out;
+    };
+    std::vector<std::pair<int, int>> sizes;  // of the first page, each time it changed
+    std::shared_ptr<Texture> first;
+    std::vector<Placed> placed;
+    bool secondPage = false;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 4000 && !secondPage; ++c) {
+        const FontAtlas::Glyph& g = atlas->glyph(c);
+        if (!g.hasBitmap) {
+            continue;
+        }
+        if (!first) {
+            first = g.page;
+        }
+        if (g.page != first) {
+            secondPage = true;
+            continue;
+        }
+        const std::pair<int, int> size{first->getPixelsWide(), first->getPixelsHigh()};
+        if (sizes.empty() || sizes.back() != size) {
+            sizes.push_back(size);
+        }
+        placed.push_back({g.page.get(), g.rect, coverageOf(*g.page, g.rect)});
+    }
+    ASSERT_TRUE(secondPage) << "the font ran out of glyphs before the first page was full";
+    // Each size in turn (a glyph may find room only after two of them, so some pass unseen),
+    // and the last three always seen: the full-width page grows by 256 rows, not by 512.
+    const std::vector<std::pair<int, int>> steps = {{128, 128},  {256, 128},  {256, 256},
+                                                    {512, 256},  {512, 512},  {1024, 512},
+                                                    {1024, 768}, {1024, 1024}};
+    auto step = steps.begin();
+    for (const auto& size : sizes) {
+        step = std::find(step, steps.end(), size);
+        ASSERT_NE(step, steps.end()) << size.first << " x " << size.second << " out of turn";
+    }
+    ASSERT_GE(sizes.size(), 3u);
+    const std::vector<std::pair<int, int>> last(sizes.end() - 3, sizes.end());
+    const std::vector<std::pair<int, int>> quarterSteps = {{1024, 512}, {1024, 768}, {1024, 1024}};
+    EXPECT_EQ(last, quarterSteps);
+    int moved = 0;
+    for (const Placed& p : placed) {
+        moved += coverageOf(*first, p.rect) == p.coverage ? 0 : 1;
+    }
+    EXPECT_EQ(moved, 0);
 }
 
 }  // namespace
