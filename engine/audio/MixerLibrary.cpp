@@ -1,11 +1,8 @@
 #include "engine/audio/MixerLibrary.h"
 
-#ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
-#endif
-
-#include <mutex>
 #include <type_traits>
+
+#include "engine/core/LoadedLibrary.h"
 
 namespace engine {
 
@@ -32,24 +29,6 @@ OMB_SAME_AS_MIXER(RegisterEffect);
 OMB_SAME_AS_MIXER(UnregisterAllEffects);
 #undef OMB_SAME_AS_MIXER
 
-namespace {
-
-#ifndef __EMSCRIPTEN__
-// The function `name` of the library, as the pointer type of `slot`.
-template <typename Function>
-bool find(void* handle, const char* name, Function& slot, std::string& error) {
-    void* symbol = dlsym(handle, name);
-    if (symbol == nullptr) {
-        error = std::string("the library has no ") + name;
-        return false;
-    }
-    slot = reinterpret_cast<Function>(symbol);
-    return true;
-}
-#endif
-
-}  // namespace
-
 std::unique_ptr<MixerLibrary> MixerLibrary::open(const char* file, std::string& error) {
     std::unique_ptr<MixerLibrary> library(new MixerLibrary());
     MixerLibrary& l = *library;
@@ -75,10 +54,9 @@ std::unique_ptr<MixerLibrary> MixerLibrary::open(const char* file, std::string& 
     l.RegisterEffect = Mix_RegisterEffect;
     l.UnregisterAllEffects = Mix_UnregisterAllEffects;
 #else
-    l.handle_ = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    using loaded_library::find;
+    l.handle_ = loaded_library::open(file, error);
     if (l.handle_ == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : std::string("cannot open ") + file;
         return nullptr;
     }
     void* h = l.handle_;
@@ -105,22 +83,13 @@ std::unique_ptr<MixerLibrary> MixerLibrary::open(const char* file, std::string& 
 }
 
 const MixerLibrary* MixerLibrary::shared(std::string& error) {
-    // Kept to the end of the process: the mixer's thread may call into it up to the last moment.
-    static std::once_flag once;
-    static MixerLibrary* library = nullptr;
-    static std::string why;
-    std::call_once(once, [] { library = open(kFile, why).release(); });
-    if (library == nullptr) {
-        error = why;
-    }
-    return library;
+    // The mixer's thread may call into it up to the last moment.
+    return loaded_library::openedOnce<MixerLibrary>(kFile, error);
 }
 
 MixerLibrary::~MixerLibrary() {
 #ifndef __EMSCRIPTEN__
-    if (handle_ != nullptr) {
-        dlclose(handle_);
-    }
+    loaded_library::close(handle_);
 #endif
 }
 

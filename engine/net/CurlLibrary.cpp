@@ -2,34 +2,16 @@
 
 #include "engine/net/CurlLibrary.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
+#include "engine/core/LoadedLibrary.h"
 
 namespace engine {
 
-namespace {
-
-// The function `name` of the library, as the pointer type of `slot`.
-template <typename Function>
-bool find(void* handle, const char* name, Function& slot, std::string& error) {
-    void* symbol = dlsym(handle, name);
-    if (symbol == nullptr) {
-        error = std::string("the library has no ") + name;
-        return false;
-    }
-    slot = reinterpret_cast<Function>(symbol);
-    return true;
-}
-
-}  // namespace
+using loaded_library::find;
 
 std::unique_ptr<CurlLibrary> CurlLibrary::open(const char* file, std::string& error) {
     std::unique_ptr<CurlLibrary> library(new CurlLibrary());
-    library->handle_ = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    library->handle_ = loaded_library::open(file, error);
     if (library->handle_ == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : std::string("cannot open ") + file;
         return nullptr;
     }
     void* h = library->handle_;
@@ -58,24 +40,14 @@ std::unique_ptr<CurlLibrary> CurlLibrary::open(const char* file, std::string& er
 }
 
 const CurlLibrary* CurlLibrary::shared(std::string& error) {
-    // Kept to the end of the process: its functions may be called up to the last moment.
-    static std::once_flag once;
-    static CurlLibrary* library = nullptr;
-    static std::string why;
-    std::call_once(once, [] { library = open(kFile, why).release(); });
-    if (library == nullptr) {
-        error = why;
-    }
-    return library;
+    return loaded_library::openedOnce<CurlLibrary>(kFile, error);
 }
 
 CurlLibrary::~CurlLibrary() {
     if (global_cleanup_ != nullptr) {
         global_cleanup_();
     }
-    if (handle_ != nullptr) {
-        dlclose(handle_);
-    }
+    loaded_library::close(handle_);
 }
 
 }  // namespace engine

@@ -2,12 +2,9 @@
 
 #include <SDL_image.h>
 
-#ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
-#endif
-
-#include <mutex>
 #include <type_traits>
+
+#include "engine/core/LoadedLibrary.h"
 
 namespace engine {
 
@@ -21,39 +18,26 @@ std::unique_ptr<ImageLibrary> ImageLibrary::open(const char* file, std::string& 
     (void)error;
     library->LoadJPG_RW = IMG_LoadJPG_RW;
 #else
-    library->handle_ = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    library->handle_ = loaded_library::open(file, error);
     if (library->handle_ == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : std::string("cannot open ") + file;
         return nullptr;
     }
-    void* symbol = dlsym(library->handle_, "IMG_LoadJPG_RW");
-    if (symbol == nullptr) {
-        error = std::string(file) + ": the library has no IMG_LoadJPG_RW";
+    if (!loaded_library::find(library->handle_, "IMG_LoadJPG_RW", library->LoadJPG_RW, error)) {
+        error = std::string(file) + ": " + error;
         return nullptr;
     }
-    library->LoadJPG_RW = reinterpret_cast<decltype(library->LoadJPG_RW)>(symbol);
 #endif
     return library;
 }
 
 const ImageLibrary* ImageLibrary::shared(std::string& error) {
-    // Kept to the end of the process, as the surfaces it made may be.
-    static std::once_flag once;
-    static ImageLibrary* library = nullptr;
-    static std::string why;
-    std::call_once(once, [] { library = open(kFile, why).release(); });
-    if (library == nullptr) {
-        error = why;
-    }
-    return library;
+    // The surfaces it made may outlive any use of it.
+    return loaded_library::openedOnce<ImageLibrary>(kFile, error);
 }
 
 ImageLibrary::~ImageLibrary() {
 #ifndef __EMSCRIPTEN__
-    if (handle_ != nullptr) {
-        dlclose(handle_);
-    }
+    loaded_library::close(handle_);
 #endif
 }
 
