@@ -64,8 +64,4 @@ void install() {
     director.addFrameListener(onFrame);
 }
 
-bool isShown() {
-    return engine::Director::getInstance().getBackdrop() != nullptr;
-}
-
 }  // namespace launch_screen

@@ -14,7 +14,4 @@ constexpr const char* kPicture = "launch.png";
 // window keeps its plain clear colour.
 void install();
 
-// Whether the picture is still drawn.
-bool isShown();
-
 }  // namespace launch_screen
