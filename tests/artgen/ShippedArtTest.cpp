@@ -272,24 +272,37 @@ TEST(ShippedArt, NoTwoFoodsShareAPicture) {
 // the tutorial) only when it is entered, while it uses the home and game scenes' too: a picture
 // drawn alike in two atlases may be shared into a home or game atlas, never into one of the
 // record scene's, where the other scenes would not find it.
+namespace {
+
+// The atlas each shipped picture's source names (a language folder included), by picture.
+void sourceAtlases(std::map<std::string, std::string>& atlasOf) {
+    artgen::ArtSource art;
+    std::vector<artgen::Picture> drawn;
+    std::vector<std::string> fallbacks;
+    ASSERT_NO_FATAL_FAILURE(expandShippedArt(art, drawn, fallbacks));
+    for (const auto& p : drawn)
+        atlasOf[p.name] = p.atlas;
+}
+
+// The generator's options for the shipped art and catalogue, quiet.
+artgen::Generator::Options shippedArtOptions() {
+    artgen::Generator::Options options;
+    options.artDir = OMB_ART_DIR;
+    options.dataFile = OMB_FOOD_DATA;
+    options.quiet = true;
+    return options;
+}
+
+}  // namespace
+
 TEST(ShippedArt, NothingOfTheOtherScenesLivesInTheRecordScenesAtlases) {
     auto recordOnly = [](std::string atlas) {
         atlas = atlas.substr(atlas.find('/') + 1);  // without a language folder
         return atlas.rfind("Record-", 0) == 0 || atlas == "Food-8";
     };
-    artgen::ArtSource art;
-    std::vector<artgen::Picture> drawn;
-    std::vector<std::string> fallbacks;
-    ASSERT_NO_FATAL_FAILURE(expandShippedArt(art, drawn, fallbacks));
-    std::map<std::string, std::string> atlasOf;  // picture -> the atlas its source names
-    for (const auto& p : drawn)
-        atlasOf[p.name] = p.atlas;
-
-    artgen::Generator::Options options;
-    options.artDir = OMB_ART_DIR;
-    options.dataFile = OMB_FOOD_DATA;
-    options.quiet = true;
-    artgen::Generator generator(options);
+    std::map<std::string, std::string> atlasOf;
+    ASSERT_NO_FATAL_FAILURE(sourceAtlases(atlasOf));
+    artgen::Generator generator(shippedArtOptions());
     std::string error;
     ASSERT_TRUE(generator.load(error)) << error;
     for (const auto& p : generator.pictures()) {
@@ -308,19 +321,9 @@ TEST(ShippedArt, TheRecordScenesPicturesLiveInTheAtlasesItLoads) {
     auto withoutFolder = [](const std::string& atlas) { return atlas.substr(atlas.find('/') + 1); };
     const std::set<std::string> notLoaded = {"Death-1", "Game-1", "Game-2", "Review",
                                              "Game-Tablet"};
-    artgen::ArtSource art;
-    std::vector<artgen::Picture> drawn;
-    std::vector<std::string> fallbacks;
-    ASSERT_NO_FATAL_FAILURE(expandShippedArt(art, drawn, fallbacks));
-    std::map<std::string, std::string> atlasOf;  // picture -> the atlas its source names
-    for (const auto& p : drawn)
-        atlasOf[p.name] = p.atlas;
-
-    artgen::Generator::Options options;
-    options.artDir = OMB_ART_DIR;
-    options.dataFile = OMB_FOOD_DATA;
-    options.quiet = true;
-    artgen::Generator generator(options);
+    std::map<std::string, std::string> atlasOf;
+    ASSERT_NO_FATAL_FAILURE(sourceAtlases(atlasOf));
+    artgen::Generator generator(shippedArtOptions());
     std::string error;
     ASSERT_TRUE(generator.load(error)) << error;
     int recordPictures = 0;

@@ -19,6 +19,7 @@
 #include "host/DesktopHost.h"
 #include "host/HostOptions.h"
 #include "host/ScriptRunner.h"
+#include "tests/support/SavedEnvironment.h"
 #include "tools/cli/HelpText.h"
 
 namespace {
@@ -99,16 +100,7 @@ TEST(XdgDirectory, TakesOnlyAnAbsoluteVariable) {
 // The window's place goes to the state directory, apart from the saves, except that a run
 // given --data-dir keeps everything in that folder.
 TEST(StateDirectory, IsTheXdgStateFolderUnlessADataDirIsGiven) {
-    struct Saved {
-        const char* name;
-        bool had;
-        std::string value;
-    } saved[] = {{"HOME", false, ""}, {"XDG_STATE_HOME", false, ""}, {"XDG_DATA_HOME", false, ""}};
-    for (Saved& v : saved) {
-        const char* now = std::getenv(v.name);
-        v.had = now != nullptr;
-        v.value = now != nullptr ? now : "";
-    }
+    const SavedEnvironment saved({"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"});
     const std::string cwd = fs::current_path().string();
     struct Case {
         const char* home;
@@ -135,24 +127,12 @@ TEST(StateDirectory, IsTheXdgStateFolderUnlessADataDirIsGiven) {
             EXPECT_EQ(stateDirectoryFor(options), dataDirectoryFor(options));
         }
     }
-    for (const Saved& v : saved) {
-        v.had ? setenv(v.name, v.value.c_str(), 1) : unsetenv(v.name);
-    }
 }
 
 // The preferences go to the config folder, apart from the saves and the window's place,
 // except that a run given --data-dir keeps them beside its saves.
 TEST(ConfigDirectory, IsTheXdgConfigFolderUnlessADataDirIsGiven) {
-    struct Saved {
-        const char* name;
-        bool had;
-        std::string value;
-    } saved[] = {{"HOME", false, ""}, {"XDG_CONFIG_HOME", false, ""}, {"XDG_DATA_HOME", false, ""}};
-    for (Saved& v : saved) {
-        const char* now = std::getenv(v.name);
-        v.had = now != nullptr;
-        v.value = now != nullptr ? now : "";
-    }
+    const SavedEnvironment saved({"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"});
     const std::string cwd = fs::current_path().string();
     struct Case {
         const char* home;    // nullptr: unset
@@ -180,9 +160,6 @@ TEST(ConfigDirectory, IsTheXdgConfigFolderUnlessADataDirIsGiven) {
         HostOptions options;
         options.dataDir = c.dataDir;
         EXPECT_EQ(configDirectoryFor(options), c.expected);
-    }
-    for (const Saved& v : saved) {
-        v.had ? setenv(v.name, v.value.c_str(), 1) : unsetenv(v.name);
     }
 }
 
