@@ -36,18 +36,39 @@ struct HostRun {
     long sampledFileKb = 0;
 };
 
-inline HostRun runHostProcess(const std::string& program, std::vector<std::string> args,
-                              bool reported = false) {
-    args.insert(args.begin(), program);
+// posix_spawn's argument vector: pointers into `args` (the program first), then null.
+inline std::vector<char*> spawnArguments(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
+    return argv;
+}
+
+// A quiet run's file actions: its output and its errors go to /dev/null.
+inline void quietActions(posix_spawn_file_actions_t& actions) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+}
+
+// What an ended run's status and usage say of it, timed from `start`.
+inline void noteEnd(HostRun& run, int status, const rusage& usage,
+                    std::chrono::steady_clock::time_point start) {
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.maxRssKb = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+inline HostRun runHostProcess(const std::string& program, std::vector<std::string> args,
+                              bool reported = false) {
+    args.insert(args.begin(), program);
+    std::vector<char*> argv = spawnArguments(args);
+    posix_spawn_file_actions_t actions;
+    quietActions(actions);
     int report[2] = {-1, -1};
     if (reported && ::pipe2(report, O_CLOEXEC) == 0) {
         // dup2 clears close-on-exec on the copy the program gets.
@@ -79,13 +100,7 @@ inline HostRun runHostProcess(const std::string& program, std::vector<std::strin
         int status = 0;
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid) {
-            run.seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            run.maxRssKb = usage.ru_maxrss;
-            run.cpuSeconds =
-                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            noteEnd(run, status, usage, start);
         }
     }
     for (int fd : report) {
@@ -127,15 +142,9 @@ inline bool readResidentKb(pid_t pid, long& rss, long& anon, long& file) {
 // little time).
 inline HostRun runHostProcessSampled(const std::string& program, std::vector<std::string> args) {
     args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = spawnArguments(args);
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    quietActions(actions);
     HostRun run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -153,13 +162,7 @@ inline HostRun runHostProcessSampled(const std::string& program, std::vector<std
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (ended == pid) {
-            run.seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            run.maxRssKb = usage.ru_maxrss;
-            run.cpuSeconds =
-                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            noteEnd(run, status, usage, start);
         }
     }
     posix_spawn_file_actions_destroy(&actions);
